@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package Quorell needs to build, run and test.
+# Only what is missing is installed; `apt-get update` runs first when needed.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake pkg-config clang-format
+  # libraries
+  libwxgtk3.2-dev libqrencode-dev libpng-dev
+  libmagick++-6.q16-dev libmagickwand-6.q16-dev
+  libssl-dev libcrypto++-dev
+  libboost-filesystem-dev libboost-random-dev
+  # caption font, copied beside the executable by the build
+  fonts-inconsolata
+  # tests and their independent witnesses
+  libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
+  # benchmarks and fuzzing
+  libbenchmark-dev hyperfine qrencode clang
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,155 @@
+#include "barcode/QRCodeEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include "PngInspect.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::DecodeBarcode;
+using testsupport::TempDir;
+
+/// Saves the encoder's PNG and reads it back with zbarimg.
+std::string Scan(const QRCodeEncoder& encoder) {
+    TempDir dir;
+    const std::string path = dir.File("code.png");
+    testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(encoder.GetPngData()),
+                                             encoder.GetPngLength()));
+    return DecodeBarcode(path);
+}
+
+TEST(QRCodeEncoder, NewEncoderHoldsNothing) {
+    QRCodeEncoder encoder;
+    EXPECT_FALSE(encoder.HasImage());
+    EXPECT_EQ(encoder.GetPngData(), nullptr);
+    EXPECT_EQ(encoder.GetPngLength(), 0u);
+    const unsigned char* bytes = nullptr;
+    std::uint32_t length = 99;
+    EXPECT_FALSE(encoder.GetBinaryData(&bytes, &length));
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(length, 99u);
+    EXPECT_EQ(encoder.GetDpi(), 300);
+}
+
+TEST(QRCodeEncoder, SettingsBeforeInputAreKeptForTheFirstSymbol) {
+    QRCodeEncoder encoder;
+    EXPECT_FALSE(encoder.SetModuleSize(8));
+    EXPECT_FALSE(encoder.SetDpi(600));
+    EXPECT_FALSE(encoder.HasImage());
+    ASSERT_TRUE(encoder.SetText("abc"));
+    ASSERT_TRUE(encoder.HasImage());
+    const PngInfo info = InspectPng(encoder.GetPngData(), encoder.GetPngLength());
+    // Version 1: 21 modules plus 4 on each side, 8 pixels each.
+    EXPECT_EQ(info.width, (21u + 8u) * 8u);
+    EXPECT_EQ(info.ppmX, 23622u);
+    EXPECT_EQ(encoder.GetDpi(), 600);
+    EXPECT_TRUE(info.Black(32, 32));   // top-left finder corner
+    EXPECT_FALSE(info.Black(31, 32));  // quiet zone
+}
+
+TEST(QRCodeEncoder, TextRoundTripsThroughAScanner) {
+    const std::string cases[] = {
+        "abc",
+        "Correct Horse Battery Staple",
+        "0123456789",
+        "ÄÖÜ äöü ß € 漢字",
+        "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?",
+        "mixed CASE 123 http://example.test/",
+    };
+    for (const std::string& text : cases) {
+        QRCodeEncoder encoder;
+        ASSERT_TRUE(encoder.SetText(text)) << text;
+        EXPECT_EQ(Scan(encoder), text);
+    }
+}
+
+TEST(QRCodeEncoder, EmptyTextClearsAnEarlierSymbol) {
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetText("abc"));
+    EXPECT_FALSE(encoder.SetText(""));
+    EXPECT_FALSE(encoder.HasImage());
+    EXPECT_EQ(encoder.GetPngLength(), 0u);
+    EXPECT_EQ(encoder.GetPngData(), nullptr);
+}
+
+TEST(QRCodeEncoder, BinaryDataReplacesTextUntilTextIsSetAgain) {
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetText("the text"));
+    const std::string bytes("\x30\x82\x00\xff\r\n\x01 binary", 15);
+    ASSERT_TRUE(encoder.SetBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<std::uint32_t>(bytes.size())));
+    const unsigned char* held = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(encoder.GetBinaryData(&held, &length));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held), length), bytes);
+    EXPECT_EQ(Scan(encoder), bytes);
+
+    ASSERT_TRUE(encoder.SetText("new text"));
+    EXPECT_FALSE(encoder.GetBinaryData(&held, &length));
+    EXPECT_EQ(Scan(encoder), "new text");
+}
+
+TEST(QRCodeEncoder, EmptyBinaryDataFails) {
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetText("abc"));
+    const unsigned char none = 0;
+    EXPECT_FALSE(encoder.SetBinaryData(&none, 0));
+    EXPECT_FALSE(encoder.HasImage());
+    EXPECT_EQ(encoder.GetPngData(), nullptr);
+}
+
+TEST(QRCodeEncoder, CapacityLimitAtVersion40) {
+    // Lowercase letters are neither numeric nor alphanumeric, so every one
+    // takes a byte: 2953 is the most that version 40-L holds.
+    QRCodeEncoder encoder;
+    const std::string longest(2953, 'x');
+    ASSERT_TRUE(encoder.SetText(longest));
+    const PngInfo info = InspectPng(encoder.GetPngData(), encoder.GetPngLength());
+    EXPECT_EQ(info.width, (177u + 8u) * 4u);
+    EXPECT_EQ(Scan(encoder), longest);
+
+    EXPECT_FALSE(encoder.SetText(longest + "x"));
+    EXPECT_FALSE(encoder.HasImage());
+    EXPECT_EQ(encoder.GetPngLength(), 0u);
+}
+
+TEST(QRCodeEncoder, TextStopsAtTheFirstNulByte) {
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetText(std::string("before\0after", 12)));
+    EXPECT_EQ(Scan(encoder), "before");
+}
+
+TEST(QRCodeEncoder, CopyIsIndependentOfItsSource) {
+    QRCodeEncoder source;
+    ASSERT_TRUE(source.SetText("shared"));
+    const std::vector<unsigned char> original(source.GetPngData(),
+                                              source.GetPngData() + source.GetPngLength());
+
+    QRCodeEncoder copy(source);
+    ASSERT_TRUE(copy.HasImage());
+    EXPECT_EQ(
+        std::vector<unsigned char>(copy.GetPngData(), copy.GetPngData() + copy.GetPngLength()),
+        original);
+
+    ASSERT_TRUE(copy.SetModuleSize(2));
+    EXPECT_NE(copy.GetPngLength(), source.GetPngLength());
+    EXPECT_EQ(std::vector<unsigned char>(source.GetPngData(),
+                                         source.GetPngData() + source.GetPngLength()),
+              original);
+    EXPECT_EQ(Scan(copy), "shared");
+}
+
+TEST(QRCodeEncoder, UnrenderableSettingsFailButAreStored) {
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetText("abc"));
+    EXPECT_FALSE(encoder.SetModuleSize(0));
+    EXPECT_FALSE(encoder.HasImage());
+    EXPECT_FALSE(encoder.SetMargin(-1));
+    EXPECT_FALSE(encoder.SetModuleSize(3));  // margin -1 still stored
+    EXPECT_TRUE(encoder.SetMargin(2));
+    const PngInfo info = InspectPng(encoder.GetPngData(), encoder.GetPngLength());
+    EXPECT_EQ(info.width, (21u + 4u) * 3u);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "support/TestSupport.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir()
+    : m_path(fs::temp_directory_path() / fs::unique_path("quorell-test-%%%%-%%%%-%%%%")) {
+    fs::create_directories(m_path);
+}
+
+TempDir::~TempDir() {
+    boost::system::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+CommandResult Run(const std::string& command, const std::string& input) {
+    TempDir dir;
+    const std::string inPath = dir.File("stdin");
+    const std::string outPath = dir.File("stdout");
+    WriteFile(inPath, input);
+    const std::string full = "(" + command + ") <" + Quote(inPath) + " >" + Quote(outPath);
+    const int status = std::system(full.c_str());
+    CommandResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(outPath);
+    return r;
+}
+
+std::string DecodeBarcode(const std::string& imagePath) {
+    const CommandResult r = Run("zbarimg --raw -q -Sbinary " + Quote(imagePath));
+    if (r.exitCode != 0) {
+        return std::string();
+    }
+    // zbarimg ends its output with one line feed of its own.
+    std::string out = r.out;
+    if (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+bool HaveProgram(const std::string& name) {
+    return Run("command -v " + Quote(name) + " >/dev/null 2>&1").exitCode == 0;
+}
+
+}  // namespace testsupport

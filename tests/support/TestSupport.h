@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+namespace testsupport {
+
+/// A fresh directory under the system's temporary folder, removed with its
+/// contents when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const boost::filesystem::path& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    boost::filesystem::path m_path;
+};
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;  // standard output, byte for byte
+};
+
+/// Runs a shell command; standard input is fed from `input`, standard error
+/// is left to the test log.
+CommandResult Run(const std::string& command, const std::string& input = std::string());
+
+/// Quotes a string for the shell.
+std::string Quote(const std::string& s);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+/// Reads a barcode image back with zbarimg, byte for byte; empty on failure.
+std::string DecodeBarcode(const std::string& imagePath);
+
+/// True when a program is on PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace testsupport
