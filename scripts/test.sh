@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a plain build, then one with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+JOBS=${JOBS:-$(nproc)}
+BUILD_DIR=${BUILD_DIR:-build}
+ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+
+# The window tests need a display; a virtual one serves where there is none.
+run_ctest() {
+  local dir=$1
+  if [ -n "${DISPLAY:-}" ]; then
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+  fi
+}
+
+echo "== plain build =="
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+run_ctest "$BUILD_DIR"
+
+echo "== sanitizer build (ASan + UBSan) =="
+cmake -S . -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUORELL_SANITIZE=ON >/dev/null
+cmake --build "$ASAN_BUILD_DIR" -j "$JOBS"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+run_ctest "$ASAN_BUILD_DIR"

@@ -1,0 +1,85 @@
+#include "util/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+/// Closes and, unless released, removes the temporary file.
+class TempFileGuard {
+public:
+    TempFileGuard(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~TempFileGuard() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        if (!m_path.empty()) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+    int Fd() const { return m_fd; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+    void Keep() { m_path.clear(); }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+}  // namespace
+
+bool AtomicFile::Write(const std::string& path, const void* data, std::size_t length,
+                       std::string* error) {
+    std::string templ = path + ".XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    TempFileGuard temp(fd, name.data());
+
+    // mkstemp creates the file 0600; give it the mode a new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    const char* p = static_cast<const char*>(data);
+    std::size_t left = length;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *error = std::strerror(errno);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || !temp.Close()) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (::rename(name.data(), path.c_str()) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    temp.Keep();
+    return true;
+}

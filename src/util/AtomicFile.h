@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+/// Writes a whole file so that readers see either the old file or the
+/// complete new one, never half of it: the bytes go to a temporary file
+/// beside the target, which is then renamed over it.
+class AtomicFile {
+public:
+    /// Returns false with `error` set (the system's reason) when any step
+    /// fails; the target is then unchanged and no temporary file remains.
+    static bool Write(const std::string& path, const void* data, std::size_t length,
+                      std::string* error);
+};

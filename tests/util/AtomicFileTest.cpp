@@ -1,0 +1,62 @@
+#include "util/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+std::size_t EntriesIn(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, WritesAndReplacesWholeFiles) {
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    std::string error;
+    const std::string first("first\0bytes", 11);
+    ASSERT_TRUE(AtomicFile::Write(path, first.data(), first.size(), &error)) << error;
+    EXPECT_EQ(ReadFile(path), first);
+
+    ASSERT_TRUE(AtomicFile::Write(path, "2", 1, &error)) << error;
+    EXPECT_EQ(ReadFile(path), "2");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // no temporary file left beside it
+}
+
+TEST(AtomicFile, FailureLeavesTargetAndDirectoryUntouched) {
+    TempDir dir;
+    const std::string path = dir.File("keep.txt");
+    testsupport::WriteFile(path, "old");
+    std::string error;
+
+    // A directory where the file should be: the rename fails.
+    const std::string blocked = dir.File("blocked");
+    fs::create_directory(blocked);
+    testsupport::WriteFile(dir.File("blocked/inside"), "x");
+    EXPECT_FALSE(AtomicFile::Write(blocked, "new", 3, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(blocked));
+
+    // A missing directory: nothing can be created.
+    EXPECT_FALSE(AtomicFile::Write(dir.File("missing/out.txt"), "new", 3, &error));
+
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+TEST(AtomicFile, UnwritablePlacesAreReported) {
+    // Places no one may create files in, root included.
+    const char* places[] = {"/proc/quorell-test.bin", "/dev/null/quorell-test.bin"};
+    for (const char* place : places) {
+        std::string error;
+        EXPECT_FALSE(AtomicFile::Write(place, "x", 1, &error)) << place;
+        EXPECT_FALSE(error.empty()) << place;
+    }
+}
+
+}  // namespace
