@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace CryptoPP {
+class RandomNumberGenerator;
+}
+
+/// Random passwords drawn uniformly from up to four character classes minus
+/// a list of excluded bytes.
+class PasswordGenerator {
+public:
+    /// Seeds an AES-based X9.17 generator from the operating system once.
+    PasswordGenerator();
+    /// Draws from the given source instead; throws std::invalid_argument if it is null.
+    explicit PasswordGenerator(std::unique_ptr<CryptoPP::RandomNumberGenerator> rng);
+    ~PasswordGenerator();
+
+    PasswordGenerator(const PasswordGenerator&) = delete;
+    PasswordGenerator& operator=(const PasswordGenerator&) = delete;
+
+    void SetUseUppercase(bool use);
+    void SetUseLowercase(bool use);
+    void SetUseNumbers(bool use);
+    void SetUsePunctuation(bool use);
+    /// Bytes that never appear in a password; compared byte for byte.
+    void SetExcludedCharacters(const std::string& excluded);
+
+    /// A password of `length` characters, or an empty string when the pool is
+    /// empty. Throws std::invalid_argument when the random source fails.
+    std::string Generate(int length);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
