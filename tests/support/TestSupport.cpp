@@ -63,16 +63,9 @@ CommandResult Run(const std::string& command, const std::string& input) {
 }
 
 std::string DecodeBarcode(const std::string& imagePath) {
-    const CommandResult r = Run("zbarimg --raw -q -Sbinary " + Quote(imagePath));
-    if (r.exitCode != 0) {
-        return std::string();
-    }
-    // zbarimg ends its output with one line feed of its own.
-    std::string out = r.out;
-    if (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
+    // In binary mode zbarimg prints the payload exactly, with no line end.
+    const CommandResult r = Run("zbarimg --raw -q -Sbinary " + Quote(imagePath) + " 2>/dev/null");
+    return r.exitCode == 0 ? r.out : std::string();
 }
 
 bool HaveProgram(const std::string& name) {

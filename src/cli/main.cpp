@@ -1,0 +1,283 @@
+// quorell-cli: the barcode, the sealed envelope, the thumbprint and generated
+// passwords from a script, over the same core as the window.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "barcode/QRCodeEncoder.h"
+#include "cli/CommandLine.h"
+#include "crypto/OpenSSLException.h"
+#include "crypto/OpenSSLInitializer.h"
+#include "crypto/OpenSSLX509.h"
+#include "crypto/SealContent.h"
+#include "passgen/PasswordGenerator.h"
+#include "settings/SettingsKeys.h"
+#include "util/AtomicFile.h"
+
+namespace {
+
+/// A failure of the job itself: printed, exit status 1.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char* const kUsage =
+    "Usage: quorell-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  png         write the password's QR code as a PNG image\n"
+    "  seal        write the password sealed for one device certificate (DER CMS)\n"
+    "  thumbprint  print a certificate's SHA-1 thumbprint\n"
+    "  generate    print random strong passwords\n"
+    "\n"
+    "The password is read from the first line of standard input, never from\n"
+    "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
+
+const char* const kPngHelp =
+    "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE] -o FILE\n"
+    "\n"
+    "Reads the password from the first line of standard input and writes its QR\n"
+    "code as a 1-bit PNG. With --cert the code carries the password sealed for\n"
+    "that certificate instead of the password itself.\n"
+    "\n"
+    "  --module-size N  pixels per module, 1 to 255 (default 8)\n"
+    "  --margin N       quiet zone in modules, 0 to 64 (default 4)\n"
+    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default 300)\n"
+    "  --cert FILE      device certificate, DER or PEM\n"
+    "  -o FILE          output file, or - for standard output\n";
+
+const char* const kSealHelp =
+    "Usage: quorell-cli seal --cert FILE -o FILE\n"
+    "\n"
+    "Reads the password from the first line of standard input and writes it sealed\n"
+    "for the certificate's holder as DER CMS EnvelopedData (AES-128).\n"
+    "\n"
+    "  --cert FILE  device certificate, DER or PEM\n"
+    "  -o FILE      output file, or - for standard output\n";
+
+const char* const kThumbprintHelp =
+    "Usage: quorell-cli thumbprint FILE\n"
+    "\n"
+    "Prints the SHA-1 thumbprint of the certificate in FILE (DER or PEM) as two\n"
+    "lines of 20 hexadecimal digits.\n";
+
+const char* const kGenerateHelp =
+    "Usage: quorell-cli generate [--length N] [--count N] [--no-lowercase]\n"
+    "                            [--no-uppercase] [--no-digits] [--no-punctuation]\n"
+    "                            [--exclude CHARS]\n"
+    "\n"
+    "Prints random passwords, one per line.\n"
+    "\n"
+    "  --length N        characters per password, 8 to 255 (default 64)\n"
+    "  --count N         how many passwords, 1 to 100000 (default 1)\n"
+    "  --no-lowercase    leave out a-z\n"
+    "  --no-uppercase    leave out A-Z\n"
+    "  --no-digits       leave out 0-9\n"
+    "  --no-punctuation  leave out punctuation\n"
+    "  --exclude CHARS   characters never to use\n";
+
+/// The first line of standard input, without its line end.
+std::string ReadPassword() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        throw Failure("no password on standard input");
+    }
+    return line;
+}
+
+void LoadCertificate(const std::string& path, OpenSSLX509* cert) {
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw Failure("cannot read certificate '" + path + "': " + std::strerror(errno));
+    }
+    if (!cert->LoadFromFile(path)) {
+        throw Failure("cannot read certificate '" + path + "': not a DER or PEM certificate");
+    }
+}
+
+std::vector<unsigned char> Seal(const std::string& password, const std::string& certPath) {
+    OpenSSLX509 cert;
+    LoadCertificate(certPath, &cert);
+    try {
+        return SealBytes(password, cert.GetX509());
+    } catch (const OpenSSLException&) {
+        throw Failure("certificate '" + certPath +
+                      "' cannot be a recipient: it needs an RSA key and a subject key identifier");
+    }
+}
+
+/// Writes to standard output for "-", otherwise whole or not at all.
+void WriteOutput(const std::string& path, const unsigned char* data, std::size_t length) {
+    if (path == "-") {
+        std::cout.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+        std::cout.flush();
+        if (!std::cout) {
+            throw Failure("cannot write to standard output");
+        }
+        return;
+    }
+    std::string error;
+    if (!AtomicFile::Write(path, data, length, &error)) {
+        throw Failure("cannot write '" + path + "': " + error);
+    }
+}
+
+std::string RequireOutput(const CommandLine& cl) {
+    if (!cl.Has("-o")) {
+        throw UsageError("an output file is required (-o FILE, or -o - for standard output)");
+    }
+    return cl.Value("-o");
+}
+
+void NoOperands(const CommandLine& cl) {
+    if (!cl.Operands().empty()) {
+        throw UsageError("unexpected argument '" + cl.Operands().front() + "'");
+    }
+}
+
+int RunPng(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {"--module-size", "--margin", "--dpi", "--cert", "-o"}, {});
+    NoOperands(cl);
+    const int moduleSize = cl.Int("--module-size", 8, 1, 255);
+    const int margin = cl.Int("--margin", 4, 0, 64);
+    const int dpi = cl.Int("--dpi", 300, 1, 1000000);
+    const std::string output = RequireOutput(cl);
+    const std::string password = ReadPassword();
+
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(moduleSize);
+    encoder.SetMargin(margin);
+    encoder.SetDpi(dpi);
+    if (cl.Has("--cert")) {
+        const std::vector<unsigned char> der = Seal(password, cl.Value("--cert"));
+        if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
+            throw Failure("the sealed password (" + std::to_string(der.size()) +
+                          " bytes) is too large for a QR code");
+        }
+    } else if (!encoder.SetText(password)) {
+        throw Failure("the password (" + std::to_string(password.size()) +
+                      " bytes) is too large for a QR code");
+    }
+    WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
+    return 0;
+}
+
+int RunSeal(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {"--cert", "-o"}, {});
+    NoOperands(cl);
+    if (!cl.Has("--cert")) {
+        throw UsageError("a certificate is required (--cert FILE)");
+    }
+    const std::string output = RequireOutput(cl);
+    const std::string password = ReadPassword();
+    const std::vector<unsigned char> der = Seal(password, cl.Value("--cert"));
+    WriteOutput(output, der.data(), der.size());
+    return 0;
+}
+
+int RunThumbprint(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {}, {});
+    if (cl.Operands().size() != 1) {
+        throw UsageError("thumbprint takes exactly one certificate file");
+    }
+    OpenSSLX509 cert;
+    LoadCertificate(cl.Operands().front(), &cert);
+    std::cout << cert.FormatThumbprint() << '\n';
+    return 0;
+}
+
+int RunGenerate(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {"--length", "--count", "--exclude"},
+                         {"--no-lowercase", "--no-uppercase", "--no-digits", "--no-punctuation"});
+    NoOperands(cl);
+    const int length = cl.Int("--length", SettingsKeys::kDefaultPasswordLength,
+                              SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+    const int count = cl.Int("--count", 1, 1, 100000);
+
+    PasswordGenerator generator;
+    generator.SetUseLowercase(!cl.Has("--no-lowercase"));
+    generator.SetUseUppercase(!cl.Has("--no-uppercase"));
+    generator.SetUseNumbers(!cl.Has("--no-digits"));
+    generator.SetUsePunctuation(!cl.Has("--no-punctuation"));
+    generator.SetExcludedCharacters(cl.Value("--exclude"));
+
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const std::string password = generator.Generate(length);
+        if (password.size() != static_cast<std::size_t>(length)) {
+            throw Failure("no characters left to draw from: every class is off or excluded");
+        }
+        out += password;
+        out += '\n';
+    }
+    std::cout << out << std::flush;
+    return std::cout ? 0 : 1;
+}
+
+struct Command {
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const Command kCommands[] = {
+    {"png", kPngHelp, RunPng},
+    {"seal", kSealHelp, RunSeal},
+    {"thumbprint", kThumbprintHelp, RunThumbprint},
+    {"generate", kGenerateHelp, RunGenerate},
+};
+
+bool WantsHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (all.front() == "--help" || all.front() == "-h" || all.front() == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    for (const Command& command : kCommands) {
+        if (all.front() != command.name) {
+            continue;
+        }
+        if (WantsHelp(args)) {
+            std::cout << command.help;
+            return 0;
+        }
+        try {
+            OpenSSLInitializer openssl;
+            return command.run(args);
+        } catch (const UsageError& e) {
+            std::cerr << "quorell-cli " << command.name << ": " << e.what() << "\n"
+                      << "Try 'quorell-cli " << command.name << " --help'.\n";
+            return 2;
+        } catch (const std::exception& e) {
+            std::cerr << "quorell-cli: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "quorell-cli: unknown command '" << all.front() << "'\n" << kUsage;
+    return 2;
+}

@@ -1,0 +1,185 @@
+// The command-line tool as a whole process, with zbarimg and openssl as
+// witnesses of what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "CryptoWitness.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using cryptotest::Fixture;
+using testsupport::CommandResult;
+using testsupport::DecodeBarcode;
+using testsupport::Quote;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+CommandResult Cli(const std::string& args, const std::string& input = std::string()) {
+    return testsupport::Run(std::string(QUORELL_CLI) + " " + args + " 2>/dev/null", input);
+}
+
+std::string Stderr(const std::string& args, const std::string& input = std::string()) {
+    return testsupport::Run(std::string(QUORELL_CLI) + " " + args + " 2>&1 >/dev/null", input).out;
+}
+
+TEST(Cli, PngCarriesTheFirstLineOfStandardInput) {
+    const struct {
+        std::string input;
+        std::string password;
+    } cases[] = {
+        {"hunter2\n", "hunter2"},
+        {"windows line\r\nsecond line\n", "windows line"},
+        {"no line end", "no line end"},
+        {"äöü € 漢字\n", "äöü € 漢字"},
+        {"  spaces kept  \n", "  spaces kept  "},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string png = dir.File("code.png");
+        ASSERT_EQ(Cli("png -o " + Quote(png), c.input).exitCode, 0) << c.password;
+        EXPECT_EQ(DecodeBarcode(png), c.password);
+    }
+}
+
+TEST(Cli, PngHonoursRenderingOptionsAndWritesToStandardOutput) {
+    TempDir dir;
+    const CommandResult r = Cli("png --module-size 3 --margin 0 --dpi 600 -o -", "abc\n");
+    ASSERT_EQ(r.exitCode, 0);
+    const std::string png = dir.File("code.png");
+    testsupport::WriteFile(png, r.out);
+    EXPECT_EQ(DecodeBarcode(png), "abc") << "zbar needs no quiet zone here";
+    // Width and height in IHDR: 21 modules of 3 pixels.
+    ASSERT_GT(r.out.size(), 24u);
+    EXPECT_EQ(static_cast<unsigned char>(r.out[19]), 63);
+    EXPECT_EQ(static_cast<unsigned char>(r.out[23]), 63);
+}
+
+TEST(Cli, SealedPngAndSealOpenOnlyWithTheDeviceKey) {
+    TempDir dir;
+    const std::string password = "line one\rcarriage kept";
+    const std::string png = dir.File("sealed.png");
+    const std::string der = dir.File("sealed.der");
+    for (const char* cert : {"rsa-cert.pem", "rsa-cert.der"}) {
+        ASSERT_EQ(Cli("png --cert " + Quote(Fixture(cert)) + " -o " + Quote(png), password + "\n")
+                      .exitCode,
+                  0);
+        const std::string scanned = DecodeBarcode(png);
+        EXPECT_EQ(cryptotest::WitnessDecrypt(scanned, Fixture("rsa-key.pem")), password) << cert;
+
+        ASSERT_EQ(Cli("seal --cert " + Quote(Fixture(cert)) + " -o " + Quote(der), password + "\n")
+                      .exitCode,
+                  0);
+        EXPECT_EQ(cryptotest::WitnessDecrypt(ReadFile(der), Fixture("rsa-key.pem")), password);
+        EXPECT_EQ(cryptotest::WitnessDecrypt(ReadFile(der), Fixture("ec-key.pem")), std::nullopt);
+    }
+}
+
+TEST(Cli, ThumbprintMatchesOpenssl) {
+    for (const char* cert : {"rsa-cert.pem", "rsa-cert.der", "ec-cert.pem"}) {
+        const CommandResult r = Cli("thumbprint " + Quote(Fixture(cert)));
+        ASSERT_EQ(r.exitCode, 0) << cert;
+        EXPECT_EQ(r.out, cryptotest::WitnessThumbprint(Fixture(cert)) + "\n") << cert;
+    }
+}
+
+TEST(Cli, GenerateDrawsFromTheChosenClasses) {
+    const CommandResult r =
+        Cli("generate --count 20 --length 40 --no-uppercase --no-punctuation "
+            "--exclude abc0");
+    ASSERT_EQ(r.exitCode, 0);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::set<std::string> seen;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.size(), 40u);
+        EXPECT_EQ(line.find_first_not_of("defghijklmnopqrstuvwxyz123456789"), std::string::npos)
+            << line;
+        seen.insert(line);
+    }
+    EXPECT_EQ(seen.size(), 20u);
+
+    const CommandResult standard = Cli("generate");
+    ASSERT_EQ(standard.exitCode, 0);
+    EXPECT_EQ(standard.out.size(), 65u);
+}
+
+struct ErrorCase {
+    std::string args;
+    std::string input;
+    int exitCode;
+    std::string message;  // part of the one line on standard error
+};
+
+class CliErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CliErrors, ReportOneLineAndLeaveNoFileBehind) {
+    const ErrorCase& c = GetParam();
+    TempDir dir;
+    std::string args = c.args;
+    const std::string out = dir.File("out.file");
+    for (std::size_t at; (at = args.find("OUT")) != std::string::npos;) {
+        args.replace(at, 3, Quote(out));
+    }
+    for (std::size_t at; (at = args.find("FIX/")) != std::string::npos;) {
+        args.replace(at, 4, std::string(QUORELL_FIXTURES_DIR) + "/crypto/");
+    }
+    const CommandResult r = Cli(args, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(Stderr(args, c.input).find(c.message), std::string::npos) << Stderr(args, c.input);
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "left a file behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliErrors,
+    ::testing::Values(
+        ErrorCase{"", "", 2, "Usage"},
+        ErrorCase{"frobnicate", "", 2, "unknown command 'frobnicate'"},
+        ErrorCase{"png", "pw\n", 2, "output file is required"},
+        ErrorCase{"png --margin 65 -o OUT", "pw\n", 2, "--margin takes a whole number"},
+        ErrorCase{"png --module-size 0 -o OUT", "pw\n", 2, "--module-size"},
+        ErrorCase{"png --dpi x -o OUT", "pw\n", 2, "--dpi"},
+        ErrorCase{"png --bogus -o OUT", "pw\n", 2, "unknown option '--bogus'"},
+        ErrorCase{"png -o OUT", "", 1, "no password on standard input"},
+        ErrorCase{"png -o OUT", "\nsecond\n", 1, "no password on standard input"},
+        ErrorCase{"png -o OUT", std::string(2954, 'x') + "\n", 1, "too large for a QR code"},
+        ErrorCase{"png --cert FIX/missing.pem -o OUT", "pw\n", 1, "cannot read certificate"},
+        ErrorCase{"png --cert FIX/rsa-key.pem -o OUT", "pw\n", 1, "not a DER or PEM certificate"},
+        ErrorCase{"seal --cert FIX/ec-cert.pem -o OUT", "pw\n", 1, "cannot be a recipient"},
+        ErrorCase{"seal --cert FIX/rsa-noskid-cert.pem -o OUT", "pw\n", 1, "cannot be a recipient"},
+        ErrorCase{"png --cert FIX/rsa-cert.pem -o OUT", std::string(2900, 'x') + "\n", 1,
+                  "too large for a QR code"},
+        ErrorCase{"seal -o OUT", "pw\n", 2, "certificate is required"},
+        ErrorCase{"thumbprint", "", 2, "exactly one certificate"},
+        ErrorCase{"thumbprint FIX/README.md", "", 1, "not a DER or PEM certificate"},
+        ErrorCase{"generate --length 7", "", 2, "--length takes a whole number from 8 to 255"},
+        ErrorCase{"generate --length 256", "", 2, "--length"},
+        ErrorCase{"generate --no-lowercase --no-uppercase --no-digits --exclude "
+                  "'!@#$%^&*()`~-_=+[{]}\\|;:'\\''\",<.>/?'",
+                  "", 1, "no characters left"}));
+
+TEST(Cli, FailedWriteKeepsTheExistingFile) {
+    TempDir dir;
+    const std::string png = dir.File("code.png");
+    testsupport::WriteFile(png, "previous");
+    ASSERT_EQ(Cli("png -o " + Quote(png), std::string(3000, 'x') + "\n").exitCode, 1);
+    EXPECT_EQ(ReadFile(png), "previous");
+    EXPECT_EQ(Cli("png -o /proc/nowhere.png", "pw\n").exitCode, 1);
+    EXPECT_NE(Stderr("png -o /proc/nowhere.png", "pw\n").find("cannot write '/proc/nowhere.png'"),
+              std::string::npos);
+}
+
+TEST(Cli, EveryCommandHasHelp) {
+    for (const char* command : {"png", "seal", "thumbprint", "generate"}) {
+        const CommandResult r = Cli(std::string(command) + " --help");
+        EXPECT_EQ(r.exitCode, 0) << command;
+        EXPECT_NE(r.out.find(std::string("quorell-cli ") + command), std::string::npos);
+    }
+    EXPECT_EQ(Cli("--help").exitCode, 0);
+}
+
+}  // namespace
