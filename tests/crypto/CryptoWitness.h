@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Helpers for the crypto tests: fixture paths and the openssl command-line
+/// tool as an independent witness of what the library wrote.
+namespace cryptotest {
+
+/// Path of a file in tests/fixtures/crypto.
+std::string Fixture(const std::string& name);
+
+std::string ToString(const std::vector<unsigned char>& bytes);
+
+/// `openssl x509 -noout -fingerprint -sha1`, colons removed, split 20/20 by "\n".
+std::string WitnessThumbprint(const std::string& certPath);
+
+/// The certificate's subject key identifier bytes as `openssl x509 -ext` shows them.
+std::string WitnessSubjectKeyId(const std::string& certPath);
+
+/// `openssl cms -decrypt -inform DER -binary` with `keyPath`: the content
+/// bytes, or nothing when openssl fails.
+std::optional<std::string> WitnessDecrypt(const std::string& der, const std::string& keyPath);
+
+/// One line of `openssl asn1parse`.
+struct Asn1Node {
+    std::size_t offset = 0;
+    int depth = 0;
+    std::size_t headerLength = 0;
+    std::size_t length = 0;
+    bool constructed = false;
+    std::string tag;    // "SEQUENCE", "OBJECT", "cont [ 0 ]", ...
+    std::string value;  // after the colon: ":02" gives "02"
+};
+
+/// `openssl asn1parse -inform DER`, line by line. Fails the calling test when
+/// a line does not parse (an indefinite length among them).
+std::vector<Asn1Node> WitnessParse(const std::string& der);
+
+/// Indexes of the direct children of nodes[parent].
+std::vector<std::size_t> Children(const std::vector<Asn1Node>& nodes, std::size_t parent);
+
+}  // namespace cryptotest

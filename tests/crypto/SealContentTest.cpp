@@ -1,0 +1,249 @@
+#include "crypto/SealContent.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CryptoWitness.h"
+#include "crypto/CipherTable.h"
+#include "crypto/OpenSSLCMS.h"
+#include "crypto/OpenSSLException.h"
+#include "crypto/OpenSSLMemBIO.h"
+#include "crypto/OpenSSLX509.h"
+
+namespace {
+
+using cryptotest::Asn1Node;
+using cryptotest::Children;
+using cryptotest::Fixture;
+using cryptotest::ToString;
+using cryptotest::WitnessDecrypt;
+using cryptotest::WitnessParse;
+
+class SealTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_device.LoadFromFile(Fixture("rsa-cert.pem"))); }
+
+    std::string Seal(const std::string& content) {
+        return ToString(SealBytes(content, m_device.GetX509()));
+    }
+
+    OpenSSLX509 m_device;
+    const std::string m_deviceKey = Fixture("rsa-key.pem");
+};
+
+// ---- What the device reads back --------------------------------------------
+
+struct ContentCase {
+    const char* label;
+    std::string content;
+    std::size_t encryptedLength;  // AES-128-CBC with PKCS #7 padding
+};
+
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SealContentCaseTest : public SealTest, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(SealContentCaseTest, DeviceKeyOpensExactlyTheContentBytes) {
+    const ContentCase& c = GetParam();
+    const std::string der = Seal(c.content);
+
+    EXPECT_EQ(WitnessDecrypt(der, m_deviceKey), c.content);
+
+    // Last element of EncryptedContentInfo: [0] IMPLICIT OCTET STRING.
+    const std::vector<Asn1Node> nodes = WitnessParse(der);
+    ASSERT_FALSE(nodes.empty());
+    const Asn1Node& encrypted = nodes.back();
+    EXPECT_EQ(encrypted.tag, "cont [ 0 ]");
+    EXPECT_FALSE(encrypted.constructed);
+    EXPECT_EQ(encrypted.length, c.encryptedLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SealBytes, SealContentCaseTest,
+    ::testing::Values(ContentCase{"Ascii", "abc", 16},
+                      ContentCase{"Utf8", "p\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC \xE6\xBC\xA2", 32},
+                      // Line ends are sealed as typed, not rewritten to CR LF.
+                      ContentCase{"Cr", "pass\rword", 16}, ContentCase{"Lf", "pass\nword", 16},
+                      ContentCase{"CrLf", "pass\r\nword", 16},
+                      ContentCase{"TrailingLf", "password\n", 16}, ContentCase{"LoneCr", "\r", 16},
+                      ContentCase{"Mixed", "\n\r\n\r\r\n\n", 16},
+                      ContentCase{"Nul", std::string("a\0b", 3), 16},
+                      ContentCase{"Fifteen", "0123456789abcde", 16},
+                      ContentCase{"Sixteen", "0123456789abcdef", 32},
+                      ContentCase{"SixteenUtf8",
+                                  "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"
+                                  "abcdefgh",
+                                  32},
+                      ContentCase{"Long", std::string(255, 'x'), 256},
+                      ContentCase{"Empty", "", 16}),
+    [](const ::testing::TestParamInfo<ContentCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// ---- The structure -----------------------------------------------------------
+
+TEST_F(SealTest, StructureIsEnvelopedDataForOneKeyTransportRecipient) {
+    const std::string der = Seal("correct horse");
+    const std::vector<Asn1Node> n = WitnessParse(der);
+    ASSERT_GE(n.size(), 4u);
+
+    // ContentInfo: definite lengths throughout, nothing after it.
+    EXPECT_EQ(n[0].tag, "SEQUENCE");
+    EXPECT_EQ(n[0].headerLength + n[0].length, der.size());
+    const auto info = Children(n, 0);
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(n[info[0]].value, "pkcs7-envelopedData");
+    EXPECT_EQ(n[info[1]].tag, "cont [ 0 ]");
+
+    // EnvelopedData: version, recipientInfos, encryptedContentInfo; no
+    // originatorInfo, no unprotectedAttrs. Version 2 as RFC 5652 gives for a
+    // key-identifier recipient.
+    const auto enveloped = Children(n, info[1]);
+    ASSERT_EQ(enveloped.size(), 1u);
+    const auto ed = Children(n, enveloped[0]);
+    ASSERT_EQ(ed.size(), 3u);
+    EXPECT_EQ(n[ed[0]].tag, "INTEGER");
+    EXPECT_EQ(n[ed[0]].value, "02");
+    EXPECT_EQ(n[ed[1]].tag, "SET");
+    EXPECT_EQ(n[ed[2]].tag, "SEQUENCE");
+
+    // Exactly one RecipientInfo, an untagged SEQUENCE: the KeyTransRecipientInfo choice.
+    const auto recipients = Children(n, ed[1]);
+    ASSERT_EQ(recipients.size(), 1u);
+    EXPECT_EQ(n[recipients[0]].tag, "SEQUENCE");
+    const auto ktri = Children(n, recipients[0]);
+    ASSERT_EQ(ktri.size(), 4u);
+    EXPECT_EQ(n[ktri[0]].value, "02");
+    // rid: [0] subjectKeyIdentifier, the certificate's own.
+    const Asn1Node& rid = n[ktri[1]];
+    EXPECT_EQ(rid.tag, "cont [ 0 ]");
+    EXPECT_FALSE(rid.constructed);
+    EXPECT_EQ(der.substr(rid.offset + rid.headerLength, rid.length),
+              cryptotest::WitnessSubjectKeyId(Fixture("rsa-cert.pem")));
+    const auto keyAlgorithm = Children(n, ktri[2]);
+    ASSERT_FALSE(keyAlgorithm.empty());
+    EXPECT_EQ(n[keyAlgorithm[0]].value, "rsaEncryption");
+    EXPECT_EQ(n[ktri[3]].tag.rfind("OCTET STRING", 0), 0u);
+    EXPECT_EQ(n[ktri[3]].length, 256u);  // the 2048-bit modulus
+
+    // EncryptedContentInfo: Quorell's content type, AES-128-CBC with a 16-byte IV.
+    const auto eci = Children(n, ed[2]);
+    ASSERT_EQ(eci.size(), 3u);
+    EXPECT_EQ(n[eci[0]].value, "1.3.6.1.4.1.90417.1.1");
+    const auto contentAlgorithm = Children(n, eci[1]);
+    ASSERT_EQ(contentAlgorithm.size(), 2u);
+    EXPECT_EQ(n[contentAlgorithm[0]].value, "aes-128-cbc");
+    EXPECT_EQ(n[contentAlgorithm[1]].length, 16u);
+    EXPECT_EQ(n[eci[2]].tag, "cont [ 0 ]");
+}
+
+TEST_F(SealTest, TwoSealsOfOnePasswordDifferButHaveEqualLength) {
+    const std::string first = Seal("same password");
+    const std::string second = Seal("same password");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_EQ(WitnessDecrypt(first, m_deviceKey), "same password");
+    EXPECT_EQ(WitnessDecrypt(second, m_deviceKey), "same password");
+}
+
+TEST_F(SealTest, SealContentWritesTheEnvelopeIntoTheOutputBIO) {
+    OpenSSLMemBIO in;
+    OpenSSLMemBIO out;
+    const std::string password = "bio\r\npath";
+    ASSERT_EQ(BIO_write(in.GetBIO(), password.data(), static_cast<int>(password.size())),
+              static_cast<int>(password.size()));
+    SealContent(in.GetBIO(), m_device.GetX509(), out.GetBIO());
+
+    const std::string der = ToString(out.GetContents());
+    EXPECT_EQ(der.size(), Seal(password).size());
+    EXPECT_EQ(WitnessDecrypt(der, m_deviceKey), password);
+}
+
+TEST_F(SealTest, CertificateLoadedFromDerSealsAlike) {
+    OpenSSLX509 der;
+    ASSERT_TRUE(der.LoadFromFile(Fixture("rsa-cert.der")));
+    EXPECT_EQ(WitnessDecrypt(ToString(SealBytes("from der", der.GetX509())), m_deviceKey),
+              "from der");
+}
+
+// ---- Certificates that cannot be recipients ---------------------------------
+
+struct RefusedCase {
+    const char* label;
+    const char* certificate;  // fixture; nullptr: no certificate at all
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RefusedRecipientTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedRecipientTest, AddRecipientIsFalseAndTheSealThrows) {
+    const RefusedCase& c = GetParam();
+    OpenSSLX509 cert;
+    if (c.certificate != nullptr) {
+        ASSERT_TRUE(cert.LoadFromFile(Fixture(c.certificate)));
+    }
+
+    OpenSSLCMS cms(GetCipherByName("AES-128"));
+    EXPECT_FALSE(cms.AddRecipient(cert.GetX509()));
+
+    EXPECT_THROW(SealBytes("secret", cert.GetX509()), OpenSSLException);
+    OpenSSLMemBIO in;
+    OpenSSLMemBIO out;
+    ASSERT_EQ(BIO_write(in.GetBIO(), "secret", 6), 6);
+    EXPECT_THROW(SealContent(in.GetBIO(), cert.GetX509(), out.GetBIO()), OpenSSLException);
+    EXPECT_TRUE(out.GetContents().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SealContent, RefusedRecipientTest,
+    ::testing::Values(
+        // OpenSSL 3 would take it as a key-agreement recipient; only RSA key transport is wanted.
+        RefusedCase{"EllipticCurveKey", "ec-cert.pem"},
+        RefusedCase{"NoSubjectKeyIdentifier", "rsa-noskid-cert.pem"},
+        RefusedCase{"NoCertificate", nullptr}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// ---- The envelope holder -----------------------------------------------------
+
+TEST(OpenSSLCMS, NoCipherIsAnException) {
+    try {
+        OpenSSLCMS cms(GetCipherByName("aes-128"));
+        FAIL() << "constructed without a cipher";
+    } catch (const OpenSSLException& e) {
+        EXPECT_STREQ(e.what(), "Unable to initialize enveloped data structure");
+    }
+}
+
+TEST(OpenSSLCMS, HoldsAnEnvelopeForTheCipher) {
+    OpenSSLCMS cms(GetCipherByName("AES-256"));
+    ASSERT_NE(cms.GetCMS(), nullptr);
+    EXPECT_EQ(OBJ_obj2nid(CMS_get0_type(cms.GetCMS())), NID_pkcs7_enveloped);
+
+    OpenSSLX509 device;
+    ASSERT_TRUE(device.LoadFromFile(Fixture("rsa-cert.pem")));
+    EXPECT_TRUE(cms.AddRecipient(device.GetX509()));
+    EXPECT_EQ(sk_CMS_RecipientInfo_num(CMS_get0_RecipientInfos(cms.GetCMS())), 1);
+}
+
+TEST(OpenSSLCMS, EnvelopeKeepsItsOwnReferenceToTheCertificate) {
+    OpenSSLCMS cms(GetCipherByName("AES-128"));
+    {
+        OpenSSLX509 device;
+        ASSERT_TRUE(device.LoadFromFile(Fixture("rsa-cert.pem")));
+        ASSERT_TRUE(cms.AddRecipient(device.GetX509()));
+    }
+    // The holder is gone; finishing the envelope must not touch freed memory.
+    OpenSSLMemBIO in;
+    ASSERT_EQ(BIO_write(in.GetBIO(), "x", 1), 1);
+    EXPECT_EQ(CMS_final(cms.GetCMS(), in.GetBIO(), nullptr, CMS_BINARY), 1);
+}
+
+}  // namespace
