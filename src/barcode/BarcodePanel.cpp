@@ -1,0 +1,83 @@
+#include "barcode/BarcodePanel.h"
+
+#include <cmath>
+#include <memory>
+
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/stream.h>
+
+wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel) EVT_PAINT(BarcodePanel::OnPaint)
+    EVT_SIZE(BarcodePanel::OnSize) wxEND_EVENT_TABLE()
+
+        BarcodePanel::BarcodePanel(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel") {}
+
+bool BarcodePanel::LoadImage(wxInputStream& stream) {
+    ClearImage();
+    return image.LoadFile(stream, wxBITMAP_TYPE_ANY, -1);
+}
+
+void BarcodePanel::ClearImage() {
+    image = wxImage();
+    bitmap = wxBitmap();
+    scaledWidth = 0.0;
+    scaledHeight = 0.0;
+    offsetX = 0.0;
+    offsetY = 0.0;
+}
+
+int BarcodePanel::DrawnSide(double iw, double ih, double w, double h) {
+    // The larger of the two shrink factors decides; the division is kept
+    // exactly as it is, inexact results included.
+    const double a = ih / h;
+    const double b = iw / w;
+    const double q = a > b ? a : b;
+    const double side = std::floor(iw / q);
+    return side >= 1.0 && std::isfinite(side) ? static_cast<int>(side) : 0;
+}
+
+void BarcodePanel::Draw(wxDC& dc) {
+    std::unique_ptr<wxGraphicsContext> owned;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc == nullptr) {
+        owned.reset(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromUnknownDC(dc));
+        gc = owned.get();
+    }
+    if (gc == nullptr) {
+        return;
+    }
+    const wxSize size = dc.GetSize();
+    const double w = size.GetWidth();
+    const double h = size.GetHeight();
+    if (!image.IsOk() || w <= 0.0 || h <= 0.0) {
+        return;
+    }
+    const int side = DrawnSide(image.GetWidth(), image.GetHeight(), w, h);
+    if (side < 1) {
+        return;
+    }
+    offsetX = side < w ? (w - side) * 0.5 : 0.0;
+    offsetY = side < h ? (h - side) * 0.5 : 0.0;
+    if (!bitmap.IsOk() || scaledWidth != side) {
+        bitmap = wxBitmap(image.Scale(side, side, wxIMAGE_QUALITY_NEAREST));
+        scaledWidth = side;
+        scaledHeight = side;
+    }
+    // Offsets may be half pixels: sample the nearest source pixel instead of
+    // blending neighbours, so module edges stay hard.
+    gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
+    gc->SetAntialiasMode(wxANTIALIAS_NONE);
+    gc->DrawBitmap(bitmap, offsetX, offsetY, scaledWidth, scaledHeight);
+}
+
+void BarcodePanel::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    Draw(dc);
+}
+
+void BarcodePanel::OnSize(wxSizeEvent& event) {
+    Refresh(true);
+    event.Skip();
+}

@@ -1,0 +1,295 @@
+#include "panel/MainPanel.h"
+
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "barcode/BarcodePanel.h"
+#include "barcode/QRCodeEncoder.h"
+#include "crypto/OpenSSLException.h"
+#include "crypto/SealContent.h"
+#include "panel/MainPanelLayout.h"
+#include "passgen/PasswordGenerator.h"
+#include "settings/SettingsKeys.h"
+
+namespace {
+
+const wxColour kStatusRed(255, 0, 0, 255);
+const wxColour kStatusGreen(0, 255, 0, 255);
+
+std::string ToUtf8(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MainPanel, wxPanel) EVT_TEXT(ID_MASKED_PASSWORD, MainPanel::OnPasswordText)
+    EVT_TEXT(ID_REVEALED_PASSWORD, MainPanel::OnPasswordText)
+        EVT_TEXT_ENTER(ID_MASKED_PASSWORD, MainPanel::OnPasswordEnter)
+            EVT_TEXT_ENTER(ID_REVEALED_PASSWORD, MainPanel::OnPasswordEnter)
+                EVT_BUTTON(ID_REVEAL_BUTTON, MainPanel::OnRevealPassword)
+                    EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
+                        EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
+                            EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText) wxEND_EVENT_TABLE()
+
+                                MainPanel::MainPanel(wxWindow* parent, wxWindowID id,
+                                                     const wxPoint& pos, const wxSize& size,
+                                                     long style)
+    : wxPanel(parent, id, pos, size, style, "panel"),
+      m_encoder(std::make_unique<QRCodeEncoder>()),
+      m_generator(std::make_unique<PasswordGenerator>()) {
+    MainPanelLayout(this, true, true);
+
+    m_maskedPassword = wxStaticCast(FindWindow(ID_MASKED_PASSWORD), wxTextCtrl);
+    m_revealedPassword = wxStaticCast(FindWindow(ID_REVEALED_PASSWORD), wxTextCtrl);
+    m_revealButton = wxStaticCast(FindWindow(ID_REVEAL_BUTTON), wxButton);
+    m_certificateFile = wxStaticCast(FindWindow(ID_CERTIFICATE_FILE), wxTextCtrl);
+    m_chooseButton = wxStaticCast(FindWindow(ID_CHOOSE_CERTIFICATE), wxButton);
+    m_encryptCheck = wxStaticCast(FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
+    m_statusLabel = wxStaticCast(FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
+    m_activePassword = m_maskedPassword;
+    m_revealedPassword->Hide();
+
+    // The shorter "Hide Password" label must not shrink the button.
+    m_revealButton->SetMinSize(m_revealButton->GetSize());
+
+    m_display = new BarcodePanel(this);
+    GetSizer()->Add(m_display, 1, wxEXPAND, 0);
+
+    m_encoder->SetModuleSize(8);
+    m_encoder->SetDpi(300);
+
+    SetMaskedLimit(true);
+
+    wxConfigBase* config = wxConfigBase::Get();
+    if (config->ReadBool(SettingsKeys::kPasswordRevealed, SettingsKeys::kDefaultPasswordRevealed)) {
+        RevealPassword();
+    }
+    m_certificateFile->SetValue(config->Read(SettingsKeys::kLastCertificateFile,
+                                             SettingsKeys::kDefaultLastCertificateFile));
+    const bool encrypted =
+        config->ReadBool(SettingsKeys::kPasswordEncrypted, SettingsKeys::kDefaultPasswordEncrypted);
+
+    // Unset means "as the theme draws it": restoring must unset it again.
+    m_defaultStatusColour =
+        m_statusLabel->UseBackgroundColour() ? m_statusLabel->GetBackgroundColour() : wxColour();
+    if (encrypted) {
+        m_encryptCheck->SetValue(true);
+        UpdateCertificate();
+    }
+    UpdateEncryptionStatus();
+}
+
+MainPanel::~MainPanel() = default;
+
+bool MainPanel::IsBarcodeAvailable() const {
+    return !m_activePassword->IsEmpty() && m_encoder->HasImage();
+}
+
+void MainPanel::DoGenerateQRCode() {
+    const wxString password = m_activePassword->GetValue();
+    const bool encrypt = m_encryptCheck->GetValue();
+    if (password.empty() || (encrypt && !m_certificate.IsValid())) {
+        m_display->ClearImage();
+        Refresh(true);
+        m_display->Refresh(true);
+        return;
+    }
+
+    wxStatusBar* statusBar = m_frame != nullptr ? m_frame->GetStatusBar() : nullptr;
+    const std::string bytes = ToUtf8(password);
+    wxString summary;
+    if (!encrypt) {
+        summary.Printf("Unencrypted Password: %d characters", static_cast<int>(password.length()));
+        m_encoder->SetText(bytes);
+    } else {
+        m_display->ClearImage();
+        std::vector<unsigned char> envelope;
+        try {
+            envelope = SealBytes(bytes, m_certificate.GetX509());
+        } catch (const OpenSSLException&) {
+            // The panel stays usable; the next change tries again.
+            wxLogError("Unable to encrypt password for device.");
+            envelope.clear();
+        }
+        m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()));
+        summary.Printf("Password: %d characters, CMS Data: %d bytes",
+                       static_cast<int>(password.length()), static_cast<int>(envelope.size()));
+    }
+    if (statusBar != nullptr) {
+        statusBar->SetStatusText(summary, 0);
+    }
+
+    if (m_encoder->HasImage()) {
+        wxMemoryInputStream png(m_encoder->GetPngData(), m_encoder->GetPngLength());
+        m_display->LoadImage(png);
+    } else {
+        m_display->ClearImage();
+    }
+    Refresh(true);
+    m_display->Refresh(true);
+}
+
+void MainPanel::LoadCertificate(const wxString& path) {
+    m_certificate.Reset();
+    if (path.empty()) {
+        return;
+    }
+    // Paths reach OpenSSL in the platform's file-name encoding; a path that
+    // has none converts to nothing and so loads nothing.
+    const wxCharBuffer narrow = path.fn_str();
+    if (narrow.length() == 0) {
+        return;
+    }
+    try {
+        m_certificate.LoadFromFile(std::string(narrow.data(), narrow.length()));
+    } catch (const OpenSSLException&) {
+        // Only an allocation failure gets here: treat it as no certificate.
+        m_certificate.Reset();
+    }
+}
+
+void MainPanel::UpdateCertificate() {
+    if (m_encryptCheck->GetValue()) {
+        LoadCertificate(m_certificateFile->GetValue());
+    } else {
+        m_certificate.Reset();
+    }
+}
+
+void MainPanel::UpdateEncryptionStatus() {
+    if (!m_encryptCheck->GetValue()) {
+        m_statusLabel->SetLabel(_("Password WILL NOT be encrypted."));
+        m_statusLabel->SetBackgroundColour(m_defaultStatusColour);
+    } else if (!m_certificate.IsValid()) {
+        m_statusLabel->SetLabel(_("Choose a valid certificate to encrypt the password."));
+        m_statusLabel->SetBackgroundColour(kStatusRed);
+    } else {
+        m_statusLabel->SetLabel(
+            _("Password will be encrypted. Encryption Certificate Thumbprint:\n") +
+            wxString::FromUTF8(m_certificate.FormatThumbprint()));
+        m_statusLabel->SetBackgroundColour(kStatusGreen);
+    }
+    m_statusLabel->Refresh();
+    // The label changes between one and three lines.
+    Layout();
+    DoGenerateQRCode();
+}
+
+void MainPanel::SetMaskedLimit(bool limited) {
+    if (limited != m_maskedLimited) {
+        m_maskedPassword->SetMaxLength(limited ? kMaskedPasswordLimit : 0);
+        m_maskedLimited = limited;
+    }
+}
+
+void MainPanel::CopyPassword(wxTextCtrl* source, wxTextCtrl* target) {
+    const wxString text = source->GetValue();
+    if (target == m_maskedPassword) {
+        // The limit is for typing, but GTK applies it to every insertion and
+        // would refuse a longer text outright: lift it while the copy is longer.
+        SetMaskedLimit(text.length() <= static_cast<size_t>(kMaskedPasswordLimit));
+    }
+    target->SetValue(text);
+}
+
+void MainPanel::RevealPassword() {
+    GetSizer()->Hide(m_maskedPassword, true);
+    CopyPassword(m_maskedPassword, m_revealedPassword);
+    m_activePassword = m_revealedPassword;
+    GetSizer()->Show(m_revealedPassword, true, true);
+    m_revealButton->SetLabel(_("Hide Password"));
+}
+
+void MainPanel::HidePassword() {
+    GetSizer()->Hide(m_revealedPassword, true);
+    CopyPassword(m_revealedPassword, m_maskedPassword);
+    m_activePassword = m_maskedPassword;
+    GetSizer()->Show(m_maskedPassword, true, true);
+    m_revealButton->SetLabel(_("Reveal Password"));
+}
+
+wxWindow* MainPanel::DialogParent() {
+    return m_frame != nullptr ? static_cast<wxWindow*>(m_frame) : this;
+}
+
+void MainPanel::OnPasswordText(wxCommandEvent&) {
+    // A text longer than the limit came from the revealed field; once it is
+    // short enough again, typing is limited again.
+    if (!m_maskedLimited && m_activePassword == m_maskedPassword &&
+        m_maskedPassword->GetValue().length() <= static_cast<size_t>(kMaskedPasswordLimit)) {
+        SetMaskedLimit(true);
+    }
+    UpdateEncryptionStatus();
+}
+
+void MainPanel::OnPasswordEnter(wxCommandEvent&) {
+    DoGenerateQRCode();
+}
+
+void MainPanel::OnRevealPassword(wxCommandEvent&) {
+    Freeze();
+    wxConfigBase* config = wxConfigBase::Get();
+    if (m_activePassword == m_maskedPassword) {
+        RevealPassword();
+        config->Write(SettingsKeys::kPasswordRevealed, true);
+    } else {
+        HidePassword();
+        config->Write(SettingsKeys::kPasswordRevealed, false);
+    }
+    Layout();
+    Thaw();
+}
+
+void MainPanel::OnChooseCertificate(wxCommandEvent&) {
+    wxFileDialog dialog(DialogParent(), _("Choose a device's encryption certificate"),
+                        wxEmptyString, wxEmptyString,
+                        _("Certificate Files (*.cer;*.crt;*.der;*.pem)|*.cer;*.crt;*.der;*.pem|"
+                          "All Files (*.*)|*.*"),
+                        wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    m_certificateFile->SetValue(dialog.GetPath());
+    const wxString path = m_certificateFile->GetValue();
+    LoadCertificate(path);
+    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, path);
+    UpdateEncryptionStatus();
+}
+
+void MainPanel::OnEncryptPassword(wxCommandEvent&) {
+    const bool encrypt = m_encryptCheck->GetValue();
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, encrypt);
+    UpdateCertificate();
+    UpdateEncryptionStatus();
+}
+
+void MainPanel::OnCaptionText(wxCommandEvent&) {
+    const auto* caption = wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl);
+    if (!caption->IsEmpty() && !m_activePassword->IsEmpty()) {
+        DoGenerateQRCode();
+    }
+}
+
+// The output and generation commands are filled in by their own work; the
+// frame already routes its menu items, accelerators and tools here.
+void MainPanel::ExportBarcode(wxCommandEvent&) {}
+
+void MainPanel::PrintBarcode(wxCommandEvent&) {}
+
+void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {}
+
+void MainPanel::OnGeneratePassword(wxCommandEvent&) {}

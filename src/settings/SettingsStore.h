@@ -1,0 +1,105 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+
+#include <wx/confbase.h>
+#include <wx/string.h>
+
+class wxFileConfig;
+
+/// The program's settings store, installed as the toolkit's global
+/// configuration object: the toolkit's file-based store in the freedesktop
+/// layout. Per-user values live in $XDG_CONFIG_HOME/Quorell.conf and every
+/// write is stored there at once; machine-wide values in /etc/Quorell.conf are
+/// consulted, read-only, for keys the user's file lacks.
+///
+/// Differences from a bare wxFileConfig, each for a reason:
+/// - A file changed by another running instance is read again before the
+///   next access, so instances share the store and the last writer of a key
+///   wins instead of the last writer of the whole file.
+/// - String values expand $NAME, ${NAME}, $(NAME) and %NAME% (the toolkit
+///   knows %NAME% only on Windows); a reference to an unknown variable stays.
+///   Strings written here are escaped, so what is written is read back as is.
+/// - Integers are signed 32-bit: out-of-range values are clamped, values that
+///   are not numbers count as absent (the reader's default), and booleans are
+///   read without the toolkit's warning box for values other than 0 and 1.
+class SettingsStore : public wxConfigBase {
+public:
+    /// The per-user file of the current user and the machine-wide file. The
+    /// per-user folder and an empty file are created when missing.
+    SettingsStore();
+    /// Explicit files; the per-user one and its folder are created when missing.
+    SettingsStore(const wxString& userFile, const wxString& systemFile);
+    ~SettingsStore() override;
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    /// $XDG_CONFIG_HOME/Quorell.conf, or ~/.config/Quorell.conf when the
+    /// variable is unset, empty or not an absolute path.
+    static wxString DefaultUserFile();
+    /// /etc/Quorell.conf.
+    static wxString DefaultSystemFile();
+
+    /// Replaces environment references ($NAME, ${NAME}, $(NAME), %NAME%) by
+    /// the variables' values; unknown or unterminated references are kept,
+    /// and a backslash before '$' or '%' keeps that character literal.
+    static wxString ExpandReferences(const wxString& text);
+    /// The inverse for literal text: ExpandReferences(EscapeReferences(s)) == s.
+    static wxString EscapeReferences(const wxString& text);
+
+    const wxString& GetUserFile() const { return m_userFile; }
+
+    void SetPath(const wxString& path) override;
+    const wxString& GetPath() const override;
+    bool GetFirstGroup(wxString& str, long& index) const override;
+    bool GetNextGroup(wxString& str, long& index) const override;
+    bool GetFirstEntry(wxString& str, long& index) const override;
+    bool GetNextEntry(wxString& str, long& index) const override;
+    size_t GetNumberOfEntries(bool recursive = false) const override;
+    size_t GetNumberOfGroups(bool recursive = false) const override;
+    bool HasGroup(const wxString& name) const override;
+    bool HasEntry(const wxString& name) const override;
+    bool Flush(bool currentOnly = false) override;
+    bool RenameEntry(const wxString& oldName, const wxString& newName) override;
+    bool RenameGroup(const wxString& oldName, const wxString& newName) override;
+    bool DeleteEntry(const wxString& key, bool deleteGroupIfEmpty = true) override;
+    bool DeleteGroup(const wxString& key) override;
+    bool DeleteAll() override;
+
+protected:
+    bool DoReadString(const wxString& key, wxString* value) const override;
+    bool DoReadLong(const wxString& key, long* value) const override;
+    bool DoReadBool(const wxString& key, bool* value) const override;
+    bool DoReadBinary(const wxString& key, wxMemoryBuffer* buf) const override;
+    bool DoWriteString(const wxString& key, const wxString& value) override;
+    bool DoWriteLong(const wxString& key, long value) override;
+    bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& buf) override;
+
+private:
+    /// What identifies one version of the per-user file on disk.
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::timespec modified{};
+        bool operator==(const FileStamp& other) const;
+    };
+
+    FileStamp ReadStamp() const;
+    void Load() const;
+    /// Reloads the files when another process has replaced the per-user one.
+    wxFileConfig& File() const;
+    /// Stores pending writes at once, as the registry-backed store would.
+    bool Commit();
+    bool ReadRaw(const wxString& key, wxString* value) const;
+
+    wxString m_userFile;
+    wxString m_systemFile;
+    mutable std::unique_ptr<wxFileConfig> m_file;
+    mutable FileStamp m_stamp;
+};
