@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -38,10 +39,40 @@ void SplitStoredRows(const std::vector<unsigned char>& idat, PngInfo* info) {
         ADD_FAILURE() << "IDAT does not inflate to the expected size";
         return;
     }
+    // Undo the row filters (one byte per pixel group at this bit depth).
+    std::vector<std::uint8_t> previous(rowBytes, 0);
     for (std::uint32_t y = 0; y < info->height; ++y) {
         const unsigned char* row = raw.data() + y * (rowBytes + 1);
-        info->filterTypes.push_back(row[0]);
-        info->storedRows.emplace_back(row + 1, row + 1 + rowBytes);
+        const std::uint8_t filter = row[0];
+        std::vector<std::uint8_t> out(row + 1, row + 1 + rowBytes);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int a = i > 0 ? out[i - 1] : 0;
+            const int b = previous[i];
+            const int c = i > 0 ? previous[i - 1] : 0;
+            int predictor = 0;
+            switch (filter) {
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
+                case 4: {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
+                    predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                    break;
+                }
+                default:
+                    break;
+            }
+            out[i] = static_cast<std::uint8_t>(out[i] + predictor);
+        }
+        info->storedRows.push_back(out);
+        previous = out;
     }
 }
 

@@ -17,7 +17,6 @@ struct PngInfo {
     std::uint32_t ppmY = 0;
     int unit = -1;
     std::vector<std::vector<std::uint8_t>> rawRows;     // packed 1-bit rows, decoded by libpng
-    std::vector<std::uint8_t> filterTypes;              // per row, from the inflated IDAT stream
     std::vector<std::vector<std::uint8_t>> storedRows;  // rows as stored, padding bits included
     bool Black(std::uint32_t x, std::uint32_t y) const {
         return ((rawRows[y][x / 8] >> (7 - x % 8)) & 1) == 0;

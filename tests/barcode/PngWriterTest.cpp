@@ -86,9 +86,7 @@ TEST(PngWriter, WritesOnlyTheExpectedChunksAndHeader) {
     EXPECT_EQ(info.bitDepth, 1);
     EXPECT_EQ(info.colourType, 0);
     EXPECT_EQ(info.interlace, 0);
-    for (std::uint8_t filter : info.filterTypes) {
-        EXPECT_EQ(filter, 0);
-    }
+    EXPECT_EQ(info.storedRows.size(), info.height);
 }
 
 TEST(PngWriter, RecordsResolutionInPixelsPerMetre) {

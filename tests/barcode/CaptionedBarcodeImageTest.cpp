@@ -1,0 +1,102 @@
+#include "barcode/CaptionedBarcodeImage.h"
+
+#include <cstring>
+
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include "LogRecorder.h"
+#include "WxPixels.h"
+#include "barcode/QRCodeEncoder.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const std::string kFont = QUORELL_TEST_FONT;
+constexpr std::uint32_t kAdvance = 9;  // Inconsolata at 18 points
+
+/// As the main panel sets its encoder up: 8-pixel modules, 300 dpi.
+QRCodeEncoder PanelEncoder(const std::string& text) {
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    encoder.SetDpi(300);
+    encoder.SetText(text);
+    return encoder;
+}
+
+wxImage EncoderImage(const QRCodeEncoder& encoder) {
+    wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
+    return wxImage(stream, wxBITMAP_TYPE_PNG);
+}
+
+TEST(CaptionedBarcodeImage, WithoutCaptionOrFontItIsTheEncodersImageUnscaled) {
+    const QRCodeEncoder encoder = PanelEncoder("abc");
+    const wxImage plain = EncoderImage(encoder);
+    const struct {
+        const char* name;
+        wxString caption;
+        std::string font;
+    } cases[] = {
+        {"no caption", "", kFont},
+        {"no font", "Wi-Fi", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage image =
+            BuildCaptionedBarcodeImage(encoder, c.caption, c.font, wxSize(300, 200));
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_EQ(image.GetSize(), wxSize(232, 232));
+        EXPECT_EQ(std::memcmp(image.GetData(), plain.GetData(), 232 * 232 * 3), 0);
+    }
+}
+
+TEST(CaptionedBarcodeImage, CaptionGoesUnderTheBarcodeScaledIntoThePanel) {
+    const QRCodeEncoder encoder = PanelEncoder("abc");
+    const wxImage image = BuildCaptionedBarcodeImage(encoder, wxString::FromUTF8("Caf\xC3\xA9 5G"),
+                                                     kFont, wxSize(300, 200));
+    ASSERT_TRUE(image.IsOk());
+    const GrayPixels pixels = ToGray(image);
+    ASSERT_EQ(pixels.width, 200u);
+    EXPECT_GE(pixels.height, 200u + 18 + 4);
+    EXPECT_LE(pixels.height, 200u + 2 * 18 + 4);
+    EXPECT_EQ(ScanImage(image), "abc");
+    GrayPixels::Box ink;
+    ASSERT_TRUE(pixels.DarkBox(200, pixels.height, &ink)) << "blank caption strip";
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, 100, kAdvance / 2.0 + 1);
+}
+
+TEST(CaptionedBarcodeImage, CaptionReachesImageMagickAsUtf8) {
+    // 40 characters outside ASCII measure like 40 x in a monospaced font;
+    // any narrow conversion on the way would change their number.
+    const QRCodeEncoder encoder = PanelEncoder("abc");
+    for (const wxUniChar c : {wxUniChar(0xE9), wxUniChar(0xDF), wxUniChar('x')}) {
+        const wxImage image =
+            BuildCaptionedBarcodeImage(encoder, wxString(c, 40), kFont, wxDefaultSize);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetWidth(), static_cast<int>(40 * kAdvance + 4)) << c.GetValue();
+    }
+}
+
+TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("inconsolata.otf"), "not a font");
+    const QRCodeEncoder encoder = PanelEncoder("abc");
+    {
+        LogRecorder log;
+        EXPECT_FALSE(
+            BuildCaptionedBarcodeImage(encoder, "Wi-Fi", dir.File("inconsolata.otf"), wxDefaultSize)
+                .IsOk());
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_TRUE(log.Errors()[0].StartsWith("Unable to add the caption to the barcode: "))
+            << log.Errors()[0];
+    }
+    {
+        LogRecorder log;
+        EXPECT_FALSE(BuildCaptionedBarcodeImage(QRCodeEncoder(), "Wi-Fi", kFont, wxDefaultSize)
+                         .IsOk());
+        EXPECT_TRUE(log.Errors().empty()) << "no barcode is no error";
+    }
+}
+
+}  // namespace

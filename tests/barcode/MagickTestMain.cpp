@@ -1,0 +1,14 @@
+// Test entry point for the ImageMagick-based output pieces: the library is
+// initialised once, as the programs do at start-up.
+
+#include <Magick++.h>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    Magick::InitializeMagick(*argv);
+    const int result = RUN_ALL_TESTS();
+    Magick::TerminateMagick();
+    return result;
+}
