@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-inconsolata
   # tests and their independent witnesses
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
+  # make run without a display: finding the window on the virtual one
+  x11-utils
   # benchmarks and fuzzing
   libbenchmark-dev hyperfine qrencode clang
 )

@@ -78,8 +78,8 @@ bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_
     }
     png_set_write_fn(png, out, PngMemoryWrite, PngMemoryFlush);
     // The image is the same at any setting; these favour speed, since the
-    // barcode is regenerated on every keystroke, and repeated rows still
-    // compress to almost nothing.
+    // barcode is regenerated on every keystroke. The Up filter turns each
+    // repeated row into zeros, which run-length deflate packs almost for free.
     png_set_compression_level(png, Z_BEST_SPEED);
     png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
