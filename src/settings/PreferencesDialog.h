@@ -1,0 +1,41 @@
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/string.h>
+
+class wxConfigBase;
+
+/// Edits the printing preferences (printed size, pixels per barcode dot,
+/// margin) and the password-generation preferences (character classes,
+/// excluded characters). Loads them from the settings store when built and
+/// writes them back, flushed, on OK; Cancel writes nothing. At least one
+/// character class always stays ticked while the user edits.
+class PreferencesDialog : public wxDialog {
+public:
+    PreferencesDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                      long style = wxDEFAULT_DIALOG_STYLE);
+    ~PreferencesDialog() override;
+
+    PreferencesDialog(const PreferencesDialog&) = delete;
+    PreferencesDialog& operator=(const PreferencesDialog&) = delete;
+
+private:
+    void OnOK(wxCommandEvent& event);
+    void OnPrintSettingChanged(wxCommandEvent& event);
+    void OnCharacterClassClicked(wxCommandEvent& event);
+
+    /// Fills the size and dot labels in from the slider and the pixel count.
+    void UpdateLabels();
+    /// Disables the only ticked class box, or enables all four when two or more are ticked.
+    void ApplyCharacterClassRule();
+
+    template <typename Control>
+    Control* Find(int id) const;
+
+    wxConfigBase* m_config = nullptr;  // the global store, not owned
+    wxString m_sizeLabelFormat;
+    wxString m_dotLabelFormat;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,147 @@
+#include "DialogTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/utils.h>
+
+namespace dialogtest {
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion '" << cond << "' in " << func << ": " << msg;
+}
+
+/// Starts the toolkit once for the whole test program, on the display that
+/// the test command provides.
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // No accessibility bus on a virtual display; its bridge would only
+        // leave its connection behind for the leak checker.
+        wxSetEnv("NO_AT_BRIDGE", "1");
+        wxApp::SetInstance(new wxApp);  // owned and deleted by the toolkit
+        static int argc = 1;
+        static char name[] = "dialog_tests";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "cannot open the display";
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        wxSetAssertHandler(FailOnAssert);
+        // Never fall back on a store in the user's home folder.
+        wxConfigBase::DontCreateOnDemand();
+    }
+
+    void TearDown() override {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+};
+
+const ::testing::Environment* const kToolkit =
+    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+void Send(wxWindow* control, wxCommandEvent& event) {
+    event.SetEventObject(control);
+    control->ProcessWindowEvent(event);
+}
+
+}  // namespace
+
+LogCapture::LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
+
+LogCapture::~LogCapture() {
+    wxLog::SetActiveTarget(m_previous);
+}
+
+std::vector<std::string> LogCapture::Errors() const {
+    std::vector<std::string> errors;
+    for (const LogEntry& e : m_entries) {
+        if (e.level == wxLOG_Error) {
+            errors.push_back(e.text);
+        }
+    }
+    return errors;
+}
+
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) {
+    m_entries.push_back(
+        {level, msg.utf8_string(), info.filename ? info.filename : "", info.func ? info.func : ""});
+}
+
+void DialogTest::SetUp() {
+    m_file = m_dir.File("settings.conf");
+    m_store = std::make_unique<wxFileConfig>("Quorell", "Kestrovane", m_file, wxString(),
+                                             wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase::Set(m_store.get());
+    m_log = std::make_unique<LogCapture>();
+}
+
+void DialogTest::TearDown() {
+    m_log.reset();
+    wxConfigBase::Set(nullptr);
+    m_store.reset();
+}
+
+std::string DialogTest::OnDisk(const char* key) const {
+    wxFileConfig disk("Quorell", "Kestrovane", m_file, wxString(), wxCONFIG_USE_LOCAL_FILE);
+    wxString value;
+    if (!disk.Read(key, &value)) {
+        return "<absent>";
+    }
+    return value.utf8_string();
+}
+
+void Click(wxCheckBox* box) {
+    if (!box->IsEnabled()) {
+        return;
+    }
+    box->SetValue(!box->GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetInt(box->GetValue());
+    Send(box, event);
+}
+
+void Click(wxWindow* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    Send(button, event);
+}
+
+void Drag(wxSlider* slider, int value) {
+    slider->SetValue(value);
+    wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
+    event.SetInt(slider->GetValue());
+    Send(slider, event);
+}
+
+void Spin(wxSpinCtrl* spin, int value) {
+    spin->SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+    event.SetPosition(spin->GetValue());
+    Send(spin, event);
+}
+
+int RunModal(wxDialog& dialog, std::function<void()> whileShown) {
+    dialog.CallAfter([&dialog, whileShown] {
+        whileShown();
+        if (dialog.IsModal()) {
+            ADD_FAILURE() << "the dialog is still open";
+            dialog.EndModal(wxID_ABORT);
+        }
+    });
+    return dialog.ShowModal();
+}
+
+int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
+    EXPECT_EQ(dialog->GetMessage().utf8_string(), m_message.utf8_string());
+    EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string());
+    return wxID_OK;
+}
+
+}  // namespace dialogtest

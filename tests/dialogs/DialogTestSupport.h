@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "support/TestSupport.h"
+
+class wxCheckBox;
+class wxDialog;
+class wxFileConfig;
+class wxSlider;
+class wxSpinCtrl;
+class wxWindow;
+
+namespace dialogtest {
+
+/// One record that reached the toolkit's log.
+struct LogEntry {
+    wxLogLevel level;
+    std::string text;
+    std::string file;
+    std::string function;
+};
+
+/// Collects every log record while it is the active target, instead of the
+/// message boxes of the GUI target.
+class LogCapture : public wxLog {
+public:
+    LogCapture();
+    ~LogCapture() override;
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogEntry>& Entries() const { return m_entries; }
+    /// The texts of the error records, in order.
+    std::vector<std::string> Errors() const;
+    void Clear() { m_entries.clear(); }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* m_previous;
+    std::vector<LogEntry> m_entries;
+};
+
+/// Every test runs against a private, empty settings file installed as the
+/// toolkit's global store, with the log captured.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    wxFileConfig& Store() { return *m_store; }
+    /// What the settings file on disk holds for `key` (after the last flush),
+    /// or "<absent>".
+    std::string OnDisk(const char* key) const;
+    LogCapture& Log() { return *m_log; }
+
+private:
+    testsupport::TempDir m_dir;
+    std::string m_file;
+    std::unique_ptr<wxFileConfig> m_store;
+    std::unique_ptr<LogCapture> m_log;
+};
+
+// What a user's click or drag delivers: the new state, then the control's event.
+/// Toggles an enabled check box; a disabled one ignores the click.
+void Click(wxCheckBox* box);
+void Click(wxWindow* button);
+void Drag(wxSlider* slider, int value);
+void Spin(wxSpinCtrl* spin, int value);
+
+/// Shows `dialog` modally for real; once it is up, runs `whileShown`, which
+/// must end it. Returns ShowModal's result (wxID_ABORT, with a failure, when
+/// the dialog stayed open).
+int RunModal(wxDialog& dialog, std::function<void()> whileShown);
+
+/// Expects a message box with exactly this text and caption, and closes it with OK.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(wxString message, wxString caption)
+        : m_message(std::move(message)), m_caption(std::move(caption)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+
+private:
+    wxString m_message;
+    wxString m_caption;
+};
+
+/// Expects a dialog of type T and runs `act` on it instead of showing it;
+/// `act` returns what ShowModal is to return.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(std::function<int(T*)> act) : m_act(std::move(act)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_act(dialog); }
+
+private:
+    std::function<int(T*)> m_act;
+};
+
+}  // namespace dialogtest

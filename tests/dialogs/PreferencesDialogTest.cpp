@@ -1,0 +1,265 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/fileconf.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "DialogTestSupport.h"
+#include "settings/PreferencesDialog.h"
+#include "settings/PreferencesDialogLayout.h"
+#include "settings/SettingsKeys.h"
+
+namespace {
+
+using dialogtest::Click;
+using dialogtest::DialogTest;
+using dialogtest::Drag;
+using dialogtest::RunModal;
+using dialogtest::Spin;
+namespace K = SettingsKeys;
+
+const int kClassIds[] = {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_NUMBERS, ID_USE_PUNCTUATION};
+
+class PreferencesDialogTest : public DialogTest {
+protected:
+    void OpenDialog() {
+        m_dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
+        m_dialog->Show();
+    }
+
+    PreferencesDialog& Dialog() { return *m_dialog; }
+    template <class T>
+    T* Get(int id) {
+        return wxStaticCast(m_dialog->FindWindow(id), T);
+    }
+    wxSlider* SizeSlider() { return Get<wxSlider>(ID_PRINT_SIZE_SLIDER); }
+    wxSpinCtrl* Pixels() { return Get<wxSpinCtrl>(ID_PIXELS_PER_DOT); }
+    wxSpinCtrl* Margin() { return Get<wxSpinCtrl>(ID_MARGIN_DOTS); }
+    wxCheckBox* Class(int id) { return Get<wxCheckBox>(id); }
+    wxTextCtrl* Excluded() { return Get<wxTextCtrl>(ID_EXCLUDED_CHARACTERS); }
+    std::string SizeLabel() {
+        return Get<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel().utf8_string();
+    }
+    std::string DotLabel() { return Get<wxStaticText>(ID_DOT_LABEL)->GetLabel().utf8_string(); }
+
+    /// "T" ticked, "t" unticked; "-" when disabled. In the order upper, lower, numbers,
+    /// punctuation.
+    std::string Classes() {
+        std::string s;
+        for (int id : kClassIds) {
+            s += Class(id)->GetValue() ? 'T' : 't';
+            s += Class(id)->IsEnabled() ? "" : "-";
+            s += ' ';
+        }
+        return s;
+    }
+
+private:
+    std::unique_ptr<PreferencesDialog> m_dialog;
+};
+
+// ---------------------------------------------------------------------------
+// State on open.
+
+TEST_F(PreferencesDialogTest, EmptyStoreShowsTheDefaults) {
+    OpenDialog();
+    EXPECT_EQ(Dialog().GetTitle(), "Quorell Preferences");
+    EXPECT_EQ(SizeSlider()->GetValue(), 10);
+    EXPECT_EQ(SizeSlider()->GetMin(), 5);
+    EXPECT_EQ(SizeSlider()->GetMax(), 80);
+    EXPECT_EQ(SizeLabel(), "1.0 inches by 1.0 inches");
+    EXPECT_EQ(Pixels()->GetValue(), 64);
+    EXPECT_EQ(DotLabel(), "pixels per barcode \"dot,\" with a ");
+    EXPECT_EQ(Margin()->GetValue(), 8);
+    EXPECT_EQ(Classes(), "T T T T ");
+    EXPECT_EQ(Excluded()->GetValue(), "");
+}
+
+TEST_F(PreferencesDialogTest, ShowsStoredValues) {
+    Store().Write(K::kPrintSize, 25);
+    Store().Write(K::kPrintPixelsPerBarcodeDot, 1);
+    Store().Write(K::kPrintBarcodeMarginDots, 3);
+    Store().Write(K::kUseUppercase, false);
+    Store().Write(K::kUseLowercase, true);
+    Store().Write(K::kUseNumbers, false);
+    Store().Write(K::kUsePunctuation, true);
+    Store().Write(K::kCharactersExcludedFromPasswordGeneration, "0Ol1|");
+    OpenDialog();
+    EXPECT_EQ(SizeSlider()->GetValue(), 25);
+    EXPECT_EQ(SizeLabel(), "2.5 inches by 2.5 inches");
+    EXPECT_EQ(Pixels()->GetValue(), 1);
+    EXPECT_EQ(DotLabel(), "pixel per barcode \"dot,\" with a ");
+    EXPECT_EQ(Margin()->GetValue(), 3);
+    EXPECT_EQ(Classes(), "t T t T ");
+    EXPECT_EQ(Excluded()->GetValue(), "0Ol1|");
+}
+
+TEST_F(PreferencesDialogTest, StoredValuesOutsideTheRangesShowTheNearestBound) {
+    Store().Write(K::kPrintSize, 200);
+    Store().Write(K::kPrintPixelsPerBarcodeDot, 0);
+    Store().Write(K::kPrintBarcodeMarginDots, 99);
+    OpenDialog();
+    EXPECT_EQ(SizeSlider()->GetValue(), 80);
+    EXPECT_EQ(SizeLabel(), "8.0 inches by 8.0 inches");
+    EXPECT_EQ(Pixels()->GetValue(), 1);
+    EXPECT_EQ(Margin()->GetValue(), 16);
+}
+
+TEST_F(PreferencesDialogTest, StoredSingleClassIsDisabledAtOnce) {
+    Store().Write(K::kUseUppercase, false);
+    Store().Write(K::kUseLowercase, false);
+    Store().Write(K::kUseNumbers, true);
+    Store().Write(K::kUsePunctuation, false);
+    OpenDialog();
+    EXPECT_EQ(Classes(), "t t T- t ");
+}
+
+TEST_F(PreferencesDialogTest, StoredNoClassLeavesEveryBoxEnabled) {
+    for (const char* key :
+         {K::kUseUppercase, K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation}) {
+        Store().Write(key, false);
+    }
+    OpenDialog();
+    EXPECT_EQ(Classes(), "t t t t ");
+    Click(Class(ID_USE_PUNCTUATION));
+    EXPECT_EQ(Classes(), "t t t T- ");
+}
+
+// ---------------------------------------------------------------------------
+// Labels.
+
+TEST_F(PreferencesDialogTest, SizeLabelFollowsTheSlider) {
+    OpenDialog();
+    const struct {
+        int value;
+        const char* label;
+    } cases[] = {{5, "0.5 inches by 0.5 inches"},
+                 {80, "8.0 inches by 8.0 inches"},
+                 {25, "2.5 inches by 2.5 inches"},
+                 {33, "3.3 inches by 3.3 inches"}};
+    for (const auto& c : cases) {
+        Drag(SizeSlider(), c.value);
+        EXPECT_EQ(SizeLabel(), c.label) << c.value;
+    }
+}
+
+TEST_F(PreferencesDialogTest, DotLabelReadsPixelOnlyForOne) {
+    OpenDialog();
+    const struct {
+        int value;
+        const char* label;
+    } cases[] = {{1, "pixel per barcode \"dot,\" with a "},
+                 {2, "pixels per barcode \"dot,\" with a "},
+                 {255, "pixels per barcode \"dot,\" with a "},
+                 {1, "pixel per barcode \"dot,\" with a "}};
+    for (const auto& c : cases) {
+        Spin(Pixels(), c.value);
+        EXPECT_EQ(DotLabel(), c.label) << c.value;
+    }
+    // The margin enters neither label.
+    Spin(Margin(), 16);
+    EXPECT_EQ(DotLabel(), "pixel per barcode \"dot,\" with a ");
+    EXPECT_EQ(SizeLabel(), "1.0 inches by 1.0 inches");
+}
+
+// ---------------------------------------------------------------------------
+// At least one character class stays ticked.
+
+class LastClass : public PreferencesDialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LastClass, CannotBeUntickedUntilAnotherIsTicked) {
+    const int survivor = GetParam();
+    OpenDialog();
+    for (int id : kClassIds) {
+        if (id != survivor) {
+            Click(Class(id));
+        }
+    }
+    EXPECT_TRUE(Class(survivor)->GetValue());
+    EXPECT_FALSE(Class(survivor)->IsEnabled());
+    Click(Class(survivor));  // a disabled box ignores the click
+    EXPECT_TRUE(Class(survivor)->GetValue());
+
+    const int other = survivor == ID_USE_UPPERCASE ? ID_USE_LOWERCASE : ID_USE_UPPERCASE;
+    Click(Class(other));
+    for (int id : kClassIds) {
+        EXPECT_TRUE(Class(id)->IsEnabled()) << id;
+    }
+    Click(Class(survivor));
+    EXPECT_FALSE(Class(survivor)->GetValue());
+    EXPECT_FALSE(Class(other)->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachClass, LastClass, ::testing::ValuesIn(kClassIds));
+
+// ---------------------------------------------------------------------------
+// OK writes every key and flushes; Cancel writes nothing.
+
+TEST_F(PreferencesDialogTest, OkWritesEveryKeyAndFlushes) {
+    Store().Write(K::kPrintBarcodeDPI, 300);
+    Store().Flush();
+    auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
+    const int rc = RunModal(*dialog, [&] {
+        auto get = [&](int id) { return dialog->FindWindow(id); };
+        Drag(wxStaticCast(get(ID_PRINT_SIZE_SLIDER), wxSlider), 25);
+        Spin(wxStaticCast(get(ID_PIXELS_PER_DOT), wxSpinCtrl), 32);
+        Spin(wxStaticCast(get(ID_MARGIN_DOTS), wxSpinCtrl), 4);
+        Click(wxStaticCast(get(ID_USE_UPPERCASE), wxCheckBox));
+        Click(wxStaticCast(get(ID_USE_PUNCTUATION), wxCheckBox));
+        wxStaticCast(get(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->SetValue("0Ol1");
+        Click(get(wxID_OK));
+    });
+    EXPECT_EQ(rc, wxID_OK);
+    // Read from the file itself: it holds the values only after a flush.
+    EXPECT_EQ(OnDisk(K::kPrintSize), "25");
+    EXPECT_EQ(OnDisk(K::kPrintPixelsPerBarcodeDot), "32");
+    EXPECT_EQ(OnDisk(K::kPrintBarcodeMarginDots), "4");
+    EXPECT_EQ(OnDisk(K::kUseUppercase), "0");
+    EXPECT_EQ(OnDisk(K::kUseLowercase), "1");
+    EXPECT_EQ(OnDisk(K::kUseNumbers), "1");
+    EXPECT_EQ(OnDisk(K::kUsePunctuation), "0");
+    EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "0Ol1");
+    // Keys the dialog does not own stay as they were.
+    EXPECT_EQ(OnDisk(K::kPrintBarcodeDPI), "300");
+    EXPECT_EQ(OnDisk(K::kPrintPointSize), "<absent>");
+    EXPECT_EQ(OnDisk(K::kPasswordLength), "<absent>");
+}
+
+TEST_F(PreferencesDialogTest, OkWithoutChangesWritesTheShownValues) {
+    Store().Write(K::kPrintSize, 30);
+    auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
+    EXPECT_EQ(RunModal(*dialog, [&] { Click(dialog->FindWindow(wxID_OK)); }), wxID_OK);
+    EXPECT_EQ(OnDisk(K::kPrintSize), "30");
+    EXPECT_EQ(OnDisk(K::kPrintPixelsPerBarcodeDot), "64");
+    EXPECT_EQ(OnDisk(K::kPrintBarcodeMarginDots), "8");
+    for (const char* key :
+         {K::kUseUppercase, K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation}) {
+        EXPECT_EQ(OnDisk(key), "1") << key;
+    }
+    EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "");
+}
+
+TEST_F(PreferencesDialogTest, CancelWritesNothing) {
+    Store().Write(K::kPrintSize, 30);
+    auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
+    const int rc = RunModal(*dialog, [&] {
+        Drag(wxStaticCast(dialog->FindWindow(ID_PRINT_SIZE_SLIDER), wxSlider), 70);
+        Click(wxStaticCast(dialog->FindWindow(ID_USE_NUMBERS), wxCheckBox));
+        wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->SetValue("xyz");
+        Click(dialog->FindWindow(wxID_CANCEL));
+    });
+    EXPECT_EQ(rc, wxID_CANCEL);
+    EXPECT_EQ(Store().ReadLong(K::kPrintSize, -1), 30);
+    for (const char* key : {K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots,
+                            K::kUseUppercase, K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation,
+                            K::kCharactersExcludedFromPasswordGeneration}) {
+        EXPECT_FALSE(Store().HasEntry(key)) << key;
+    }
+}
+
+}  // namespace
