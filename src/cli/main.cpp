@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
+
+#include <Magick++.h>
+
+#include "barcode/CaptionedImage.h"
+#include "barcode/FindFontFile.h"
 #include "barcode/QRCodeEncoder.h"
 #include "cli/CommandLine.h"
 #include "crypto/OpenSSLException.h"
@@ -40,16 +48,20 @@ const char* const kUsage =
     "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
 
 const char* const kPngHelp =
-    "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE] -o FILE\n"
+    "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE]\n"
+    "                       [--caption TEXT] -o FILE\n"
     "\n"
     "Reads the password from the first line of standard input and writes its QR\n"
     "code as a 1-bit PNG. With --cert the code carries the password sealed for\n"
-    "that certificate instead of the password itself.\n"
+    "that certificate instead of the password itself. With --caption the text is\n"
+    "printed under the code, as the window's export does.\n"
     "\n"
     "  --module-size N  pixels per module, 1 to 255 (default 8)\n"
     "  --margin N       quiet zone in modules, 0 to 64 (default 4)\n"
     "  --dpi N          resolution recorded in the file, 1 to 1000000 (default 300)\n"
     "  --cert FILE      device certificate, DER or PEM\n"
+    "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
+    "                   (inconsolata.otf beside quorell-cli)\n"
     "  -o FILE          output file, or - for standard output\n";
 
 const char* const kSealHelp =
@@ -144,12 +156,46 @@ void NoOperands(const CommandLine& cl) {
     }
 }
 
+/// Initialises ImageMagick for the length of one command.
+class MagickSession {
+public:
+    MagickSession() { Magick::InitializeMagick(nullptr); }
+    ~MagickSession() { Magick::TerminateMagick(); }
+    MagickSession(const MagickSession&) = delete;
+    MagickSession& operator=(const MagickSession&) = delete;
+};
+
+/// The encoder's image with the caption under it, at the rendered size.
+std::vector<unsigned char> Caption(const QRCodeEncoder& encoder, const std::string& caption) {
+    CaptionedImage::Options options;
+    options.densityX = options.densityY = static_cast<std::size_t>(encoder.GetDpi());
+    options.caption = caption;
+    options.fontPath = FindFontFile("inconsolata");
+    options.pointSize = 18;
+    if (options.fontPath.empty()) {
+        throw Failure("cannot draw the caption: no inconsolata font file beside quorell-cli");
+    }
+    const MagickSession magick;
+    std::vector<unsigned char> png;
+    std::string error;
+    if (!CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options, &png,
+                                 &error)) {
+        throw Failure("cannot draw the caption: " + error);
+    }
+    return png;
+}
+
 int RunPng(const std::vector<std::string>& args) {
-    const CommandLine cl(args, {"--module-size", "--margin", "--dpi", "--cert", "-o"}, {});
+    const CommandLine cl(args, {"--module-size", "--margin", "--dpi", "--cert", "--caption", "-o"},
+                         {});
     NoOperands(cl);
     const int moduleSize = cl.Int("--module-size", 8, 1, 255);
     const int margin = cl.Int("--margin", 4, 0, 64);
     const int dpi = cl.Int("--dpi", 300, 1, 1000000);
+    const std::string caption = cl.Value("--caption");
+    if (caption.find_first_of("\r\n") != std::string::npos) {
+        throw UsageError("the caption must be one line");
+    }
     const std::string output = RequireOutput(cl);
     const std::string password = ReadPassword();
 
@@ -166,6 +212,11 @@ int RunPng(const std::vector<std::string>& args) {
     } else if (!encoder.SetText(password)) {
         throw Failure("the password (" + std::to_string(password.size()) +
                       " bytes) is too large for a QR code");
+    }
+    if (!caption.empty()) {
+        const std::vector<unsigned char> png = Caption(encoder, caption);
+        WriteOutput(output, png.data(), png.size());
+        return 0;
     }
     WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
     return 0;

@@ -43,8 +43,8 @@ struct Page {
 
 /// Prints page `page` into a white memory bitmap standing in for a printer
 /// of the given resolution whose printable area is w x h device pixels.
-Page Render(const QRCodeEncoder& encoder, const wxString& caption, int ppiX, int ppiY, int w,
-            int h, int page = 1) {
+Page Render(const QRCodeEncoder& encoder, const wxString& caption, int ppiX, int ppiY, int w, int h,
+            int page = 1) {
     wxBitmap bitmap(w, h, 24);
     Page result;
     {
@@ -247,12 +247,8 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
         const char* pointSize;
         int side;  // at 300 dpi
     } cases[] = {
-        {"-5", nullptr, 150},
-        {"0", nullptr, 150},
-        {"1000", nullptr, 2400},
-        {"ten", nullptr, 300},
-        {nullptr, "1000000000", 300},
-        {nullptr, "-3", 300},
+        {"-5", nullptr, 150},  {"0", nullptr, 150},          {"1000", nullptr, 2400},
+        {"ten", nullptr, 300}, {nullptr, "1000000000", 300}, {nullptr, "-3", 300},
     };
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
     for (const auto& c : cases) {
@@ -265,7 +261,8 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
             Store(keys::kPrintPointSize, c.pointSize);
         }
         LogRecorder log;
-        const Page page = Render(print, "Hi", 300, 300, 2600, 3400);
+        const int pageSide = std::max(c.side, 600) + 100;
+        const Page page = Render(print, "Hi", 300, 300, pageSide, pageSide);
         ASSERT_TRUE(page.printed);
         EXPECT_TRUE(log.Errors().empty());
         // The first dark row runs across the top of both upper finder

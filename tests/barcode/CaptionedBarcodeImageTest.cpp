@@ -93,8 +93,8 @@ TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
     }
     {
         LogRecorder log;
-        EXPECT_FALSE(BuildCaptionedBarcodeImage(QRCodeEncoder(), "Wi-Fi", kFont, wxDefaultSize)
-                         .IsOk());
+        EXPECT_FALSE(
+            BuildCaptionedBarcodeImage(QRCodeEncoder(), "Wi-Fi", kFont, wxDefaultSize).IsOk());
         EXPECT_TRUE(log.Errors().empty()) << "no barcode is no error";
     }
 }

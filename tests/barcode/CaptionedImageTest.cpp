@@ -1,5 +1,9 @@
 #include "barcode/CaptionedImage.h"
 
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
+
 #include <Magick++.h>
 
 #include <gtest/gtest.h>
@@ -71,7 +75,8 @@ TEST(CaptionedImage, CaptionGoesUnderTheBarcodeCentred) {
     const GrayPixels source = DecodeGray(Png(encoder));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<unsigned char> png = Compose(Png(encoder), Captioned(c.caption, c.boxW, c.boxH));
+        const std::vector<unsigned char> png =
+            Compose(Png(encoder), Captioned(c.caption, c.boxW, c.boxH));
         const GrayPixels image = DecodeGray(png);
         ASSERT_EQ(image.width, c.width);
         // One line of 18-point text and 4 pixels under the barcode.
@@ -169,7 +174,8 @@ TEST(CaptionedImage, FailuresAreReportedAndLeaveTheOutputAlone) {
         options.fontPath = c.font;
         std::vector<unsigned char> out = {1, 2, 3};
         std::string error;
-        EXPECT_FALSE(CaptionedImage::Compose(c.input.data(), c.input.size(), options, &out, &error));
+        EXPECT_FALSE(
+            CaptionedImage::Compose(c.input.data(), c.input.size(), options, &out, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(out, (std::vector<unsigned char>{1, 2, 3}));
     }

@@ -67,8 +67,8 @@ TEST(CmsDump, ReplacesAnEarlierDump) {
 TEST(CmsDump, CreatesNoMissingParents) {
     TempDir dir;
     testsupport::WriteFile(dir.File("file"), "x");
-    for (const std::string& directory : {dir.File("missing/dumps"), dir.File("file"),
-                                         dir.File("file/dumps")}) {
+    for (const std::string& directory :
+         {dir.File("missing/dumps"), dir.File("file"), dir.File("file/dumps")}) {
         std::string dumpPath, error;
         EXPECT_EQ(Dump(directory, "report.png", "x", &dumpPath, &error),
                   CmsDump::Result::kNoDirectory)

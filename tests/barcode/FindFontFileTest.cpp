@@ -42,7 +42,8 @@ TEST(FindFontFile, AnUnusableDirectoryFindsNothing) {
 
 TEST(FindFontFile, FindsTheFontTheBuildPlacedBesideTheExecutable) {
     EXPECT_EQ(ExecutableDirectory(), QUORELL_TEST_BINARY_DIR);
-    EXPECT_EQ(FindFontFile("inconsolata"), std::string(QUORELL_TEST_BINARY_DIR) + "/inconsolata.otf");
+    EXPECT_EQ(FindFontFile("inconsolata"),
+              std::string(QUORELL_TEST_BINARY_DIR) + "/inconsolata.otf");
     EXPECT_EQ(FindFontFile("no-such-font"), "");
 }
 

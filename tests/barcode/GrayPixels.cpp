@@ -64,7 +64,8 @@ std::uint32_t PngPixelsPerMetre(const std::vector<unsigned char>& png) {
     // Walk the chunks: length, type, data, CRC.
     std::size_t at = 8;
     while (at + 8 <= png.size()) {
-        const std::uint32_t length = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
+        const std::uint32_t length = std::uint32_t(png[at]) << 24 |
+                                     std::uint32_t(png[at + 1]) << 16 |
                                      std::uint32_t(png[at + 2]) << 8 | png[at + 3];
         const std::string type(png.begin() + at + 4, png.begin() + at + 8);
         if (type == "pHYs" && at + 12 <= png.size()) {

@@ -1,6 +1,10 @@
 // Test entry point for the ImageMagick-based output pieces: the library is
 // initialised once, as the programs do at start-up.
 
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
+
 #include <Magick++.h>
 
 #include <gtest/gtest.h>

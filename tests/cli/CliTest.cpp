@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"png --module-size 0 -o OUT", "pw\n", 2, "--module-size"},
         ErrorCase{"png --dpi x -o OUT", "pw\n", 2, "--dpi"},
         ErrorCase{"png --bogus -o OUT", "pw\n", 2, "unknown option '--bogus'"},
+        ErrorCase{"png --caption 'two\nlines' -o OUT", "pw\n", 2, "the caption must be one line"},
         ErrorCase{"png -o OUT", "", 1, "no password on standard input"},
         ErrorCase{"png -o OUT", "\nsecond\n", 1, "no password on standard input"},
         ErrorCase{"png -o OUT", std::string(2954, 'x') + "\n", 1, "too large for a QR code"},
@@ -171,6 +172,70 @@ TEST(Cli, FailedWriteKeepsTheExistingFile) {
     EXPECT_EQ(Cli("png -o /proc/nowhere.png", "pw\n").exitCode, 1);
     EXPECT_NE(Stderr("png -o /proc/nowhere.png", "pw\n").find("cannot write '/proc/nowhere.png'"),
               std::string::npos);
+}
+
+/// Width and height from a PNG file's header.
+std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+    const auto at = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(png.at(i)));
+    };
+    return {at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19),
+            at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23)};
+}
+
+/// ImageMagick's own command-line tools as the witness of pixel geometry.
+std::string Magick(const std::string& args) {
+    return testsupport::Run(args + " 2>&1").out;
+}
+
+TEST(Cli, PngCaptionIsPrintedUnderTheCodeAtItsRenderedSize) {
+    ASSERT_TRUE(testsupport::HaveProgram("convert"));
+    TempDir dir;
+    const std::string plain = dir.File("plain.png");
+    const std::string captioned = dir.File("captioned.png");
+    ASSERT_EQ(Cli("png -o " + Quote(plain), "hunter2\n").exitCode, 0);
+    ASSERT_EQ(Cli("png --caption 'Wi-Fi Caf\xC3\xA9' -o " + Quote(captioned), "hunter2\n").exitCode,
+              0);
+    EXPECT_EQ(DecodeBarcode(captioned), "hunter2");
+
+    const auto [w, h] = PngSize(ReadFile(captioned));
+    ASSERT_EQ(w, 232u) << "as wide as the code: 29 modules of 8 pixels";
+    ASSERT_GE(h, 232u + 18 + 4) << "a line of 18-point text and 4 pixels";
+    ASSERT_LE(h, 232u + 2 * 18 + 4);
+    // The code's pixels unchanged at the top; ink under it.
+    Magick("convert " + Quote(captioned) + " -crop 232x232+0+0 +repage " +
+           Quote(dir.File("top.png")));
+    EXPECT_EQ(
+        Magick("compare -metric AE " + Quote(plain) + " " + Quote(dir.File("top.png")) + " null:"),
+        "0");
+    EXPECT_EQ(Magick("convert " + Quote(captioned) + " -crop 232x" + std::to_string(h - 232) +
+                     "+0+232 -format '%[fx:minima]' info:"),
+              "0")
+        << "blank caption strip";
+
+    // A caption wider than the code widens the image: 40 characters of 9
+    // pixels and 4 more. An empty one changes nothing.
+    const std::string wide = dir.File("wide.png");
+    ASSERT_EQ(
+        Cli("png --caption " + std::string(40, 'x') + " -o " + Quote(wide), "hunter2\n").exitCode,
+        0);
+    EXPECT_EQ(PngSize(ReadFile(wide)).first, 364u);
+    const std::string empty = dir.File("empty.png");
+    ASSERT_EQ(Cli("png --caption '' -o " + Quote(empty), "hunter2\n").exitCode, 0);
+    EXPECT_EQ(ReadFile(empty), ReadFile(plain));
+}
+
+TEST(Cli, PngCaptionWithoutTheFontBesideTheToolFails) {
+    TempDir dir;
+    const std::string tool = dir.File("quorell-cli");
+    fs::copy_file(QUORELL_CLI, tool);
+    const std::string out = dir.File("out.png");
+    const std::string args = " png --caption Wi-Fi -o " + Quote(out) + " 2>&1";
+    const CommandResult r = testsupport::Run(Quote(tool) + args, "hunter2\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("no inconsolata font file beside quorell-cli"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(Cli, EveryCommandHasHelp) {

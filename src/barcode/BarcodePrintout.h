@@ -1,0 +1,31 @@
+#pragma once
+
+#include <wx/print.h>
+#include <wx/string.h>
+
+#include "barcode/QRCodeEncoder.h"
+
+/// Prints the barcode on one page: n/10 inches on a side (Preferences/
+/// PrintSize) at the printer's own resolution, centred on the printable
+/// area, with the caption under it.
+class BarcodePrintout : public wxPrintout {
+public:
+    /// `encoder` is not owned; it must outlive the printout.
+    BarcodePrintout(const QRCodeEncoder* encoder, const wxString& caption);
+    ~BarcodePrintout() override;
+
+    BarcodePrintout(const BarcodePrintout&) = delete;
+    BarcodePrintout& operator=(const BarcodePrintout&) = delete;
+
+    /// Draws page 1; false for any other page, without a barcode, or when
+    /// the image cannot be made (then logged as an error).
+    bool OnPrintPage(int page) override;
+
+    /// A copy of `source` rendered with the print settings from the store
+    /// (module size, margin, resolution), each held to its range.
+    static QRCodeEncoder MakePrintEncoder(const QRCodeEncoder& source);
+
+private:
+    const QRCodeEncoder* encoder;
+    wxString caption;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Puts a one-line caption under a barcode image with ImageMagick. The
+/// canvas grows downwards, and sideways for a caption wider than the
+/// barcode; the barcode keeps its pixels at the top, centred, on white, and
+/// the caption is centred along the bottom edge. ImageMagick must have been
+/// initialised (Magick::InitializeMagick).
+class CaptionedImage {
+public:
+    struct Options {
+        /// Box the image is first scaled into, its aspect ratio kept;
+        /// 0 x 0 keeps its size.
+        std::size_t scaleWidth = 0;
+        std::size_t scaleHeight = 0;
+        /// Resolution recorded in the result, pixels per inch.
+        std::size_t densityX = 72;
+        std::size_t densityY = 72;
+        /// UTF-8, one line. Empty: no caption.
+        std::string caption;
+        /// A plain file path. Empty: no caption.
+        std::string fontPath;
+        /// ImageMagick draws text at 72 dpi, so a point is one pixel.
+        double pointSize = 18;
+    };
+
+    /// Pixels added to the measured text height, and to its width when the
+    /// text is wider than the barcode.
+    static constexpr int kTextPadding = 4;
+
+    /// Reads the PNG, scales it, adds the caption and writes a new PNG into
+    /// `out`. Returns false with `error` set when ImageMagick fails; `out` is
+    /// then untouched.
+    static bool Compose(const unsigned char* png, std::size_t length, const Options& options,
+                        std::vector<unsigned char>* out, std::string* error);
+
+    /// Largest side of a square image whose pixels ImageMagick's resource
+    /// policy lets Compose keep in memory.
+    static std::uint32_t MaxImageSide();
+};
