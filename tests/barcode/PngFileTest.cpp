@@ -1,0 +1,57 @@
+#include "barcode/PngFile.h"
+
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include "GrayPixels.h"
+#include "WxPixels.h"
+#include "barcode/QRCodeEncoder.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testsupport::TempDir;
+
+wxImage Barcode() {
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    encoder.SetText("hunter2");
+    wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
+    return wxImage(stream, wxBITMAP_TYPE_PNG);
+}
+
+TEST(PngFile, WritesTheImageOverAnyEarlierFile) {
+    TempDir dir;
+    const std::string path = dir.File("password.png");
+    testsupport::WriteFile(path, "earlier");
+    const wxImage image = Barcode();
+    std::string error;
+    ASSERT_TRUE(WritePngFile(image, path, &error)) << error;
+    const std::string written = testsupport::ReadFile(path);
+    const GrayPixels pixels =
+        DecodeGray(reinterpret_cast<const unsigned char*>(written.data()), written.size());
+    EXPECT_EQ(pixels.pixels, ToGray(image).pixels);
+    EXPECT_EQ(testsupport::DecodeBarcode(path), "hunter2");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(PngFile, AnUnwritablePlaceChangesNothing) {
+    TempDir dir;
+    fs::create_directory(dir.File("taken"));
+    const std::string cases[] = {
+        dir.File("missing/password.png"),
+        dir.File("taken"),          // a directory in the way
+        "/proc/self/password.png",  // not even root may write here
+    };
+    for (const std::string& path : cases) {
+        std::string error;
+        EXPECT_FALSE(WritePngFile(Barcode(), path, &error)) << path;
+        EXPECT_FALSE(error.empty()) << path;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.File("taken")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
