@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -39,10 +41,58 @@ private:
     std::string m_path;
 };
 
+bool WriteAll(int fd, const char* p, std::size_t left, std::string* error) {
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *error = std::strerror(errno);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/// Devices and pipes cannot be replaced by a rename (that would put a plain
+/// file where /dev/null was): they are written in place.
+bool WriteInPlace(const std::string& path, const void* data, std::size_t length,
+                  std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    const bool written = WriteAll(fd, static_cast<const char*>(data), length, error);
+    if (::close(fd) != 0 && written) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return written;
+}
+
 }  // namespace
 
-bool AtomicFile::Write(const std::string& path, const void* data, std::size_t length,
+bool AtomicFile::Write(const std::string& requested, const void* data, std::size_t length,
                        std::string* error) {
+    // A symbolic link stays a link: the file it points to is replaced.
+    std::string path = requested;
+    std::vector<char> resolved(PATH_MAX + 1, '\0');
+    if (::realpath(requested.c_str(), resolved.data()) != nullptr) {
+        path = resolved.data();
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            *error = std::strerror(EISDIR);
+            return false;
+        }
+        return WriteInPlace(path, data, length, error);
+    }
+
     std::string templ = path + ".XXXXXX";
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
@@ -58,19 +108,8 @@ bool AtomicFile::Write(const std::string& path, const void* data, std::size_t le
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
 
-    const char* p = static_cast<const char*>(data);
-    std::size_t left = length;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            *error = std::strerror(errno);
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (!WriteAll(fd, static_cast<const char*>(data), length, error)) {
+        return false;
     }
     if (::fsync(fd) != 0 || !temp.Close()) {
         *error = std::strerror(errno);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 /// Writes a whole file so that readers see either the old file or the
 /// complete new one, never half of it: the bytes go to a temporary file
-/// beside the target, which is then renamed over it.
+/// beside the target, which is then renamed over it. A symbolic link is
+/// followed; a device or pipe is written in place.
 class AtomicFile {
 public:
     /// Returns false with `error` set (the system's reason) when any step

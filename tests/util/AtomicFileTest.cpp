@@ -49,6 +49,21 @@ TEST(AtomicFile, FailureLeavesTargetAndDirectoryUntouched) {
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
+TEST(AtomicFile, FollowsLinksAndWritesDevicesInPlace) {
+    TempDir dir;
+    const std::string target = dir.File("target.txt");
+    const std::string link = dir.File("link.txt");
+    testsupport::WriteFile(target, "old");
+    fs::create_symlink(target, link);
+    std::string error;
+    ASSERT_TRUE(AtomicFile::Write(link, "new", 3, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), "new");
+
+    ASSERT_TRUE(AtomicFile::Write("/dev/null", "x", 1, &error)) << error;
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::character_file);
+}
+
 TEST(AtomicFile, UnwritablePlacesAreReported) {
     // Places no one may create files in, root included.
     const char* places[] = {"/proc/quorell-test.bin", "/dev/null/quorell-test.bin"};
