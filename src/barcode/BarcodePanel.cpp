@@ -65,11 +65,12 @@ void BarcodePanel::Draw(wxDC& dc) {
         scaledWidth = side;
         scaledHeight = side;
     }
-    // Offsets may be half pixels: sample the nearest source pixel instead of
-    // blending neighbours, so module edges stay hard.
+    // The offsets may be half pixels, and cairo blends a bitmap drawn there
+    // with its neighbours even without interpolation: draw on whole pixels
+    // so every module edge stays hard.
     gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
     gc->SetAntialiasMode(wxANTIALIAS_NONE);
-    gc->DrawBitmap(bitmap, offsetX, offsetY, scaledWidth, scaledHeight);
+    gc->DrawBitmap(bitmap, std::floor(offsetX), std::floor(offsetY), scaledWidth, scaledHeight);
 }
 
 void BarcodePanel::OnPaint(wxPaintEvent&) {

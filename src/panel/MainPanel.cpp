@@ -102,6 +102,9 @@ void MainPanel::DoGenerateQRCode() {
     const wxString password = m_activePassword->GetValue();
     const bool encrypt = m_encryptCheck->GetValue();
     if (password.empty() || (encrypt && !m_certificate.IsValid())) {
+        // Drop the encoder's symbol too: with encryption asked for, the last
+        // plain barcode must not stay available for export, print or copy.
+        m_encoder->SetText(std::string());
         m_display->ClearImage();
         Refresh(true);
         m_display->Refresh(true);

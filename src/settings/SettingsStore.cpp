@@ -11,6 +11,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "settings/SettingsKeys.h"
@@ -162,6 +163,9 @@ SettingsStore::FileStamp SettingsStore::ReadStamp() const {
 void SettingsStore::Load() const {
     const wxString path = m_file ? m_file->GetPath() : wxString("/");
     m_stamp = ReadStamp();
+    // Lines that do not parse read as absent keys, whose defaults apply; the
+    // toolkit's one message box per bad line would tell the user nothing more.
+    wxLogNull quiet;
     m_file = std::make_unique<wxFileConfig>(GetAppName(), GetVendorName(), m_userFile, m_systemFile,
                                             wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     m_file->SetExpandEnvVars(false);
@@ -268,10 +272,11 @@ bool SettingsStore::DoReadLong(const wxString& key, long* value) const {
     if (!ReadRaw(key, &raw) || !ParseInteger(raw, &parsed)) {
         return false;
     }
+    // The toolkit's int reading asserts on INT_MAX itself, hence one below.
     if (parsed < INT_MIN) {
         parsed = INT_MIN;
-    } else if (parsed > INT_MAX) {
-        parsed = INT_MAX;
+    } else if (parsed > INT_MAX - 1) {
+        parsed = INT_MAX - 1;
     }
     *value = static_cast<long>(parsed);
     return true;

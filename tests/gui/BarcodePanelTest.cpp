@@ -1,0 +1,170 @@
+#include <cmath>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+
+#include "barcode/BarcodePanel.h"
+#include "barcode/QRCodeEncoder.h"
+#include "gui/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+using guitest::DecodeImage;
+
+namespace {
+
+const wxColour kBackground(200, 30, 30);
+
+/// A display panel in a plain frame, and pictures of what it paints.
+class DisplayTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "display");
+        m_panel = new BarcodePanel(m_frame);
+    }
+    void TearDown() override { m_frame->Destroy(); }
+
+    bool LoadPng(const unsigned char* data, size_t size) {
+        wxMemoryInputStream stream(data, size);
+        return m_panel->LoadImage(stream);
+    }
+
+    /// A square picture of the given side: black inside a one-pixel white ring.
+    bool LoadSquare(int side) {
+        wxImage image(side, side);
+        image.SetRGB(wxRect(0, 0, side, side), 255, 255, 255);
+        image.SetRGB(wxRect(1, 1, side - 2, side - 2), 0, 0, 0);
+        wxMemoryOutputStream out;
+        image.SaveFile(out, wxBITMAP_TYPE_PNG);
+        wxMemoryInputStream in(out);
+        return m_panel->LoadImage(in);
+    }
+
+    /// Paints the panel on a w x h area of the test's background colour.
+    wxImage Paint(int w, int h) {
+        wxBitmap bitmap(w, h, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(kBackground));
+            dc.Clear();
+            m_panel->Draw(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
+    /// Bounding box of the pixels that are not the background.
+    static wxRect Painted(const wxImage& image) {
+        int x0 = image.GetWidth(), y0 = image.GetHeight(), x1 = -1, y1 = -1;
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                if (image.GetRed(x, y) != kBackground.Red() ||
+                    image.GetGreen(x, y) != kBackground.Green()) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    }
+
+    wxFrame* m_frame = nullptr;
+    BarcodePanel* m_panel = nullptr;
+    testsupport::TempDir m_dir;
+};
+
+struct FitCase {
+    int imageSide;
+    int width;
+    int height;
+    int side;
+    double offsetX;
+    double offsetY;
+};
+
+class DisplayFit : public DisplayTest, public testing::WithParamInterface<FitCase> {};
+
+TEST_P(DisplayFit, LargestCentredSquare) {
+    const FitCase& c = GetParam();
+    ASSERT_TRUE(LoadSquare(c.imageSide));
+    const wxRect painted = Painted(Paint(c.width, c.height));
+
+    EXPECT_EQ(m_panel->GetScaledWidth(), c.side);
+    EXPECT_EQ(m_panel->GetScaledHeight(), c.side);
+    EXPECT_EQ(m_panel->GetOffsetX(), c.offsetX);
+    EXPECT_EQ(m_panel->GetOffsetY(), c.offsetY);
+    // On the pixels: that many columns and rows, starting at the offset
+    // (a half-pixel offset lands on one of its two neighbours).
+    EXPECT_EQ(painted.width, c.side);
+    EXPECT_EQ(painted.height, c.side);
+    EXPECT_LE(std::abs(painted.x - c.offsetX), 0.5);
+    EXPECT_LE(std::abs(painted.y - c.offsetY), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DisplayFit,
+    testing::Values(FitCase{264, 400, 300, 300, 50.0, 0.0}, FitCase{264, 300, 400, 300, 0.0, 50.0},
+                    FitCase{264, 517, 330, 330, 93.5, 0.0},
+                    // Inexact division: one pixel short.
+                    FitCase{232, 599, 401, 400, 99.5, 0.5}, FitCase{232, 401, 599, 400, 0.5, 99.5},
+                    FitCase{264, 100, 100, 100, 0.0, 0.0}, FitCase{100, 640, 640, 640, 0.0, 0.0}));
+
+TEST_F(DisplayTest, BarcodeKeepsHardModuleEdgesAtAnySize) {
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    ASSERT_TRUE(encoder.SetText("hard edges"));
+    ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
+
+    // Growing, shrinking, and an odd size with a half-pixel offset.
+    const wxSize sizes[] = {{100, 100}, {600, 600}, {517, 330}, {173, 411}};
+    for (const wxSize& size : sizes) {
+        const wxImage image = Paint(size.x, size.y);
+        const wxRect painted = Painted(image);
+        std::set<int> shades;
+        for (int y = painted.y; y < painted.GetBottom(); ++y) {
+            for (int x = painted.x; x < painted.GetRight(); ++x) {
+                shades.insert(image.GetRed(x, y));
+                shades.insert(image.GetGreen(x, y));
+            }
+        }
+        EXPECT_EQ(shades, (std::set<int>{0, 255})) << size.x << "x" << size.y;
+        EXPECT_EQ(DecodeImage(image, m_dir.File("edges.png")), "hard edges")
+            << size.x << "x" << size.y;
+    }
+}
+
+TEST_F(DisplayTest, EmptyPanelPaintsNothing) {
+    EXPECT_FALSE(m_panel->HasImage());
+    EXPECT_EQ(Painted(Paint(300, 200)), wxRect());
+
+    ASSERT_TRUE(LoadSquare(50));
+    EXPECT_NE(Painted(Paint(300, 200)), wxRect());
+    m_panel->ClearImage();
+    EXPECT_FALSE(m_panel->HasImage());
+    EXPECT_EQ(Painted(Paint(300, 200)), wxRect());
+    EXPECT_EQ(m_panel->GetScaledWidth(), 0.0);
+    EXPECT_EQ(m_panel->GetOffsetX(), 0.0);
+}
+
+TEST_F(DisplayTest, AreaWithoutWidthOrHeightHasNoSquare) {
+    EXPECT_EQ(BarcodePanel::DrawnSide(264, 264, 0, 300), 0);
+    EXPECT_EQ(BarcodePanel::DrawnSide(264, 264, 300, 0), 0);
+    EXPECT_EQ(BarcodePanel::DrawnSide(264, 264, 0, 0), 0);
+}
+
+TEST_F(DisplayTest, StreamThatIsNoImageLeavesThePanelEmpty) {
+    ASSERT_TRUE(LoadSquare(50));
+    wxLogNull quiet;  // the toolkit warns about the unknown format
+    const char text[] = "this is not an image";
+    wxMemoryInputStream stream(text, sizeof text);
+    EXPECT_FALSE(m_panel->LoadImage(stream));
+    EXPECT_FALSE(m_panel->HasImage());
+    EXPECT_EQ(Painted(Paint(300, 200)), wxRect());
+}
+
+}  // namespace

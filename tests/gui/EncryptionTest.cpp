@@ -1,0 +1,318 @@
+#include <cctype>
+#include <string>
+
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/QuorellMainFrame.h"
+#include "barcode/BarcodePanel.h"
+#include "gui/GuiTestSupport.h"
+#include "panel/MainPanel.h"
+#include "panel/MainPanelLayout.h"
+#include "settings/SettingsKeys.h"
+
+using guitest::Click;
+using guitest::GuiTest;
+using guitest::WaitFor;
+using testsupport::Quote;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const wxColour kRed(255, 0, 0, 255);
+const wxColour kGreen(0, 255, 0, 255);
+const char* const kHeading = "Password will be encrypted. Encryption Certificate Thumbprint:\n";
+
+std::string Fixture(const std::string& name) {
+    return std::string(QUORELL_FIXTURES_DIR) + "/crypto/" + name;
+}
+
+/// Answers the certificate dialog with a path (or cancels it) and records
+/// how the dialog was set up.
+class ExpectCertificateDialog : public wxExpectModalBase<wxFileDialog> {
+public:
+    ExpectCertificateDialog(const std::string& path, int id = wxID_OK) : m_path(path), m_id(id) {}
+
+    mutable wxString message;
+    mutable wxString wildcard;
+    mutable wxWindow* parent = nullptr;
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        message = dialog->GetMessage();
+        wildcard = dialog->GetWildcard();
+        parent = dialog->GetParent();
+        if (m_id == wxID_OK) {
+            dialog->SetPath(m_path);
+            // GTK's chooser takes the path in asynchronously.
+            EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == wxString(m_path); }));
+        }
+        return m_id;
+    }
+
+private:
+    std::string m_path;
+    int m_id;
+};
+
+class EncryptionTest : public GuiTest {
+protected:
+    wxCheckBox* Switch() { return wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox); }
+    wxStaticText* Label() {
+        return wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
+    }
+    wxTextCtrl* CertificateField() {
+        return wxStaticCast(m_frame->FindWindow(ID_CERTIFICATE_FILE), wxTextCtrl);
+    }
+    wxTextCtrl* Password() { return Panel()->GetActivePasswordField(); }
+
+    void SetSwitch(bool on) {
+        Switch()->SetValue(on);
+        Click(Switch());
+    }
+
+    /// Chooses the file through the certificate dialog.
+    void Choose(const std::string& path) {
+        ExpectCertificateDialog expect(path);
+        wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)), expect);
+        EXPECT_EQ(expect.message, "Choose a device's encryption certificate");
+        EXPECT_EQ(expect.wildcard,
+                  "Certificate Files (*.cer;*.crt;*.der;*.pem)|*.cer;*.crt;*.der;*.pem|"
+                  "All Files (*.*)|*.*");
+        EXPECT_EQ(expect.parent, m_frame);
+    }
+
+    /// The thumbprint as another tool prints it, in the label's two lines.
+    std::string Thumbprint(const std::string& certificate, const char* form) {
+        const auto r = testsupport::Run("openssl x509 -noout -fingerprint -sha1 -inform " +
+                                        std::string(form) + " -in " + Quote(certificate));
+        std::string hex;
+        for (char c : r.out.substr(r.out.find('=') + 1)) {
+            if (std::isxdigit(static_cast<unsigned char>(c))) {
+                hex += c;
+            }
+        }
+        EXPECT_EQ(hex.size(), 40u) << r.out;
+        return hex.substr(0, 20) + "\n" + hex.substr(20);
+    }
+
+    /// Scans the display and opens the envelope with the device's key.
+    std::string OpenScannedEnvelope(const std::string& key, std::string* scanned = nullptr) {
+        const std::string envelope = DecodeDisplay();
+        if (scanned != nullptr) {
+            *scanned = envelope;
+        }
+        const std::string file = m_dir.File("scanned.der");
+        WriteFile(file, envelope);
+        const auto r = testsupport::Run("openssl cms -decrypt -inform DER -binary -in " +
+                                        Quote(file) + " -inkey " + Quote(key));
+        EXPECT_EQ(r.exitCode, 0);
+        return r.out;
+    }
+
+    wxString SealedSummary(int characters, size_t bytes) {
+        return wxString::Format("Password: %d characters, CMS Data: %d bytes", characters,
+                                static_cast<int>(bytes));
+    }
+};
+
+struct CertificateForm {
+    const char* name;
+    const char* fixture;
+    const char* savedAs;
+    const char* form;  // for openssl x509 -inform
+};
+
+class SealedBarcode : public EncryptionTest, public testing::WithParamInterface<CertificateForm> {};
+
+TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
+    const CertificateForm& c = GetParam();
+    const std::string certificate = m_dir.File(c.savedAs);
+    WriteFile(certificate, ReadFile(Fixture(c.fixture)));
+    const std::string key = Fixture("rsa-key.pem");
+    OpenFrame();
+    const wxColour initialBackground = Label()->GetBackgroundColour();
+    Password()->SetValue("p4ss");
+
+    // Chosen with the switch off: the barcode stays plain.
+    Choose(certificate);
+    EXPECT_EQ(CertificateField()->GetValue(), certificate);
+    EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
+    EXPECT_EQ(Label()->GetLabel(), "Password WILL NOT be encrypted.");
+    EXPECT_EQ(DecodeDisplay(), "p4ss");
+
+    SetSwitch(true);
+    EXPECT_TRUE(wxConfigBase::Get()->ReadBool(SettingsKeys::kPasswordEncrypted, false));
+    EXPECT_EQ(Label()->GetLabel(), kHeading + Thumbprint(certificate, c.form));
+    EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
+    EXPECT_TRUE(Label()->HasFlag(wxALIGN_CENTRE_HORIZONTAL));
+    std::string first;
+    EXPECT_EQ(OpenScannedEnvelope(key, &first), "p4ss");
+    EXPECT_EQ(StatusText(), SealedSummary(4, first.size()));
+    EXPECT_TRUE(Panel()->IsBarcodeAvailable());
+
+    // Every change seals afresh: the same password gives new bytes.
+    Panel()->DoGenerateQRCode();
+    std::string second;
+    EXPECT_EQ(OpenScannedEnvelope(key, &second), "p4ss");
+    EXPECT_NE(second, first);
+    Password()->SetValue(wxString::FromUTF8("p4ss\xC3\xA9"));
+    EXPECT_EQ(OpenScannedEnvelope(key, &second), "p4ss\xC3\xA9");
+    EXPECT_EQ(StatusText(), SealedSummary(5, second.size()));
+
+    // Unticking gives back the label as it was created, and the plain barcode.
+    SetSwitch(false);
+    EXPECT_EQ(Label()->GetLabel(), "Password WILL NOT be encrypted.");
+    EXPECT_EQ(Label()->GetBackgroundColour(), initialBackground);
+    EXPECT_EQ(DecodeDisplay(), "p4ss\xC3\xA9");
+    EXPECT_EQ(StatusText(), "Unencrypted Password: 5 characters");
+    EXPECT_TRUE(m_log->records.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SealedBarcode,
+    testing::Values(CertificateForm{"Pem", "rsa-cert.pem", "device.pem", "PEM"},
+                    CertificateForm{"Der", "rsa-cert.der", "device.der", "DER"},
+                    CertificateForm{"DerNamedPem", "rsa-cert.der", "device.pem", "DER"},
+                    CertificateForm{"PemNamedCer", "rsa-cert.pem", "device.cer", "PEM"}),
+    [](const testing::TestParamInfo<CertificateForm>& info) { return info.param.name; });
+
+TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
+    const std::string certificate = m_dir.File("device.pem");
+    WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
+    OpenFrame();
+    Choose(certificate);
+    SetSwitch(true);
+
+    Restart();
+    EXPECT_TRUE(Switch()->GetValue());
+    EXPECT_EQ(CertificateField()->GetValue(), certificate);
+    EXPECT_EQ(Label()->GetLabel(), kHeading + Thumbprint(certificate, "PEM"));
+    EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
+    // Three centred lines: the label grew to hold them.
+    EXPECT_GE(Label()->GetSize().y, 3 * Label()->GetCharHeight());
+    Password()->SetValue("restored");
+    EXPECT_EQ(OpenScannedEnvelope(Fixture("rsa-key.pem")), "restored");
+
+    // With the certificate gone, the next start asks for a valid one.
+    boost::filesystem::remove(certificate);
+    Restart();
+    EXPECT_TRUE(Switch()->GetValue());
+    EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
+    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+}
+
+TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
+    OpenFrame();
+    Password()->SetValue("plain");
+    const wxString summary = StatusText();
+    SetSwitch(true);
+    EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
+    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
+    EXPECT_FALSE(Panel()->IsBarcodeAvailable());
+    EXPECT_EQ(StatusText(), summary);
+    Password()->SetValue("plainer");
+    EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
+    EXPECT_EQ(StatusText(), summary);
+}
+
+struct UnusableCase {
+    const char* name;
+    const char* fixture;  // null: garbage bytes
+    bool loads;           // a certificate, but not one that can be a recipient
+};
+
+class UnusableCertificate : public EncryptionTest,
+                            public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
+    const UnusableCase& c = GetParam();
+    const std::string certificate = m_dir.File("device.crt");
+    WriteFile(certificate, c.fixture != nullptr ? ReadFile(Fixture(c.fixture))
+                                                : std::string("\x30\x82\x01garbage\n-----BEGIN"));
+    OpenFrame();
+    Password()->SetValue("topsecret");
+    SetSwitch(true);
+    const wxString summary = StatusText();
+    Choose(certificate);
+
+    EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
+    EXPECT_FALSE(Panel()->IsBarcodeAvailable());
+    EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
+    if (c.loads) {
+        EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
+        EXPECT_EQ(StatusText(), "Password: 9 characters, CMS Data: 0 bytes");
+        EXPECT_EQ(m_log->Errors(), std::vector<wxString>{"Unable to encrypt password for device."});
+    } else {
+        EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
+        EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+        EXPECT_EQ(StatusText(), summary);
+        EXPECT_TRUE(m_log->Errors().empty());
+    }
+    for (const auto& record : m_log->records) {
+        EXPECT_EQ(record.message.Find("topsecret"), wxNOT_FOUND);
+    }
+
+    // The window stays usable: a good certificate seals again.
+    const std::string good = m_dir.File("good.pem");
+    WriteFile(good, ReadFile(Fixture("rsa-cert.pem")));
+    Choose(good);
+    EXPECT_EQ(OpenScannedEnvelope(Fixture("rsa-key.pem")), "topsecret");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableCertificate,
+    testing::Values(UnusableCase{"Garbage", nullptr, false},
+                    UnusableCase{"KeyOnly", "rsa-key.pem", false},
+                    UnusableCase{"NoKeyIdentifier", "rsa-noskid-cert.pem", true},
+                    UnusableCase{"EllipticCurve", "ec-cert.pem", true}),
+    [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+
+TEST_F(EncryptionTest, CancellingTheDialogChangesNothing) {
+    const std::string certificate = m_dir.File("device.pem");
+    WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
+    OpenFrame();
+    Choose(certificate);
+    SetSwitch(true);
+    Password()->SetValue("kept");
+    const wxString label = Label()->GetLabel();
+
+    ExpectCertificateDialog cancel(m_dir.File("other.pem"), wxID_CANCEL);
+    wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)), cancel);
+    EXPECT_EQ(CertificateField()->GetValue(), certificate);
+    EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
+    EXPECT_EQ(Label()->GetLabel(), label);
+    EXPECT_EQ(OpenScannedEnvelope(Fixture("rsa-key.pem")), "kept");
+}
+
+TEST_F(EncryptionTest, ReplacedCertificateFileTakesEffectOnTheNextTick) {
+    const std::string certificate = m_dir.File("device.pem");
+    WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
+    const std::string otherKey = m_dir.File("other-key.pem");
+    const std::string otherCertificate = m_dir.File("other-cert.pem");
+    ASSERT_EQ(
+        testsupport::Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=replacement"
+                         " -addext subjectKeyIdentifier=hash -keyout " +
+                         Quote(otherKey) + " -out " + Quote(otherCertificate) + " 2>/dev/null")
+            .exitCode,
+        0);
+    OpenFrame();
+    Choose(certificate);
+    SetSwitch(true);
+    Password()->SetValue("rotate");
+    EXPECT_EQ(OpenScannedEnvelope(Fixture("rsa-key.pem")), "rotate");
+
+    WriteFile(certificate, ReadFile(otherCertificate));
+    SetSwitch(false);
+    SetSwitch(true);
+    EXPECT_EQ(Label()->GetLabel(), kHeading + Thumbprint(otherCertificate, "PEM"));
+    EXPECT_EQ(OpenScannedEnvelope(otherKey), "rotate");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "gui/GuiTestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/dcmemory.h>
+#include <wx/statusbr.h>
+
+#include "app/QuorellMainFrame.h"
+#include "barcode/BarcodePanel.h"
+#include "panel/MainPanel.h"
+#include "settings/SettingsStore.h"
+
+namespace guitest {
+
+std::vector<wxString> LogRecorder::Errors() const {
+    std::vector<wxString> errors;
+    for (const Record& r : records) {
+        if (r.level <= wxLOG_Error) {
+            errors.push_back(r.message);
+        }
+    }
+    return errors;
+}
+
+void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
+    records.push_back({level, msg});
+}
+
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        wxYield();
+        wxMilliSleep(1);  // lets the X server answer between two pumps
+    }
+    return true;
+}
+
+std::string DecodeImage(const wxImage& image, const std::string& path) {
+    if (!image.IsOk() || !image.SaveFile(path, wxBITMAP_TYPE_PNG)) {
+        return std::string();
+    }
+    return testsupport::DecodeBarcode(path);
+}
+
+wxImage RenderDisplay(BarcodePanel* panel) {
+    const wxSize size = panel->GetClientSize();
+    if (size.x <= 0 || size.y <= 0) {
+        return wxImage();
+    }
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(panel->GetBackgroundColour()));
+        dc.Clear();
+        panel->Draw(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+wxImage GrabScreen(wxWindow* window, const std::string& path) {
+    // ImageMagick reads the X server's pixels; the toolkit's screen context
+    // keeps returning its first picture on this platform.
+    const wxSize size = window->GetClientSize();
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    const std::string geometry = std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
+                                 std::to_string(origin.x) + "+" + std::to_string(origin.y);
+    const testsupport::CommandResult r =
+        testsupport::Run("import -silent -window root -crop " + geometry + " +repage " +
+                         testsupport::Quote("png24:" + path));
+    wxImage image;
+    if (r.exitCode != 0 || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+        return wxImage();
+    }
+    return image;
+}
+
+void Click(wxWindow* control) {
+    const wxEventType type =
+        control->IsKindOf(wxCLASSINFO(wxCheckBox)) ? wxEVT_CHECKBOX : wxEVT_BUTTON;
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    if (type == wxEVT_CHECKBOX) {
+        event.SetInt(static_cast<wxCheckBox*>(control)->GetValue() ? 1 : 0);
+    }
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
+void GuiTest::SetUp() {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    m_hadConfigHome = home != nullptr;
+    m_savedConfigHome = home != nullptr ? home : "";
+    setenv("XDG_CONFIG_HOME", m_dir.File("config").c_str(), 1);
+
+    m_log = new LogRecorder;
+    delete wxLog::SetActiveTarget(m_log);
+    InstallStore();
+}
+
+void GuiTest::TearDown() {
+    CloseFrame();
+    delete wxConfigBase::Set(nullptr);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    m_log = nullptr;
+    if (m_hadConfigHome) {
+        setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+std::string GuiTest::UserFile() const {
+    return m_dir.File("config/Quorell.conf");
+}
+
+std::string GuiTest::SystemFile() const {
+    return m_dir.File("Quorell-system.conf");
+}
+
+void GuiTest::InstallStore() {
+    delete wxConfigBase::Set(nullptr);
+    // The per-user file is found through $XDG_CONFIG_HOME as in the program;
+    // the machine-wide one is the test's own, so /etc never leaks in.
+    auto* store = new SettingsStore(SettingsStore::DefaultUserFile(), SystemFile());
+    wxConfigBase::Set(store);
+}
+
+QuorellMainFrame* GuiTest::OpenFrame() {
+    m_frame = new QuorellMainFrame(nullptr, wxID_ANY, "Quorell", wxPoint(20, 20), wxSize(600, 600),
+                                   wxDEFAULT_FRAME_STYLE);
+    m_frame->Show(true);
+    m_frame->Raise();
+    WaitFor([this] { return m_frame->IsShownOnScreen(); });
+    return m_frame;
+}
+
+void GuiTest::CloseFrame() {
+    if (m_frame == nullptr) {
+        return;
+    }
+    m_frame->Close(true);
+    // Top-level windows go away at the next idle time.
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
+}
+
+QuorellMainFrame* GuiTest::Restart() {
+    CloseFrame();
+    InstallStore();
+    return OpenFrame();
+}
+
+MainPanel* GuiTest::Panel() const {
+    return m_frame->GetMainPanel();
+}
+
+wxString GuiTest::StatusText() const {
+    return m_frame->GetStatusBar()->GetStatusText(0);
+}
+
+std::string GuiTest::DecodeDisplay() {
+    const std::string path = m_dir.File("display-" + std::to_string(++m_shots) + ".png");
+    return DecodeImage(RenderDisplay(Panel()->GetBarcodePanel()), path);
+}
+
+}  // namespace guitest

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "support/TestSupport.h"
+
+class BarcodePanel;
+class MainPanel;
+class QuorellMainFrame;
+class SettingsStore;
+class wxWindow;
+
+namespace guitest {
+
+/// Keeps every log record instead of showing it, so tests can look at what
+/// the user would have been shown.
+class LogRecorder : public wxLog {
+public:
+    struct Record {
+        wxLogLevel level;
+        wxString message;
+    };
+    std::vector<Record> records;
+
+    /// Messages at error level, in order.
+    std::vector<wxString> Errors() const;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+};
+
+/// Pumps the event loop until `done` holds or `seconds` pass; true when it held.
+bool WaitFor(const std::function<bool()>& done, double seconds = 10.0);
+
+/// Reads the barcode in an image with zbar, byte for byte; empty if none.
+std::string DecodeImage(const wxImage& image, const std::string& path);
+
+/// Paints the display panel as its paint handler does, on a bitmap of its
+/// size filled with its background colour.
+wxImage RenderDisplay(BarcodePanel* panel);
+
+/// The pixels the X server shows for the window's client area, also saved
+/// as a PNG file at `path`; not OK when they cannot be read.
+wxImage GrabScreen(wxWindow* window, const std::string& path);
+
+/// Sends the event a click on the control sends.
+void Click(wxWindow* control);
+
+/// A test with its own settings: a fresh $XDG_CONFIG_HOME and machine-wide
+/// file, the store installed as the global one, and a log recorder.
+class GuiTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Shows the main frame as the application does, over the current store.
+    QuorellMainFrame* OpenFrame();
+    /// Destroys the frame as closing it does.
+    void CloseFrame();
+    /// Closes the frame and the store, then starts both again from the files.
+    QuorellMainFrame* Restart();
+
+    MainPanel* Panel() const;
+    wxString StatusText() const;
+    /// What a scanner reads from the display panel right now.
+    std::string DecodeDisplay();
+
+    std::string UserFile() const;
+    std::string SystemFile() const;
+    /// Installs a new store over the test's files (the old one is deleted).
+    void InstallStore();
+
+    testsupport::TempDir m_dir;
+    QuorellMainFrame* m_frame = nullptr;
+    LogRecorder* m_log = nullptr;  // owned by wxLog while installed
+
+private:
+    std::string m_savedConfigHome;
+    bool m_hadConfigHome = false;
+    int m_shots = 0;
+};
+
+}  // namespace guitest

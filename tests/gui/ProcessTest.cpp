@@ -1,0 +1,273 @@
+// Runs the real program as a user starts it and closes its window the way
+// the window manager's close box and Alt-F4 do: with WM_DELETE_WINDOW.
+// GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point After(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int RemainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+/// The program started with extra environment and arguments, its output
+/// going to a file; killed at the end if it is still running.
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& outputFile) {
+        std::vector<std::string> strings = env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool overridden = false;
+            for (const std::string& extra : env) {
+                overridden |= extra.compare(0, name.size() + 1, name + "=") == 0;
+            }
+            if (!overridden) {
+                strings.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& s : strings) {
+            envp.push_back(s.data());
+        }
+        envp.push_back(nullptr);
+        std::vector<std::string> argStrings = {QUORELL_EXECUTABLE};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : argStrings) {
+            argv.push_back(s.data());
+        }
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        m_started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~Program() {
+        if (m_started && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return m_started; }
+    pid_t Pid() const { return m_pid; }
+
+    bool Running() {
+        if (m_reaped) {
+            return false;
+        }
+        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+            m_reaped = true;
+        }
+        return !m_reaped;
+    }
+
+    /// Waits for the program to end; its wait status, or -1 on timeout.
+    int WaitForExit(double seconds) {
+        const auto deadline = After(seconds);
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+        while (Running()) {
+            if (RemainingMs(deadline) == 0) {
+                break;
+            }
+            if (fd >= 0) {
+                pollfd p{fd, POLLIN, 0};
+                poll(&p, 1, RemainingMs(deadline));
+            } else {
+                usleep(10000);  // no pidfd: nothing to wait on but time
+            }
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        return m_reaped ? m_status : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_started = false;
+    bool m_reaped = false;
+    int m_status = 0;
+};
+
+/// A connection of the test's own to the X server.
+class XConnection {
+public:
+    XConnection() : m_display(XOpenDisplay(nullptr)) {}
+    ~XConnection() {
+        if (m_display != nullptr) {
+            XCloseDisplay(m_display);
+        }
+    }
+    Display* Get() const { return m_display; }
+
+    /// The top-level window titled "Quorell" that belongs to `pid`, waiting
+    /// for it to be mapped; 0 when it does not come.
+    Window WaitForWindow(Program& program, double seconds) {
+        const Window root = DefaultRootWindow(m_display);
+        XSelectInput(m_display, root, SubstructureNotifyMask);
+        const auto deadline = After(seconds);
+        for (;;) {
+            if (const Window w = Find(program.Pid())) {
+                return w;
+            }
+            if (!program.Running() || RemainingMs(deadline) == 0) {
+                return 0;
+            }
+            pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+            poll(&p, 1, std::min(RemainingMs(deadline), 200));
+            while (XPending(m_display) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+            }
+        }
+    }
+
+    /// What the window manager sends for the close box and Alt-F4.
+    void RequestClose(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+private:
+    Window Find(pid_t pid) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children,
+                       &count)) {
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                if (PidOf(children[i], pidAtom) == pid && IsMappedQuorell(children[i])) {
+                    found = children[i];
+                }
+            }
+            XFree(children);
+        }
+        return found;
+    }
+
+    long PidOf(Window window, Atom pidAtom) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (items == 1) {
+                pid = *reinterpret_cast<long*>(data);
+            }
+            XFree(data);
+        }
+        return pid;
+    }
+
+    bool IsMappedQuorell(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes) ||
+            attributes.map_state != IsViewable) {
+            return false;
+        }
+        char* name = nullptr;
+        const bool match = XFetchName(m_display, window, &name) && name != nullptr &&
+                           std::strcmp(name, "Quorell") == 0;
+        if (name != nullptr) {
+            XFree(name);
+        }
+        return match;
+    }
+
+    Display* m_display;
+};
+
+struct StartCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class ProgramRun : public testing::TestWithParam<StartCase> {};
+
+TEST_P(ProgramRun, ClosingTheWindowEndsTheProgramCleanly) {
+    testsupport::TempDir dir;
+    const std::string configHome = dir.File("fresh/config");
+    const std::string output = dir.File("output.txt");
+    XConnection x;
+    ASSERT_NE(x.Get(), nullptr) << "no display";
+
+    Program program(GetParam().args, {"XDG_CONFIG_HOME=" + configHome, "HOME=" + dir.File("home")},
+                    output);
+    ASSERT_TRUE(program.Started());
+    const Window window = x.WaitForWindow(program, 30);
+    ASSERT_NE(window, 0u) << testsupport::ReadFile(output);
+
+    // The first start has made the per-user settings file and its folder.
+    struct stat st {};
+    EXPECT_EQ(stat((configHome + "/Quorell.conf").c_str(), &st), 0);
+    EXPECT_EQ(stat(configHome.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    x.RequestClose(window);
+    const int status = program.WaitForExit(30);
+    ASSERT_NE(status, -1) << "still running after the close request";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    const std::string log = testsupport::ReadFile(output);
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
+        EXPECT_EQ(log.find(report), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ProgramRun,
+                         testing::Values(StartCase{"None", {}},
+                                         // Arguments are ignored, not parsed.
+                                         StartCase{"Ignored", {"--no-such-option", "file.png"}}),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace

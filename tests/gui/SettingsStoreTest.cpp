@@ -1,0 +1,263 @@
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
+#include "support/TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+/// Sets an environment variable for one scope, restoring it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        m_old = old != nullptr ? old : "";
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (m_had) {
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name.c_str());
+        }
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+struct LocationCase {
+    const char* name;
+    const char* xdgConfigHome;  // relative to the temp dir unless absolute; null: unset
+    const char* expected;       // relative to the temp dir
+};
+
+class StoreLocation : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(StoreLocation, FirstStartCreatesThePerUserFile) {
+    TempDir dir;
+    const LocationCase& c = GetParam();
+    ScopedEnv home("HOME", dir.File("home").c_str());
+    std::string xdg;
+    if (c.xdgConfigHome != nullptr) {
+        xdg = c.xdgConfigHome[0] == '/' || c.xdgConfigHome[0] == '\0' || c.xdgConfigHome[0] == '.'
+                  ? c.xdgConfigHome
+                  : dir.File(c.xdgConfigHome);
+    }
+    ScopedEnv config("XDG_CONFIG_HOME", c.xdgConfigHome != nullptr ? xdg.c_str() : nullptr);
+
+    const std::string expected = dir.File(c.expected);
+    EXPECT_EQ(SettingsStore::DefaultUserFile(), wxString(expected));
+    {
+        SettingsStore store;
+        EXPECT_TRUE(boost::filesystem::is_regular_file(expected));
+        EXPECT_EQ(ModeOf(boost::filesystem::path(expected).parent_path().string()), 0700u);
+        EXPECT_EQ(ModeOf(expected), 0600u);
+        // A first start reads every key as absent.
+        EXPECT_EQ(store.ReadBool(SettingsKeys::kPasswordRevealed, true), true);
+        EXPECT_EQ(store.Read(SettingsKeys::kLastCertificateFile, "x"), "x");
+    }
+    EXPECT_EQ(ReadFile(expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xdg, StoreLocation,
+    testing::Values(LocationCase{"Set", "cfg/deeper", "cfg/deeper/Quorell.conf"},
+                    LocationCase{"Unset", nullptr, "home/.config/Quorell.conf"},
+                    LocationCase{"Empty", "", "home/.config/Quorell.conf"},
+                    LocationCase{"Relative", "./relative", "home/.config/Quorell.conf"}),
+    [](const testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
+
+class StoreFiles : public testing::Test {
+protected:
+    std::string User() const { return m_dir.File("user/Quorell.conf"); }
+    std::string System() const { return m_dir.File("Quorell-system.conf"); }
+    TempDir m_dir;
+};
+
+TEST_F(StoreFiles, MachineWideValuesHoldUntilTheUserWritesTheKey) {
+    const std::string machineWide =
+        "[Preferences]\nPrintSize=25\n[ApplicationState]\nPasswordEncrypted=1\n";
+    WriteFile(System(), machineWide);
+    {
+        SettingsStore store(User(), System());
+        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize), 25);
+        EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordEncrypted, false));
+        store.Write(SettingsKeys::kPasswordEncrypted, false);
+        EXPECT_FALSE(store.ReadBool(SettingsKeys::kPasswordEncrypted, true));
+    }
+    SettingsStore again(User(), System());
+    EXPECT_FALSE(again.ReadBool(SettingsKeys::kPasswordEncrypted, true));
+    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize), 25);
+    EXPECT_EQ(ReadFile(System()), machineWide);
+    // Only what the user wrote is in the user's file.
+    EXPECT_EQ(ReadFile(User()).find("PrintSize"), std::string::npos);
+}
+
+TEST_F(StoreFiles, WritesAreStoredAtOnceAndSharedBetweenInstances) {
+    SettingsStore first(User(), System());
+    SettingsStore second(User(), System());
+
+    first.Write(SettingsKeys::kPasswordRevealed, true);
+    EXPECT_NE(ReadFile(User()).find("PasswordRevealed=1"), std::string::npos);
+    EXPECT_TRUE(second.ReadBool(SettingsKeys::kPasswordRevealed, false));
+
+    // The second instance's write must not undo the first one's key.
+    second.Write(SettingsKeys::kLastCertificateFile, wxString("/certs/device.pem"));
+    first.Write(SettingsKeys::kPasswordEncrypted, true);
+    SettingsStore third(User(), System());
+    EXPECT_TRUE(third.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_TRUE(third.ReadBool(SettingsKeys::kPasswordEncrypted, false));
+    EXPECT_EQ(third.Read(SettingsKeys::kLastCertificateFile, ""), "/certs/device.pem");
+}
+
+TEST_F(StoreFiles, DefaultsAreNotWrittenBack) {
+    SettingsStore store(User(), System());
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPasswordLength, 64), 64);
+    EXPECT_EQ(store.Read(SettingsKeys::kDumpCMSDir, ""), "");
+    EXPECT_EQ(ReadFile(User()), "");
+}
+
+struct ExpansionCase {
+    const char* name;
+    const char* stored;
+    const char* expected;
+};
+
+class StoreExpansion : public testing::TestWithParam<ExpansionCase> {};
+
+TEST_P(StoreExpansion, ReferencesAreExpandedOnRead) {
+    TempDir dir;  // before TEMP changes: it names the temporary folder
+    ScopedEnv temp("TEMP", "/var/tmp/q");
+    ScopedEnv dollar("QUORELL_DOLLAR", "a$TEMP%TEMP%");
+    ScopedEnv missing("QUORELL_MISSING", nullptr);
+    WriteFile(dir.File("Quorell.conf"),
+              std::string("[Preferences]\nDumpCMSDir=") + GetParam().stored + "\n");
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_EQ(store.Read(SettingsKeys::kDumpCMSDir, SettingsKeys::kDefaultDumpCMSDir),
+              wxString::FromUTF8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StoreExpansion,
+    testing::Values(ExpansionCase{"Percent", "%TEMP%/dumps", "/var/tmp/q/dumps"},
+                    ExpansionCase{"Dollar", "$TEMP/dumps", "/var/tmp/q/dumps"},
+                    ExpansionCase{"Braces", "${TEMP}x", "/var/tmp/qx"},
+                    ExpansionCase{"Parentheses", "$(TEMP)x", "/var/tmp/qx"},
+                    ExpansionCase{"UnknownPercent", "%QUORELL_MISSING%/d", "%QUORELL_MISSING%/d"},
+                    ExpansionCase{"UnknownDollar", "$QUORELL_MISSING/d", "$QUORELL_MISSING/d"},
+                    ExpansionCase{"UnknownBraces", "${QUORELL_MISSING}", "${QUORELL_MISSING}"},
+                    ExpansionCase{"UnterminatedPercent", "%TEMP", "%TEMP"},
+                    ExpansionCase{"UnterminatedBraces", "${TEMP", "${TEMP"},
+                    ExpansionCase{"LonePercent", "100% sure", "100% sure"},
+                    ExpansionCase{"LoneDollar", "$", "$"},
+                    ExpansionCase{"EscapedDollar", "\\\\$TEMP", "$TEMP"},
+                    ExpansionCase{"EscapedPercent", "\\\\%TEMP%", "%TEMP%"},
+                    // An expanded value is not expanded again.
+                    ExpansionCase{"NoSecondPass", "%QUORELL_DOLLAR%", "a$TEMP%TEMP%"},
+                    ExpansionCase{"NonAscii", "/d\xC3\xA9j\xC3\xA0/%TEMP%",
+                                  "/d\xC3\xA9j\xC3\xA0//var/tmp/q"}),
+    [](const testing::TestParamInfo<ExpansionCase>& info) { return info.param.name; });
+
+TEST(StoreRoundTrip, WrittenStringsReadBackUnchanged) {
+    TempDir dir;
+    ScopedEnv temp("TEMP", "/var/tmp/q");
+    const wxString values[] = {"/certs/$TEMP/%TEMP%/c.pem",
+                               "C:\\%TEMP%\\x",
+                               "a\\$b\\",
+                               "100%",
+                               wxString::FromUTF8("/home/\xC3\xA9/cert.der"),
+                               " padded "};
+    for (const wxString& value : values) {
+        {
+            SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+            store.Write(SettingsKeys::kLastCertificateFile, value);
+        }
+        SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+        EXPECT_EQ(store.Read(SettingsKeys::kLastCertificateFile, ""), value);
+    }
+}
+
+struct GarbageCase {
+    const char* name;
+    const char* line;  // under [Preferences]
+    long expectedSize;
+};
+
+class StoreGarbage : public testing::TestWithParam<GarbageCase> {};
+
+TEST_P(StoreGarbage, IntegersComeBackAsNumbersInRange) {
+    TempDir dir;
+    WriteFile(dir.File("Quorell.conf"), std::string("[Preferences]\n") + GetParam().line + "\n");
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+    int size = 0;
+    store.Read(SettingsKeys::kPrintSize, &size, SettingsKeys::kDefaultPrintSize);
+    EXPECT_EQ(size, GetParam().expectedSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoreGarbage,
+    testing::Values(GarbageCase{"Number", "PrintSize=25", 25},
+                    GarbageCase{"Blanks", "PrintSize=  25  ", 25},
+                    GarbageCase{"Word", "PrintSize=banana", 10},
+                    GarbageCase{"TrailingLetters", "PrintSize=12abc", 10},
+                    GarbageCase{"Empty", "PrintSize=", 10},
+                    GarbageCase{"Hexadecimal", "PrintSize=0x20", 10},
+                    // The toolkit refuses INT_MAX itself when reading an int.
+                    GarbageCase{"TooLarge", "PrintSize=99999999999999", INT_MAX - 1},
+                    GarbageCase{"TooSmall", "PrintSize=-99999999999999999999999", INT_MIN}),
+    [](const testing::TestParamInfo<GarbageCase>& info) { return info.param.name; });
+
+TEST(StoreGarbageBooleans, NumbersAreBooleansAndOtherTextIsAbsent) {
+    TempDir dir;
+    WriteFile(dir.File("Quorell.conf"),
+              "[ApplicationState]\nPasswordRevealed=banana\nPasswordEncrypted=7\n"
+              "[Preferences]\nUseNumbers=0\nUsePunctuation=\n");
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_FALSE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, true));
+    EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordEncrypted, false));
+    EXPECT_FALSE(store.ReadBool(SettingsKeys::kUseNumbers, true));
+    EXPECT_TRUE(store.ReadBool(SettingsKeys::kUsePunctuation, true));
+}
+
+TEST(StoreGarbageFile, BinaryJunkReadsAsDefaults) {
+    TempDir dir;
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) {
+        junk += static_cast<char>((i * 7919 + 13) & 0xFF);
+    }
+    WriteFile(dir.File("Quorell.conf"), junk);
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_FALSE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
+    // Writing still works and keeps the junk the user may want to look at.
+    EXPECT_TRUE(store.Write(SettingsKeys::kPasswordRevealed, true));
+    SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordRevealed, false));
+}
+
+}  // namespace
