@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Inside a virtual display: starts Quorell, waits for its window, saves a
-# screenshot of the whole screen to $2 and ends the program it started.
+# screenshot of the window to $2 and ends the program it started.
 set -uo pipefail
 exe=$1
 shot=$2
@@ -22,4 +22,5 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 sleep 1
-import -window root "$shot"
+id=$(xwininfo -name Quorell | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+import -window "${id:-root}" "$shot"

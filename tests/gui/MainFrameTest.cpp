@@ -79,6 +79,8 @@ TEST_F(MainFrameTest, MenusToolsAndStatusBarAsListed) {
     EXPECT_EQ(m_frame->GetTitle(), "Quorell");
     EXPECT_EQ(m_frame->GetMinSize(), wxSize(600, 600));
     EXPECT_EQ(m_frame->GetSize(), wxSize(600, 600));
+    m_frame->SetSize(400, 300);
+    EXPECT_EQ(m_frame->GetSize(), wxSize(600, 600));
     EXPECT_EQ(m_frame->GetStatusBar()->GetFieldsCount(), 1);
     EXPECT_EQ(StatusText(), wxString::FromUTF8(kCopyrightNotice));
 
