@@ -47,24 +47,42 @@ struct PngWriteStructs {
     ~PngWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-/// Builds one pixel row of symbol row y into `row`: white, with the dark
-/// modules cleared. Bit 7 of each byte is the leftmost pixel.
+/// Clears pixels [first, first + count) of a packed row (bit 7 of each byte
+/// is the leftmost pixel): whole bytes at once, masks at the two ends.
+void ClearPixels(unsigned char* row, std::size_t first, std::size_t count) {
+    std::size_t byte = first / 8;
+    const unsigned head = unsigned(first % 8);
+    if (head != 0) {
+        const std::size_t n = std::min<std::size_t>(count, 8 - head);
+        row[byte] &= static_cast<unsigned char>(~((0xFFu >> head) & ~(0xFFu >> (head + n))));
+        count -= n;
+        ++byte;
+    }
+    std::memset(row + byte, 0x00, count / 8);
+    byte += count / 8;
+    if (count % 8 != 0) {
+        row[byte] &= static_cast<unsigned char>(0xFFu >> (count % 8));
+    }
+}
+
+/// Builds the pixel row of symbol row y: white, with each run of dark
+/// modules cleared in one go.
 void FillSymbolRow(const QRcode& code, int y, std::uint32_t margin, std::uint32_t moduleSize,
                    unsigned char* row, std::size_t rowBytes) {
     std::memset(row, 0xFF, rowBytes);
     const std::size_t start = std::size_t(margin) * moduleSize;
-    unsigned char* p = row + start / 8;
-    int bit = 7 - int(start % 8);
     const unsigned char* module = code.data + std::size_t(y) * code.width;
-    for (int x = 0; x < code.width; ++x) {
-        const unsigned char dark = module[x] & 1;
-        for (std::uint32_t i = 0; i < moduleSize; ++i) {
-            *p ^= static_cast<unsigned char>(dark << bit);
-            if (--bit < 0) {
-                bit = 7;
-                ++p;
-            }
+    for (int x = 0; x < code.width;) {
+        if ((module[x] & 1) == 0) {
+            ++x;
+            continue;
         }
+        int end = x + 1;
+        while (end < code.width && (module[end] & 1) != 0) {
+            ++end;
+        }
+        ClearPixels(row, start + std::size_t(x) * moduleSize, std::size_t(end - x) * moduleSize);
+        x = end;
     }
 }
 

@@ -64,12 +64,11 @@ TEST_P(PngWriterGeometry, PixelsMatchModulesAndQuietZoneIsWhite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PngWriterGeometry,
-                         ::testing::Values(GeometryCase{21, 4, 8, 232, 29},
-                                           GeometryCase{21, 4, 3, 87, 11},
-                                           GeometryCase{21, 0, 1, 21, 3},
-                                           GeometryCase{25, 0, 5, 125, 16},
-                                           GeometryCase{177, 4, 1, 185, 24}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PngWriterGeometry,
+    ::testing::Values(GeometryCase{21, 4, 8, 232, 29}, GeometryCase{21, 4, 3, 87, 11},
+                      GeometryCase{21, 0, 1, 21, 3}, GeometryCase{25, 0, 5, 125, 16},
+                      GeometryCase{177, 4, 1, 185, 24}, GeometryCase{21, 3, 11, 297, 38}));
 
 TEST(PngWriter, WritesOnlyTheExpectedChunksAndHeader) {
     FakeSymbol symbol(21);
