@@ -5,21 +5,34 @@
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
+#include <wx/mstream.h>
 #include <wx/stream.h>
 
-wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel) EVT_PAINT(BarcodePanel::OnPaint)
-    EVT_SIZE(BarcodePanel::OnSize) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel)
+    EVT_PAINT(BarcodePanel::OnPaint)
+    EVT_SIZE(BarcodePanel::OnSize)
+wxEND_EVENT_TABLE()
 
-        BarcodePanel::BarcodePanel(wxWindow* parent)
+BarcodePanel::BarcodePanel(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel") {}
 
 bool BarcodePanel::LoadImage(wxInputStream& stream) {
     ClearImage();
-    return image.LoadFile(stream, wxBITMAP_TYPE_ANY, -1);
+    wxMemoryOutputStream bytes;
+    bytes.Write(stream);
+    const wxStreamBuffer* buffer = bytes.GetOutputStreamBuffer();
+    const auto* data = static_cast<const unsigned char*>(buffer->GetBufferStart());
+    const std::size_t length = buffer->GetBufferSize();
+    if (packed.DecodePng(data, length)) {
+        return true;
+    }
+    wxMemoryInputStream again(data, length);
+    return image.LoadFile(again, wxBITMAP_TYPE_ANY, -1);
 }
 
 void BarcodePanel::ClearImage() {
+    packed = PackedImage();
     image = wxImage();
     bitmap = wxBitmap();
     scaledWidth = 0.0;
@@ -51,17 +64,19 @@ void BarcodePanel::Draw(wxDC& dc) {
     const wxSize size = dc.GetSize();
     const double w = size.GetWidth();
     const double h = size.GetHeight();
-    if (!image.IsOk() || w <= 0.0 || h <= 0.0) {
+    if (!HasImage() || w <= 0.0 || h <= 0.0) {
         return;
     }
-    const int side = DrawnSide(image.GetWidth(), image.GetHeight(), w, h);
+    const int iw = packed.IsOk() ? packed.GetWidth() : image.GetWidth();
+    const int ih = packed.IsOk() ? packed.GetHeight() : image.GetHeight();
+    const int side = DrawnSide(iw, ih, w, h);
     if (side < 1) {
         return;
     }
     offsetX = side < w ? (w - side) * 0.5 : 0.0;
     offsetY = side < h ? (h - side) * 0.5 : 0.0;
     if (!bitmap.IsOk() || scaledWidth != side) {
-        bitmap = wxBitmap(image.Scale(side, side, wxIMAGE_QUALITY_NEAREST));
+        bitmap = wxBitmap(ScaledImage(side));
         scaledWidth = side;
         scaledHeight = side;
     }
@@ -71,6 +86,15 @@ void BarcodePanel::Draw(wxDC& dc) {
     gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
     gc->SetAntialiasMode(wxANTIALIAS_NONE);
     gc->DrawBitmap(bitmap, std::floor(offsetX), std::floor(offsetY), scaledWidth, scaledHeight);
+}
+
+wxImage BarcodePanel::ScaledImage(int side) const {
+    if (!packed.IsOk()) {
+        return image.Scale(side, side, wxIMAGE_QUALITY_NEAREST);
+    }
+    wxImage scaled(side, side, false);
+    packed.ScaleToRgb(side, side, scaled.GetData());
+    return scaled;
 }
 
 void BarcodePanel::OnPaint(wxPaintEvent&) {

@@ -4,6 +4,8 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
+#include "barcode/PackedImage.h"
+
 class wxDC;
 class wxInputStream;
 
@@ -26,9 +28,11 @@ public:
     /// come out one pixel short of min(w, h) through rounding.
     static int DrawnSide(double iw, double ih, double w, double h);
 
-    bool HasImage() const { return image.IsOk(); }
-    /// The barcode as decoded, unscaled; not OK while there is none.
-    const wxImage& GetImage() const { return image; }
+    bool HasImage() const { return packed.IsOk() || image.IsOk(); }
+    /// The barcode scaled by nearest neighbour to side x side pixels.
+    wxImage ScaledImage(int side) const;
+    /// The bitmap the last paint drew; kept while the image and side hold.
+    const wxBitmap& GetScaledBitmap() const { return bitmap; }
     double GetScaledWidth() const { return scaledWidth; }
     double GetScaledHeight() const { return scaledHeight; }
     double GetOffsetX() const { return offsetX; }
@@ -38,6 +42,9 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 
+    // A 1-bit barcode is kept packed (see PackedImage); `image` holds what
+    // arrives in any other format.
+    PackedImage packed;
     wxImage image;
     wxBitmap bitmap;  // `image` scaled to scaledWidth; reused while that side holds
     double scaledWidth = -1.0;

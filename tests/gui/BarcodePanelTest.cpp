@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -136,6 +138,51 @@ TEST_F(DisplayTest, BarcodeKeepsHardModuleEdgesAtAnySize) {
         EXPECT_EQ(DecodeImage(image, m_dir.File("edges.png")), "hard edges")
             << size.x << "x" << size.y;
     }
+}
+
+TEST_F(DisplayTest, PackedBarcodeScalesExactlyAsTheToolkitWould) {
+    // The barcode is kept packed and expanded by our own nearest-neighbour
+    // scaling: the toolkit's scaling of the decoded PNG is the witness.
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    ASSERT_TRUE(encoder.SetText(std::string(300, 'q')));
+    ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
+    wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
+    const wxImage decoded(stream, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(decoded.IsOk());
+
+    const int width = decoded.GetWidth();
+    for (int side = 1; side <= 2 * width + 3; ++side) {
+        const wxImage ours = m_panel->ScaledImage(side);
+        const unsigned char* pixels = ours.GetData();
+        const std::size_t bytes = std::size_t(side) * side * 3;
+        if (width % side == 0) {
+            // Shrinking by a whole factor, the toolkit averages blocks and
+            // greys the module edges; ours stays black and white.
+            EXPECT_EQ(std::count_if(pixels, pixels + bytes,
+                                    [](unsigned char v) { return v != 0 && v != 255; }),
+                      0)
+                << "side " << side;
+            continue;
+        }
+        const wxImage toolkit = decoded.Scale(side, side, wxIMAGE_QUALITY_NEAREST);
+        ASSERT_EQ(ours.GetSize(), toolkit.GetSize());
+        ASSERT_EQ(std::memcmp(pixels, toolkit.GetData(), bytes), 0) << "side " << side;
+    }
+}
+
+TEST_F(DisplayTest, UnchangedPaintReusesTheScaledBitmap) {
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetText("reuse"));
+    ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
+    Paint(400, 300);
+    const wxBitmap first = m_panel->GetScaledBitmap();
+    Paint(400, 300);
+    EXPECT_TRUE(m_panel->GetScaledBitmap().IsSameAs(first)) << "rescaled on an unchanged paint";
+    Paint(500, 300);  // wider, but the square's side stays 300
+    EXPECT_TRUE(m_panel->GetScaledBitmap().IsSameAs(first));
+    Paint(500, 400);
+    EXPECT_FALSE(m_panel->GetScaledBitmap().IsSameAs(first)) << "kept a stale size";
 }
 
 TEST_F(DisplayTest, EmptyPanelPaintsNothing) {

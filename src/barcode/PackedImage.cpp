@@ -1,0 +1,136 @@
+#include "barcode/PackedImage.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace {
+
+struct ReadSource {
+    const unsigned char* data;
+    std::size_t length;
+    std::size_t offset;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<ReadSource*>(png_get_io_ptr(png));
+    if (n > src->length - src->offset) {
+        png_error(png, "truncated");
+    }
+    std::memcpy(out, src->data + src->offset, n);
+    src->offset += n;
+}
+
+void SilentError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void SilentWarning(png_structp, png_const_charp) {}
+
+struct PngReadStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReadStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+/// Reads the rows under libpng's error return point: plain locals only,
+/// since an error longjmps straight back here. `rows` is sized before any
+/// row is read, once the header has been checked.
+bool ReadRows(png_structp png, png_infop info, ReadSource* src, std::vector<std::uint8_t>* rows,
+              std::size_t* rowBytes, int* width, int* height) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_read_fn(png, src, ReadFromMemory);
+    png_read_info(png, info);
+    if (png_get_bit_depth(png, info) != 1 || png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        return false;
+    }
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const std::size_t bytes = png_get_rowbytes(png, info);
+    // libpng's default limits keep w and h within 1,000,000.
+    rows->resize(bytes * h);
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, rows->data() + std::size_t(y) * bytes, nullptr);
+    }
+    png_read_end(png, nullptr);
+    *rowBytes = bytes;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+bool PackedImage::DecodePng(const unsigned char* data, std::size_t length) {
+    m_rows.clear();
+    m_rowBytes = 0;
+    m_width = 0;
+    m_height = 0;
+    if (length < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        return false;
+    }
+    PngReadStructs structs;
+    structs.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+    if (structs.png == nullptr) {
+        return false;
+    }
+    structs.info = png_create_info_struct(structs.png);
+    if (structs.info == nullptr) {
+        return false;
+    }
+    ReadSource src{data, length, 0};
+    std::vector<std::uint8_t> rows;
+    std::size_t rowBytes = 0;
+    int width = 0;
+    int height = 0;
+    bool ok = false;
+    try {
+        ok = ReadRows(structs.png, structs.info, &src, &rows, &rowBytes, &width, &height);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok || width <= 0 || height <= 0) {
+        return false;
+    }
+    m_rows = std::move(rows);
+    m_rowBytes = rowBytes;
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void PackedImage::ScaleToRgb(int width, int height, unsigned char* rgb) const {
+    // 16.16 fixed-point steps, as the toolkit's nearest-neighbour scaling
+    // takes them, so both pick the same source pixel.
+    const unsigned long xDelta = (static_cast<unsigned long>(m_width) << 16) / width;
+    const unsigned long yDelta = (static_cast<unsigned long>(m_height) << 16) / height;
+    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
+    unsigned long x = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i, x += xDelta) {
+        columns[i] = x >> 16;
+    }
+    const std::size_t lineBytes = std::size_t(width) * 3;
+    unsigned long y = 0;
+    long previousSource = -1;
+    for (int j = 0; j < height; ++j, y += yDelta) {
+        unsigned char* out = rgb + std::size_t(j) * lineBytes;
+        const long source = static_cast<long>(y >> 16);
+        if (source == previousSource) {
+            // Scaling up repeats source rows: copy the line just made.
+            std::memcpy(out, out - lineBytes, lineBytes);
+            continue;
+        }
+        previousSource = source;
+        const std::uint8_t* row = m_rows.data() + std::size_t(source) * m_rowBytes;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::size_t c = columns[i];
+            const unsigned char v = ((row[c / 8] >> (7 - c % 8)) & 1) ? 0xFF : 0x00;
+            out[3 * i] = v;
+            out[3 * i + 1] = v;
+            out[3 * i + 2] = v;
+        }
+    }
+}

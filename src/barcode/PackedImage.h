@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/// A black-and-white image kept as packed rows of 1-bit pixels (bit 7 of a
+/// byte is the leftmost pixel, 1 is white), the form the barcode PNG stores.
+/// Expanding a large barcode to RGB costs more than making it, so the
+/// display keeps it packed and expands only the pixels it draws.
+class PackedImage {
+public:
+    /// Decodes a non-interlaced 1-bit greyscale PNG; any other file, or a
+    /// damaged one, gives false and leaves the image empty.
+    bool DecodePng(const unsigned char* data, std::size_t length);
+
+    bool IsOk() const { return m_width > 0 && m_height > 0; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    bool IsWhite(int x, int y) const {
+        return (m_rows[std::size_t(y) * m_rowBytes + std::size_t(x) / 8] >> (7 - x % 8)) & 1;
+    }
+
+    /// Fills `rgb` (width * height * 3 bytes) with the image scaled by
+    /// nearest neighbour, picking the same source pixels as the toolkit's
+    /// own nearest-neighbour scaling, so the picture is the same.
+    void ScaleToRgb(int width, int height, unsigned char* rgb) const;
+
+private:
+    std::vector<std::uint8_t> m_rows;
+    std::size_t m_rowBytes = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
