@@ -10,6 +10,7 @@
 #include "app/Artwork.h"
 #include "app/MakerInfo.h"
 #include "panel/MainPanel.h"
+#include "settings/PreferencesDialog.h"
 
 namespace {
 
@@ -129,7 +130,12 @@ void QuorellMainFrame::OnGeneratePassword(wxCommandEvent& event) {
 }
 
 void QuorellMainFrame::OnPreferences(wxCommandEvent&) {
-    // The preferences dialog opens here once it exists.
+    // The dialog saves its own settings on OK. Nothing is refreshed here: each
+    // reader takes the new values at its next read.
+    PreferencesDialog dialog(this, wxID_ANY, "Quorell Preferences", wxDefaultPosition,
+                             wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    dialog.Centre(wxBOTH);
+    dialog.ShowModal();
 }
 
 void QuorellMainFrame::OnOpenWebsite(wxCommandEvent&) {

@@ -5,11 +5,14 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -20,6 +23,7 @@
 #include "crypto/OpenSSLException.h"
 #include "crypto/SealContent.h"
 #include "panel/MainPanelLayout.h"
+#include "passgen/PasswordGenerationDialog.h"
 #include "passgen/PasswordGenerator.h"
 #include "settings/SettingsKeys.h"
 
@@ -295,4 +299,58 @@ void MainPanel::PrintBarcode(wxCommandEvent&) {}
 
 void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {}
 
-void MainPanel::OnGeneratePassword(wxCommandEvent&) {}
+void MainPanel::OnGeneratePassword(wxCommandEvent&) {
+    PasswordGenerationDialog dialog(this, wxID_ANY, "Strong Password Generator", wxDefaultPosition,
+                                    wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const int length = dialog.GetPasswordLength();
+
+    // Every run reads the preferences afresh, so a change applies at once.
+    const wxConfigBase* config = wxConfigBase::Get();
+    m_generator->SetUseLowercase(
+        config->ReadBool(SettingsKeys::kUseLowercase, SettingsKeys::kDefaultUseLowercase));
+    m_generator->SetUseUppercase(
+        config->ReadBool(SettingsKeys::kUseUppercase, SettingsKeys::kDefaultUseUppercase));
+    m_generator->SetUseNumbers(
+        config->ReadBool(SettingsKeys::kUseNumbers, SettingsKeys::kDefaultUseNumbers));
+    m_generator->SetUsePunctuation(
+        config->ReadBool(SettingsKeys::kUsePunctuation, SettingsKeys::kDefaultUsePunctuation));
+    // UTF-8 rather than the locale's encoding: the pool is ASCII, so the
+    // ASCII characters of the list are excluded in every locale, and a
+    // character outside the pool never voids the rest of the list.
+    m_generator->SetExcludedCharacters(ToUtf8(
+        config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
+                     wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration))));
+
+    const std::string generated = m_generator->Generate(length);
+    const wxString password = wxString::FromUTF8(generated.data(), generated.size());
+
+    // A short result (an empty pool) never enters the field, so no barcode is
+    // ever made of part of a password.
+    bool whole = password.length() == static_cast<size_t>(length);
+    if (whole) {
+        // Raises the field's text event, which redraws the barcode.
+        m_activePassword->SetValue(password);
+        whole = m_activePassword->GetValue() == password;
+    }
+    if (!whole) {
+        wxMessageDialog message(
+            this,
+            "There was an unrecoverable error converting the generated password to a barcode.",
+            "Message", wxOK | wxCENTRE);
+        message.ShowModal();
+        m_activePassword->SetValue(wxEmptyString);
+        return;
+    }
+
+    if (dialog.GetCopyToClipboard()) {
+        wxClipboardLocker lock;
+        if (wxTheClipboard->IsOpened()) {
+            // The clipboard owns the data object; it gets the bare password.
+            wxTheClipboard->SetData(new wxTextDataObject(password));
+        }
+    }
+}

@@ -52,6 +52,12 @@ wxString FormatLength(long long length) {
 
 }  // namespace
 
+wxBEGIN_EVENT_TABLE(PasswordGenerationDialog, wxDialog)
+    EVT_SLIDER(ID_PW_LENGTH_SLIDER, PasswordGenerationDialog::OnPWLengthSlider)
+    EVT_BUTTON(wxID_OK, PasswordGenerationDialog::OnOK)
+    EVT_TEXT(ID_PW_LENGTH_TEXT, PasswordGenerationDialog::OnPWLengthEntry)
+wxEND_EVENT_TABLE()
+
 PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID id,
                                                    const wxString& title, const wxPoint& pos,
                                                    const wxSize& size, long style)
@@ -133,11 +139,3 @@ void PasswordGenerationDialog::OnOK(wxCommandEvent& event) {
     config->Write(SettingsKeys::kPasswordLength, m_lengthSlider->GetValue());
     event.Skip();
 }
-
-// The table comes last: the formatter cannot tell where it ends.
-// clang-format off
-wxBEGIN_EVENT_TABLE(PasswordGenerationDialog, wxDialog)
-    EVT_SLIDER(ID_PW_LENGTH_SLIDER, PasswordGenerationDialog::OnPWLengthSlider)
-    EVT_BUTTON(wxID_OK, PasswordGenerationDialog::OnOK)
-    EVT_TEXT(ID_PW_LENGTH_TEXT, PasswordGenerationDialog::OnPWLengthEntry)
-wxEND_EVENT_TABLE()

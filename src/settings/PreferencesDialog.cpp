@@ -24,6 +24,18 @@ int ReadInt(const wxConfigBase& config, const char* key, int defaultValue) {
 
 }  // namespace
 
+wxBEGIN_EVENT_TABLE(PreferencesDialog, wxDialog)
+    EVT_BUTTON(wxID_OK, PreferencesDialog::OnOK)
+    EVT_SLIDER(ID_PRINT_SIZE_SLIDER, PreferencesDialog::OnPrintSettingChanged)
+    // Spin events are command events, so one handler serves all three controls.
+    EVT_COMMAND(ID_MARGIN_DOTS, wxEVT_SPINCTRL, PreferencesDialog::OnPrintSettingChanged)
+    EVT_COMMAND(ID_PIXELS_PER_DOT, wxEVT_SPINCTRL, PreferencesDialog::OnPrintSettingChanged)
+    EVT_CHECKBOX(ID_USE_UPPERCASE, PreferencesDialog::OnCharacterClassClicked)
+    EVT_CHECKBOX(ID_USE_LOWERCASE, PreferencesDialog::OnCharacterClassClicked)
+    EVT_CHECKBOX(ID_USE_NUMBERS, PreferencesDialog::OnCharacterClassClicked)
+    EVT_CHECKBOX(ID_USE_PUNCTUATION, PreferencesDialog::OnCharacterClassClicked)
+wxEND_EVENT_TABLE()
+
 template <typename Control>
 Control* PreferencesDialog::Find(int id) const {
     return wxStaticCast(FindWindow(id), Control);
@@ -129,17 +141,3 @@ void PreferencesDialog::OnOK(wxCommandEvent& event) {
     m_config->Flush();
     event.Skip();
 }
-
-// The table comes last: the formatter cannot tell where it ends.
-// clang-format off
-wxBEGIN_EVENT_TABLE(PreferencesDialog, wxDialog)
-    EVT_BUTTON(wxID_OK, PreferencesDialog::OnOK)
-    EVT_SLIDER(ID_PRINT_SIZE_SLIDER, PreferencesDialog::OnPrintSettingChanged)
-    // Spin events are command events, so one handler serves all three controls.
-    EVT_COMMAND(ID_MARGIN_DOTS, wxEVT_SPINCTRL, PreferencesDialog::OnPrintSettingChanged)
-    EVT_COMMAND(ID_PIXELS_PER_DOT, wxEVT_SPINCTRL, PreferencesDialog::OnPrintSettingChanged)
-    EVT_CHECKBOX(ID_USE_UPPERCASE, PreferencesDialog::OnCharacterClassClicked)
-    EVT_CHECKBOX(ID_USE_LOWERCASE, PreferencesDialog::OnCharacterClassClicked)
-    EVT_CHECKBOX(ID_USE_NUMBERS, PreferencesDialog::OnCharacterClassClicked)
-    EVT_CHECKBOX(ID_USE_PUNCTUATION, PreferencesDialog::OnCharacterClassClicked)
-wxEND_EVENT_TABLE()

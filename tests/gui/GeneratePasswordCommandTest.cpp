@@ -1,0 +1,343 @@
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include "app/QuorellMainFrame.h"
+#include "gui/GuiTestSupport.h"
+#include "panel/MainPanel.h"
+#include "panel/MainPanelLayout.h"
+#include "passgen/PasswordGenerationDialog.h"
+#include "passgen/PasswordGenerationDialogLayout.h"
+#include "settings/PreferencesDialog.h"
+#include "settings/PreferencesDialogLayout.h"
+#include "settings/SettingsKeys.h"
+
+/// Stands in for the user in the password generation dialog: `act` runs on
+/// the dialog instead of showing it and returns what ShowModal returns.
+template <>
+class wxExpectModal<PasswordGenerationDialog> : public wxExpectModalBase<PasswordGenerationDialog> {
+public:
+    explicit wxExpectModal(std::function<int(PasswordGenerationDialog*)> act)
+        : m_act(std::move(act)) {}
+
+protected:
+    int OnInvoked(PasswordGenerationDialog* dialog) const override { return m_act(dialog); }
+
+private:
+    std::function<int(PasswordGenerationDialog*)> m_act;
+};
+
+/// The same for the preferences dialog.
+template <>
+class wxExpectModal<PreferencesDialog> : public wxExpectModalBase<PreferencesDialog> {
+public:
+    explicit wxExpectModal(std::function<int(PreferencesDialog*)> act) : m_act(std::move(act)) {}
+
+protected:
+    int OnInvoked(PreferencesDialog* dialog) const override { return m_act(dialog); }
+
+private:
+    std::function<int(PreferencesDialog*)> m_act;
+};
+
+namespace {
+
+using namespace guitest;
+namespace K = SettingsKeys;
+
+const std::string kFullPool =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"
+    "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
+const char kFailure[] =
+    "There was an unrecoverable error converting the generated password to a barcode.";
+
+/// Types `length` into the dialog, sets the clipboard box and presses
+/// "Generate Password" as the user would.
+wxExpectModal<PasswordGenerationDialog> Generate(int length, bool copy) {
+    return wxExpectModal<PasswordGenerationDialog>([length, copy](PasswordGenerationDialog* d) {
+        EXPECT_EQ(d->GetTitle(), "Strong Password Generator");
+        wxStaticCast(d->FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl)
+            ->SetValue(wxString::Format("%d", length));
+        auto* box = wxStaticCast(d->FindWindow(ID_COPY_TO_CLIPBOARD), wxCheckBox);
+        if (box->GetValue() != copy) {
+            box->SetValue(copy);
+            Click(box);
+        }
+        Click(d->FindWindow(wxID_OK));
+        return wxID_OK;
+    });
+}
+
+wxExpectModal<PasswordGenerationDialog> CancelGeneration() {
+    return wxExpectModal<PasswordGenerationDialog>([](PasswordGenerationDialog* d) {
+        wxStaticCast(d->FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl)->SetValue("100");
+        Click(d->FindWindow(wxID_CANCEL));
+        return wxID_CANCEL;
+    });
+}
+
+/// Expects the failure message box, parented by the panel.
+class ExpectFailureMessage : public wxExpectModalBase<wxMessageDialog, ExpectFailureMessage> {
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        EXPECT_EQ(box->GetMessage().utf8_string(), kFailure);
+        EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
+        return wxID_OK;
+    }
+};
+
+std::string ClipboardText() {
+    wxClipboardLocker lock;
+    if (!wxTheClipboard->IsOpened() || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
+        return "<no text>";
+    }
+    wxTextDataObject text;
+    wxTheClipboard->GetData(text);
+    return text.GetText().utf8_string();
+}
+
+void PutOnClipboard(const wxString& text) {
+    wxClipboardLocker lock;
+    ASSERT_TRUE(wxTheClipboard->IsOpened());
+    wxTheClipboard->SetData(new wxTextDataObject(text));  // the clipboard owns it
+}
+
+bool AllIn(const std::string& text, const std::string& pool) {
+    return std::all_of(text.begin(), text.end(),
+                       [&](char c) { return pool.find(c) != std::string::npos; });
+}
+
+class GeneratePasswordCommandTest : public GuiTest {
+protected:
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+    }
+    std::string Field() { return Panel()->GetActivePasswordField()->GetValue().utf8_string(); }
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(GeneratePasswordCommandTest, FillsTheFieldDrawsItsBarcodeAndCopiesIt) {
+    OpenFrame();
+    PutOnClipboard("before");
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(64, true));
+
+    const std::string password = Field();
+    EXPECT_EQ(password.size(), 64u);
+    EXPECT_TRUE(AllIn(password, kFullPool)) << "outside the pool";
+    EXPECT_EQ(DecodeDisplay(), password);
+    EXPECT_EQ(ClipboardText(), password);
+    EXPECT_EQ(StatusText(), "Unencrypted Password: 64 characters");
+    // The dialog kept the choices for next time.
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong(K::kPasswordLength, -1), 64);
+    // The password goes nowhere else.
+    for (const LogRecorder::Record& r : m_log->records) {
+        EXPECT_EQ(r.message.utf8_string().find(password), std::string::npos);
+    }
+}
+
+TEST_F(GeneratePasswordCommandTest, LeavesTheClipboardAloneWhenNotAsked) {
+    OpenFrame();
+    PutOnClipboard("before");
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(20, false));
+    EXPECT_EQ(Field().size(), 20u);
+    EXPECT_EQ(DecodeDisplay(), Field());
+    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_FALSE(wxConfigBase::Get()->ReadBool(K::kCopyToClipboard, true));
+}
+
+TEST_F(GeneratePasswordCommandTest, CancelChangesNothing) {
+    OpenFrame();
+    Panel()->GetActivePasswordField()->SetValue("kept");
+    PutOnClipboard("before");
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), CancelGeneration());
+    EXPECT_EQ(Field(), "kept");
+    EXPECT_EQ(DecodeDisplay(), "kept");
+    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry(K::kPasswordLength));
+}
+
+TEST_F(GeneratePasswordCommandTest, LandsInTheRevealedFieldWhenItIsShown) {
+    wxConfigBase::Get()->Write(K::kPasswordRevealed, true);
+    OpenFrame();
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(30, false));
+    wxTextCtrl* field = Panel()->GetActivePasswordField();
+    EXPECT_EQ(field->GetId(), 10002);
+    EXPECT_TRUE(field->IsShown());
+    EXPECT_EQ(field->GetValue().length(), 30u);
+    EXPECT_EQ(DecodeDisplay(), Field());
+}
+
+// ---------------------------------------------------------------------------
+// The preferences, read afresh by every run.
+
+struct PoolCase {
+    bool upper, lower, numbers, punctuation;
+    const char* excluded;
+    std::string pool;
+};
+
+void PrintTo(const PoolCase& c, std::ostream* os) {
+    *os << "pool " << c.pool;
+}
+
+class StoredPreferences : public GeneratePasswordCommandTest,
+                          public testing::WithParamInterface<PoolCase> {};
+
+TEST_P(StoredPreferences, DecideThePool) {
+    const PoolCase& c = GetParam();
+    wxConfigBase* store = wxConfigBase::Get();
+    store->Write(K::kUseUppercase, c.upper);
+    store->Write(K::kUseLowercase, c.lower);
+    store->Write(K::kUseNumbers, c.numbers);
+    store->Write(K::kUsePunctuation, c.punctuation);
+    store->Write(K::kCharactersExcludedFromPasswordGeneration, wxString::FromUTF8(c.excluded));
+    OpenFrame();
+    // The longest password, so a character left in the pool by mistake shows.
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(255, false));
+    const std::string password = Field();
+    EXPECT_EQ(password.size(), 255u);
+    EXPECT_TRUE(AllIn(password, c.pool)) << password;
+    EXPECT_EQ(DecodeDisplay(), password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredPreferences,
+    testing::Values(PoolCase{false, false, true, false, "0123", "456789"},
+                    PoolCase{true, false, false, false, "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+                    PoolCase{false, false, false, true, "", "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?"},
+                    // Characters outside every class do not void the rest of the list.
+                    PoolCase{false, false, true, false, "0123\xE2\x82\xAC\xC3\xA9", "456789"},
+                    // A reference-like text is excluded as typed, character by character.
+                    PoolCase{true, false, false, false, "$HOME", "ABCDFGIJKLNPQRSTUVWXYZ"}));
+
+TEST_F(GeneratePasswordCommandTest, PreferencesTakeEffectOnTheNextRunOnly) {
+    OpenFrame();
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(40, false));
+    const std::string first = Field();
+    m_frame->GetStatusBar()->SetStatusText("marker", 0);
+
+    wxTEST_DIALOG(
+        Command(wxID_PREFERENCES), wxExpectModal<PreferencesDialog>([](PreferencesDialog* d) {
+            EXPECT_EQ(d->GetTitle(), "Quorell Preferences");
+            for (int id : {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_PUNCTUATION}) {
+                auto* box = wxStaticCast(d->FindWindow(id), wxCheckBox);
+                box->SetValue(false);
+                Click(box);
+            }
+            wxStaticCast(d->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->SetValue("13579");
+            Click(d->FindWindow(wxID_OK));
+            return wxID_OK;
+        }));
+    // The barcode on screen is not redrawn.
+    EXPECT_EQ(Field(), first);
+    EXPECT_EQ(StatusText(), "marker");
+    EXPECT_EQ(DecodeDisplay(), first);
+
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(40, false));
+    EXPECT_TRUE(AllIn(Field(), "24680")) << Field();
+    EXPECT_EQ(DecodeDisplay(), Field());
+}
+
+TEST_F(GeneratePasswordCommandTest, PreferencesCancelWritesNothing) {
+    OpenFrame();
+    wxTEST_DIALOG(Command(wxID_PREFERENCES),
+                  wxExpectModal<PreferencesDialog>([](PreferencesDialog* d) {
+                      auto* slider = wxStaticCast(d->FindWindow(ID_PRINT_SIZE_SLIDER), wxSlider);
+                      slider->SetValue(50);
+                      Click(d->FindWindow(wxID_CANCEL));
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry(K::kPrintSize));
+}
+
+// ---------------------------------------------------------------------------
+// A pool that stored settings leave empty.
+
+struct EmptyPoolCase {
+    bool classesOn;
+    const char* excluded;
+};
+
+void PrintTo(const EmptyPoolCase& c, std::ostream* os) {
+    *os << (c.classesOn ? "digits minus " : "no class, minus ") << '"' << c.excluded << '"';
+}
+
+class EmptyPool : public GeneratePasswordCommandTest,
+                  public testing::WithParamInterface<EmptyPoolCase> {};
+
+TEST_P(EmptyPool, ReportsAndEmptiesTheFieldWithoutABarcode) {
+    const EmptyPoolCase& c = GetParam();
+    wxConfigBase* store = wxConfigBase::Get();
+    store->Write(K::kUseUppercase, false);
+    store->Write(K::kUseLowercase, false);
+    store->Write(K::kUseNumbers, c.classesOn);
+    store->Write(K::kUsePunctuation, false);
+    store->Write(K::kCharactersExcludedFromPasswordGeneration, c.excluded);
+    OpenFrame();
+    Panel()->GetActivePasswordField()->SetValue("previous password");
+    PutOnClipboard("before");
+
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(64, true), ExpectFailureMessage());
+    EXPECT_EQ(Field(), "");
+    EXPECT_FALSE(Panel()->IsBarcodeAvailable());
+    EXPECT_EQ(DecodeDisplay(), "");
+    EXPECT_EQ(ClipboardText(), "before");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyPool,
+                         testing::Values(EmptyPoolCase{false, ""},
+                                         EmptyPoolCase{true, "0123456789"}));
+
+// ---------------------------------------------------------------------------
+// Where the commands are offered: accelerator, tool and menu all open the dialogs.
+
+TEST_F(GeneratePasswordCommandTest, CtrlGOpensTheDialogAlsoWithAnEmptyField) {
+    OpenFrame();
+    wxTextCtrl* field = Panel()->GetActivePasswordField();
+    m_frame->Raise();  // the display's input focus comes with it
+    field->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == field; }));
+    bool opened = false;
+    const auto pressCtrlG = [&opened] {
+        wxUIActionSimulator keyboard;
+        keyboard.Char('G', wxMOD_CONTROL);
+        EXPECT_TRUE(WaitFor([&opened] { return opened; }));
+    };
+    wxTEST_DIALOG(pressCtrlG(), wxExpectModal<PasswordGenerationDialog>([&opened](auto* d) {
+                      opened = true;
+                      Click(d->FindWindow(wxID_CANCEL));
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(Field(), "");
+}
+
+TEST_F(GeneratePasswordCommandTest, ToolRunsTheSameCommand) {
+    OpenFrame();
+    PutOnClipboard("before");
+    wxCommandEvent tool(wxEVT_TOOL, ID_GENERATE_PASSWORD);
+    tool.SetEventObject(m_frame->GetToolBar());
+    wxTEST_DIALOG(m_frame->GetToolBar()->ProcessWindowEvent(tool), Generate(12, true));
+    EXPECT_EQ(Field().size(), 12u);
+    EXPECT_EQ(ClipboardText(), Field());
+}
+
+}  // namespace
