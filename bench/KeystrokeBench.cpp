@@ -1,19 +1,25 @@
-// What one keystroke costs: the bare libqrencode call, the encoder (symbol
-// and PNG), and the sealed path, over payloads from 3 bytes to the largest
-// a version-40 symbol holds.
+// What one keystroke costs: the bare libqrencode call (a), the encoder's
+// symbol and PNG (b), and the whole path of the generation workflow up to
+// the painted bitmap (c): payload, encoder, PNG bytes, the display panel's
+// decode and its scaling to a 600 x 600 panel, plain and sealed.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include <qrencode.h>
+#include <wx/frame.h>
+#include <wx/mstream.h>
 
+#include "barcode/BarcodePanel.h"
 #include "barcode/QRCodeEncoder.h"
-#include "crypto/OpenSSLInitializer.h"
 #include "crypto/OpenSSLX509.h"
 #include "crypto/SealContent.h"
 
 namespace {
+
+constexpr int kPanelSide = 600;
 
 // 8-bit data throughout: lowercase letters are neither numeric nor alphanumeric.
 std::string Payload(std::int64_t bytes) {
@@ -30,7 +36,34 @@ void PayloadSizes(benchmark::internal::Benchmark* b) {
     }
 }
 
-void BM_QRcodeEncodeString(benchmark::State& state) {
+/// A display panel in a frame that is never shown.
+class Display {
+public:
+    Display()
+        : m_frame(new wxFrame(nullptr, wxID_ANY, "bench")), m_panel(new BarcodePanel(m_frame)) {}
+    ~Display() { delete m_frame; }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    /// Loads the encoder's PNG as the workflow does and scales it for the panel.
+    void Show(const QRCodeEncoder& encoder) {
+        wxMemoryInputStream png(encoder.GetPngData(), encoder.GetPngLength());
+        m_panel->LoadImage(png);
+        const int side = BarcodePanel::DrawnSide(m_panel->ImageWidth(), m_panel->ImageHeight(),
+                                                 kPanelSide, kPanelSide);
+        benchmark::DoNotOptimize(m_panel->ScaledImage(side).GetData());
+    }
+
+private:
+    wxFrame* m_frame;  // owns the panel
+    BarcodePanel* m_panel;
+};
+
+std::string CertificatePath() {
+    return std::string(QUORELL_FIXTURES_DIR) + "/crypto/rsa-cert.pem";
+}
+
+void BM_a_QRcodeEncodeString(benchmark::State& state) {
     const std::string text = Payload(state.range(0));
     for (auto _ : state) {
         QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
@@ -38,9 +71,9 @@ void BM_QRcodeEncodeString(benchmark::State& state) {
         QRcode_free(code);
     }
 }
-BENCHMARK(BM_QRcodeEncodeString)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_a_QRcodeEncodeString)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
 
-void BM_EncoderSetText(benchmark::State& state) {
+void BM_b_EncoderSetText(benchmark::State& state) {
     const std::string text = Payload(state.range(0));
     QRCodeEncoder encoder;
     encoder.SetModuleSize(8);
@@ -50,8 +83,79 @@ void BM_EncoderSetText(benchmark::State& state) {
     }
     state.counters["png_bytes"] = encoder.GetPngLength();
 }
-BENCHMARK(BM_EncoderSetText)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_b_EncoderSetText)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
+
+void BM_c_KeystrokePlain(benchmark::State& state) {
+    const std::string text = Payload(state.range(0));
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    encoder.SetDpi(300);
+    Display display;
+    for (auto _ : state) {
+        encoder.SetText(text);
+        display.Show(encoder);
+    }
+}
+BENCHMARK(BM_c_KeystrokePlain)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
+
+/// The sealed path for a password of n bytes; the plain path at the same
+/// version is KeystrokePlain with the envelope's length as its payload,
+/// reported here as `payload_bytes`.
+void BM_c_KeystrokeSealed(benchmark::State& state) {
+    const std::string password = Payload(state.range(0));
+    OpenSSLX509 cert;
+    if (!cert.LoadFromFile(CertificatePath())) {
+        state.SkipWithError("no test certificate");
+        return;
+    }
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    encoder.SetDpi(300);
+    Display display;
+    std::size_t sealedBytes = 0;
+    for (auto _ : state) {
+        const std::vector<unsigned char> der = SealBytes(password, cert.GetX509());
+        encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()));
+        display.Show(encoder);
+        sealedBytes = der.size();
+    }
+    state.counters["payload_bytes"] = static_cast<double>(sealedBytes);
+}
+BENCHMARK(BM_c_KeystrokeSealed)
+    ->Arg(3)
+    ->Arg(64)
+    ->Arg(255)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Unit(benchmark::kMicrosecond);
+
+/// The plain path at the payload sizes the sealed path produces, so the two
+/// can be compared at the same symbol version.
+void BM_c_KeystrokePlainAtSealedSize(benchmark::State& state) {
+    OpenSSLX509 cert;
+    if (!cert.LoadFromFile(CertificatePath())) {
+        state.SkipWithError("no test certificate");
+        return;
+    }
+    const std::size_t length = SealBytes(Payload(state.range(0)), cert.GetX509()).size();
+    const std::string text = Payload(static_cast<std::int64_t>(length));
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    encoder.SetDpi(300);
+    Display display;
+    for (auto _ : state) {
+        encoder.SetBinaryData(reinterpret_cast<const unsigned char*>(text.data()),
+                              static_cast<std::uint32_t>(text.size()));
+        display.Show(encoder);
+    }
+    state.counters["payload_bytes"] = static_cast<double>(length);
+}
+BENCHMARK(BM_c_KeystrokePlainAtSealedSize)
+    ->Arg(3)
+    ->Arg(64)
+    ->Arg(255)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

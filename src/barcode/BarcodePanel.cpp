@@ -67,9 +67,7 @@ void BarcodePanel::Draw(wxDC& dc) {
     if (!HasImage() || w <= 0.0 || h <= 0.0) {
         return;
     }
-    const int iw = packed.IsOk() ? packed.GetWidth() : image.GetWidth();
-    const int ih = packed.IsOk() ? packed.GetHeight() : image.GetHeight();
-    const int side = DrawnSide(iw, ih, w, h);
+    const int side = DrawnSide(ImageWidth(), ImageHeight(), w, h);
     if (side < 1) {
         return;
     }

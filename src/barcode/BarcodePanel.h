@@ -29,6 +29,9 @@ public:
     static int DrawnSide(double iw, double ih, double w, double h);
 
     bool HasImage() const { return packed.IsOk() || image.IsOk(); }
+    /// Size of the barcode as decoded, unscaled; 0 while there is none.
+    int ImageWidth() const { return packed.IsOk() ? packed.GetWidth() : image.GetWidth(); }
+    int ImageHeight() const { return packed.IsOk() ? packed.GetHeight() : image.GetHeight(); }
     /// The barcode scaled by nearest neighbour to side x side pixels.
     wxImage ScaledImage(int side) const;
     /// The bitmap the last paint drew; kept while the image and side hold.

@@ -107,30 +107,37 @@ void PackedImage::ScaleToRgb(int width, int height, unsigned char* rgb) const {
     // takes them, so both pick the same source pixel.
     const unsigned long xDelta = (static_cast<unsigned long>(m_width) << 16) / width;
     const unsigned long yDelta = (static_cast<unsigned long>(m_height) << 16) / height;
-    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
+    struct Column {
+        std::uint32_t byte;
+        std::uint32_t shift;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(width));
     unsigned long x = 0;
-    for (std::size_t i = 0; i < columns.size(); ++i, x += xDelta) {
-        columns[i] = x >> 16;
+    for (Column& column : columns) {
+        const auto c = static_cast<std::uint32_t>(x >> 16);
+        column = {c / 8, 7 - c % 8};
+        x += xDelta;
     }
     const std::size_t lineBytes = std::size_t(width) * 3;
+    const std::uint8_t* previousRow = nullptr;
     unsigned long y = 0;
-    long previousSource = -1;
     for (int j = 0; j < height; ++j, y += yDelta) {
         unsigned char* out = rgb + std::size_t(j) * lineBytes;
-        const long source = static_cast<long>(y >> 16);
-        if (source == previousSource) {
-            // Scaling up repeats source rows: copy the line just made.
+        const std::uint8_t* row = m_rows.data() + std::size_t(y >> 16) * m_rowBytes;
+        // A barcode repeats each pixel row many times: a source row equal to
+        // the last one expanded gives the same line, copied whole.
+        if (previousRow != nullptr && std::memcmp(row, previousRow, m_rowBytes) == 0) {
             std::memcpy(out, out - lineBytes, lineBytes);
             continue;
         }
-        previousSource = source;
-        const std::uint8_t* row = m_rows.data() + std::size_t(source) * m_rowBytes;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const std::size_t c = columns[i];
-            const unsigned char v = ((row[c / 8] >> (7 - c % 8)) & 1) ? 0xFF : 0x00;
-            out[3 * i] = v;
-            out[3 * i + 1] = v;
-            out[3 * i + 2] = v;
+        previousRow = row;
+        for (const Column& column : columns) {
+            const auto v =
+                static_cast<unsigned char>(0u - ((row[column.byte] >> column.shift) & 1u));
+            out[0] = v;
+            out[1] = v;
+            out[2] = v;
+            out += 3;
         }
     }
 }

@@ -90,17 +90,21 @@ void FillSymbolRow(const QRcode& code, int y, std::uint32_t margin, std::uint32_
 /// with a destructor, because a libpng error longjmps straight back here.
 bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_t margin,
                std::uint32_t moduleSize, std::uint32_t dpi, std::uint32_t size, unsigned char* row,
-               std::size_t rowBytes, PngMemoryBuffer* out) {
+               std::size_t rowBytes, PngCompression compression, PngMemoryBuffer* out) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_set_write_fn(png, out, PngMemoryWrite, PngMemoryFlush);
-    // The image is the same at any setting; these favour speed, since the
-    // barcode is regenerated on every keystroke. The Up filter turns each
-    // repeated row into zeros, which run-length deflate packs almost for free.
-    png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    if (compression == PngCompression::Size) {
+        // The Up filter turns each repeated row into zeros, which run-length
+        // deflate packs almost for free.
+        png_set_compression_level(png, Z_BEST_SPEED);
+        png_set_compression_strategy(png, Z_RLE);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    } else {
+        png_set_compression_level(png, Z_NO_COMPRESSION);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
 
     png_set_IHDR(png, info, size, size, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -141,7 +145,8 @@ bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_
 }  // namespace
 
 bool WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t moduleSize,
-                    std::uint32_t dpi, std::vector<unsigned char>* png) {
+                    std::uint32_t dpi, std::vector<unsigned char>* png,
+                    PngCompression compression) {
     if (code.width < 0) {
         return false;
     }
@@ -172,7 +177,7 @@ bool WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t modu
         return false;
     }
     if (!WriteRows(structs.png, structs.info, code, margin, moduleSize, dpi, size, row.data(),
-                   rowBytes, &out)) {
+                   rowBytes, compression, &out)) {
         return false;
     }
     *png = std::move(out.bytes);

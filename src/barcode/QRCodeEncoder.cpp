@@ -33,17 +33,6 @@ using QRcodePtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
 QRCodeEncoder::QRCodeEncoder() = default;
 
-QRCodeEncoder::QRCodeEncoder(const QRCodeEncoder& other)
-    : m_text(other.m_text),
-      m_png(other.m_png),
-      m_valid(other.m_valid),
-      m_level(other.m_level),
-      m_dpi(other.m_dpi),
-      m_moduleSize(other.m_moduleSize),
-      m_margin(other.m_margin),
-      m_isBinary(other.m_isBinary),
-      m_data(other.m_data) {}
-
 QRCodeEncoder::~QRCodeEncoder() = default;
 
 bool QRCodeEncoder::SetText(const std::string& text) {
@@ -78,6 +67,11 @@ bool QRCodeEncoder::SetModuleSize(int moduleSize) {
 
 bool QRCodeEncoder::SetMargin(int margin) {
     m_margin = margin;
+    return m_valid = Regenerate();
+}
+
+bool QRCodeEncoder::SetCompression(PngCompression compression) {
+    m_compression = compression;
     return m_valid = Regenerate();
 }
 
@@ -128,5 +122,5 @@ bool QRCodeEncoder::Regenerate() {
     }
     return WriteQRCodePng(*code, static_cast<std::uint32_t>(m_margin),
                           static_cast<std::uint32_t>(m_moduleSize),
-                          static_cast<std::uint32_t>(m_dpi), &m_png);
+                          static_cast<std::uint32_t>(m_dpi), &m_png, m_compression);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "barcode/PngCompression.h"
+
 /// Error-correction level of the symbol, mapped one to one onto libqrencode's.
 enum EccLevel { ECC_L = 0, ECC_M = 1, ECC_Q = 2, ECC_H = 3 };
 
@@ -13,7 +15,7 @@ enum EccLevel { ECC_L = 0, ECC_M = 1, ECC_Q = 2, ECC_H = 3 };
 class QRCodeEncoder {
 public:
     QRCodeEncoder();
-    QRCodeEncoder(const QRCodeEncoder& other);
+    QRCodeEncoder(const QRCodeEncoder& other) = default;
     QRCodeEncoder& operator=(const QRCodeEncoder&) = delete;
     ~QRCodeEncoder();
 
@@ -24,6 +26,9 @@ public:
     bool SetDpi(int dpi);
     bool SetModuleSize(int moduleSize);
     bool SetMargin(int margin);
+    /// Speed (the default) for images made on every keystroke, Size for
+    /// files that are kept; the image is the same.
+    bool SetCompression(PngCompression compression);
 
     bool HasImage() const;
     /// Returns the PNG bytes, or nullptr while no symbol is held. Good until
@@ -44,6 +49,7 @@ private:
     int m_dpi = 300;
     int m_moduleSize = 4;
     int m_margin = 4;
+    PngCompression m_compression = PngCompression::Speed;
     bool m_isBinary = false;
     std::vector<unsigned char> m_data;
 };

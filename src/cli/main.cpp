@@ -203,6 +203,8 @@ int RunPng(const std::vector<std::string>& args) {
     encoder.SetModuleSize(moduleSize);
     encoder.SetMargin(margin);
     encoder.SetDpi(dpi);
+    // The file is kept: worth the small extra time of real compression.
+    encoder.SetCompression(PngCompression::Size);
     if (cl.Has("--cert")) {
         const std::vector<unsigned char> der = Seal(password, cl.Value("--cert"));
         if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {

@@ -1,6 +1,7 @@
 #include "barcode/PngWriter.h"
 
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,15 @@ struct GeometryCase {
     std::size_t expectedRowBytes;
 };
 
-class PngWriterGeometry : public ::testing::TestWithParam<GeometryCase> {};
+class PngWriterGeometry
+    : public ::testing::TestWithParam<std::tuple<GeometryCase, PngCompression>> {};
 
 TEST_P(PngWriterGeometry, PixelsMatchModulesAndQuietZoneIsWhite) {
-    const GeometryCase c = GetParam();
+    const GeometryCase c = std::get<0>(GetParam());
     FakeSymbol symbol(c.width);
     std::vector<unsigned char> png;
-    ASSERT_TRUE(WriteQRCodePng(symbol.code, c.margin, c.moduleSize, 300, &png));
+    ASSERT_TRUE(
+        WriteQRCodePng(symbol.code, c.margin, c.moduleSize, 300, &png, std::get<1>(GetParam())));
 
     const PngInfo info = InspectPng(png);
     ASSERT_EQ(info.width, c.expectedSide);
@@ -66,9 +69,21 @@ TEST_P(PngWriterGeometry, PixelsMatchModulesAndQuietZoneIsWhite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PngWriterGeometry,
-    ::testing::Values(GeometryCase{21, 4, 8, 232, 29}, GeometryCase{21, 4, 3, 87, 11},
-                      GeometryCase{21, 0, 1, 21, 3}, GeometryCase{25, 0, 5, 125, 16},
-                      GeometryCase{177, 4, 1, 185, 24}, GeometryCase{21, 3, 11, 297, 38}));
+    ::testing::Combine(
+        ::testing::Values(GeometryCase{21, 4, 8, 232, 29}, GeometryCase{21, 4, 3, 87, 11},
+                          GeometryCase{21, 0, 1, 21, 3}, GeometryCase{25, 0, 5, 125, 16},
+                          GeometryCase{177, 4, 1, 185, 24}, GeometryCase{21, 3, 11, 297, 38}),
+        ::testing::Values(PngCompression::Speed, PngCompression::Size)));
+
+TEST(PngWriter, SizeCompressionMakesSmallerFilesOfTheSameImage) {
+    FakeSymbol symbol(177);
+    std::vector<unsigned char> fast;
+    std::vector<unsigned char> small;
+    ASSERT_TRUE(WriteQRCodePng(symbol.code, 4, 8, 300, &fast, PngCompression::Speed));
+    ASSERT_TRUE(WriteQRCodePng(symbol.code, 4, 8, 300, &small, PngCompression::Size));
+    EXPECT_LT(small.size() * 4, fast.size());
+    EXPECT_EQ(InspectPng(small).rawRows, InspectPng(fast).rawRows);
+}
 
 TEST(PngWriter, WritesOnlyTheExpectedChunksAndHeader) {
     FakeSymbol symbol(21);
