@@ -19,11 +19,19 @@ BarcodePanel::BarcodePanel(wxWindow* parent)
 
 bool BarcodePanel::LoadImage(wxInputStream& stream) {
     ClearImage();
-    wxMemoryOutputStream bytes;
-    bytes.Write(stream);
-    const wxStreamBuffer* buffer = bytes.GetOutputStreamBuffer();
-    const auto* data = static_cast<const unsigned char*>(buffer->GetBufferStart());
-    const std::size_t length = buffer->GetBufferSize();
+    // The workflow hands over a memory stream: its bytes are read in place.
+    // Any other stream is gathered into memory first.
+    wxMemoryOutputStream gathered;
+    const wxStreamBuffer* buffer = nullptr;
+    if (auto* memory = dynamic_cast<wxMemoryInputStream*>(&stream)) {
+        buffer = memory->GetInputStreamBuffer();
+    } else {
+        gathered.Write(stream);
+        buffer = gathered.GetOutputStreamBuffer();
+    }
+    const auto* start = static_cast<const unsigned char*>(buffer->GetBufferStart());
+    const auto* data = static_cast<const unsigned char*>(buffer->GetBufferPos());
+    const std::size_t length = buffer->GetBufferSize() - static_cast<std::size_t>(data - start);
     if (packed.DecodePng(data, length)) {
         return true;
     }
@@ -32,7 +40,7 @@ bool BarcodePanel::LoadImage(wxInputStream& stream) {
 }
 
 void BarcodePanel::ClearImage() {
-    packed = PackedImage();
+    packed.Clear();
     image = wxImage();
     bitmap = wxBitmap();
     scaledWidth = 0.0;
@@ -86,11 +94,17 @@ void BarcodePanel::Draw(wxDC& dc) {
     gc->DrawBitmap(bitmap, std::floor(offsetX), std::floor(offsetY), scaledWidth, scaledHeight);
 }
 
-wxImage BarcodePanel::ScaledImage(int side) const {
+const wxImage& BarcodePanel::ScaledImage(int side) {
     if (!packed.IsOk()) {
-        return image.Scale(side, side, wxIMAGE_QUALITY_NEAREST);
+        scaled = image.Scale(side, side, wxIMAGE_QUALITY_NEAREST);
+        return scaled;
     }
-    wxImage scaled(side, side, false);
+    // The pixel buffer is kept while the side holds and nobody else shares
+    // it, so a keystroke does not allocate a fresh full-size image.
+    if (!scaled.IsOk() || scaled.GetWidth() != side || scaled.GetHeight() != side ||
+        scaled.HasAlpha() || scaled.GetRefData()->GetRefCount() != 1) {
+        scaled = wxImage(side, side, false);
+    }
     packed.ScaleToRgb(side, side, scaled.GetData());
     return scaled;
 }

@@ -33,7 +33,7 @@ public:
     int ImageWidth() const { return packed.IsOk() ? packed.GetWidth() : image.GetWidth(); }
     int ImageHeight() const { return packed.IsOk() ? packed.GetHeight() : image.GetHeight(); }
     /// The barcode scaled by nearest neighbour to side x side pixels.
-    wxImage ScaledImage(int side) const;
+    const wxImage& ScaledImage(int side);
     /// The bitmap the last paint drew; kept while the image and side hold.
     const wxBitmap& GetScaledBitmap() const { return bitmap; }
     double GetScaledWidth() const { return scaledWidth; }
@@ -49,6 +49,7 @@ private:
     // arrives in any other format.
     PackedImage packed;
     wxImage image;
+    wxImage scaled;   // the pixels of `bitmap`, kept for their buffer
     wxBitmap bitmap;  // `image` scaled to scaledWidth; reused while that side holds
     double scaledWidth = -1.0;
     double scaledHeight = -1.0;

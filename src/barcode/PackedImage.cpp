@@ -33,10 +33,11 @@ struct PngReadStructs {
 };
 
 /// Reads the rows under libpng's error return point: plain locals only,
-/// since an error longjmps straight back here. `rows` is sized before any
-/// row is read, once the header has been checked.
+/// since an error longjmps straight back here. Each row is read onto the end
+/// of `rows` and taken back off when it repeats the one before.
 bool ReadRows(png_structp png, png_infop info, ReadSource* src, std::vector<std::uint8_t>* rows,
-              std::size_t* rowBytes, int* width, int* height) {
+              std::vector<std::uint32_t>* rowIndex, std::size_t* rowBytes, int* width,
+              int* height) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -50,9 +51,15 @@ bool ReadRows(png_structp png, png_infop info, ReadSource* src, std::vector<std:
     const png_uint_32 h = png_get_image_height(png, info);
     const std::size_t bytes = png_get_rowbytes(png, info);
     // libpng's default limits keep w and h within 1,000,000.
-    rows->resize(bytes * h);
+    rowIndex->reserve(h);
     for (png_uint_32 y = 0; y < h; ++y) {
-        png_read_row(png, rows->data() + std::size_t(y) * bytes, nullptr);
+        const std::size_t at = rows->size();
+        rows->resize(at + bytes);
+        png_read_row(png, rows->data() + at, nullptr);
+        if (at >= bytes && std::memcmp(rows->data() + at, rows->data() + at - bytes, bytes) == 0) {
+            rows->resize(at);
+        }
+        rowIndex->push_back(static_cast<std::uint32_t>(rows->size() / bytes - 1));
     }
     png_read_end(png, nullptr);
     *rowBytes = bytes;
@@ -63,11 +70,16 @@ bool ReadRows(png_structp png, png_infop info, ReadSource* src, std::vector<std:
 
 }  // namespace
 
-bool PackedImage::DecodePng(const unsigned char* data, std::size_t length) {
+void PackedImage::Clear() {
     m_rows.clear();
+    m_rowIndex.clear();
     m_rowBytes = 0;
     m_width = 0;
     m_height = 0;
+}
+
+bool PackedImage::DecodePng(const unsigned char* data, std::size_t length) {
+    Clear();
     if (length < 8 || png_sig_cmp(data, 0, 8) != 0) {
         return false;
     }
@@ -82,20 +94,22 @@ bool PackedImage::DecodePng(const unsigned char* data, std::size_t length) {
         return false;
     }
     ReadSource src{data, length, 0};
-    std::vector<std::uint8_t> rows;
+    // Decoded straight into the held rows, keeping their capacity: the
+    // display decodes a barcode of much the same size on every keystroke.
     std::size_t rowBytes = 0;
     int width = 0;
     int height = 0;
     bool ok = false;
     try {
-        ok = ReadRows(structs.png, structs.info, &src, &rows, &rowBytes, &width, &height);
+        ok = ReadRows(structs.png, structs.info, &src, &m_rows, &m_rowIndex, &rowBytes, &width,
+                      &height);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     if (!ok || width <= 0 || height <= 0) {
+        Clear();
         return false;
     }
-    m_rows = std::move(rows);
     m_rowBytes = rowBytes;
     m_width = width;
     m_height = height;
@@ -119,18 +133,18 @@ void PackedImage::ScaleToRgb(int width, int height, unsigned char* rgb) const {
         x += xDelta;
     }
     const std::size_t lineBytes = std::size_t(width) * 3;
-    const std::uint8_t* previousRow = nullptr;
+    std::uint32_t previousRow = 0;
     unsigned long y = 0;
     for (int j = 0; j < height; ++j, y += yDelta) {
         unsigned char* out = rgb + std::size_t(j) * lineBytes;
-        const std::uint8_t* row = m_rows.data() + std::size_t(y >> 16) * m_rowBytes;
-        // A barcode repeats each pixel row many times: a source row equal to
-        // the last one expanded gives the same line, copied whole.
-        if (previousRow != nullptr && std::memcmp(row, previousRow, m_rowBytes) == 0) {
+        const std::uint32_t source = m_rowIndex[y >> 16];
+        if (j > 0 && source == previousRow) {
+            // The same stored row gives the same line: copy it whole.
             std::memcpy(out, out - lineBytes, lineBytes);
             continue;
         }
-        previousRow = row;
+        previousRow = source;
+        const std::uint8_t* row = m_rows.data() + source * m_rowBytes;
         for (const Column& column : columns) {
             const auto v =
                 static_cast<unsigned char>(0u - ((row[column.byte] >> column.shift) & 1u));

@@ -164,6 +164,11 @@ bool WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t modu
     PngWriteStructs structs;
     try {
         row.resize(std::max<std::size_t>(rowBytes, 1));
+        // Stored rows (a filter byte each) plus a little for the headers:
+        // the output then grows without copying itself over and over.
+        if (compression == PngCompression::Speed) {
+            out.bytes.reserve(std::size_t(size) * (rowBytes + 1) + size / 8 + 1024);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
