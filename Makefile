@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz clean install deb
 
 all: build
 
@@ -21,6 +21,17 @@ run: deps
 
 test: deps
 	@bash scripts/test.sh
+
+# Installs the finished build under PREFIX (default /usr/local); DESTDIR
+# stages it elsewhere. It builds nothing, so `sudo make install` after
+# `make build` leaves no root-owned files in the build tree.
+PREFIX ?= /usr/local
+install:
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package, written into $(BUILD_DIR).
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -19,6 +19,14 @@ PACKAGES=(
   x11-utils
   # benchmarks and fuzzing
   libbenchmark-dev hyperfine qrencode clang
+  # translations: extracting, compiling and checking the catalogs; the
+  # toolkit's own catalogs
+  gettext wx3.2-i18n
+  # the Debian package (dpkg-shlibdeps finds its run-time dependencies)
+  dpkg-dev file
+  # install checks: desktop entry, AppStream data, manual pages, the scalable
+  # icon, and strace and pgrep watching the installed programs
+  desktop-file-utils appstream man-db groff-base librsvg2-bin strace procps
 )
 
 missing=()

@@ -5,11 +5,13 @@
 #include <wx/image.h>
 
 #include "app/QuorellMainFrame.h"
+#include "app/Translations.h"
 #include "settings/SettingsStore.h"
 
 bool QuorellApp::OnInit() {
     // Command-line arguments are ignored: the base OnInit, which would parse
     // them, is not called.
+    SetUpTranslations(InstalledCatalogDirectory());
     wxInitAllImageHandlers();
     Magick::InitializeMagick("");
     wxConfigBase::Set(new SettingsStore());

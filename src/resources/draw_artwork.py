@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Quorell's artwork as RGBA PNG files: the application icon at every
-size the window manager may ask for, and the three 48 x 48 tool pictures.
+size the window manager may ask for, and the three 48 x 48 tool pictures;
+and the application icon once more as SVG, for the desktop's scalable theme.
 
 The pictures are plain vector shapes rasterised with 4 x 4 supersampling, so
 the script needs nothing beyond the standard library. Run it from this folder
@@ -261,12 +262,87 @@ def tool_generate():
     return c
 
 
+# The application icon as SVG: the same shapes as app_icon(), in a 256-unit
+# square, so the desktop can draw it at any size.
+
+def _hex(color):
+    return "#%02x%02x%02x" % color
+
+
+def _num(v):
+    return ("%.3f" % (v * 256)).rstrip("0").rstrip(".")
+
+
+def _rounded_rect(x0, y0, x1, y1, r, color):
+    return ('<rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="%s"/>'
+            % (_num(x0), _num(y0), _num(x1 - x0), _num(y1 - y0), _num(r), _hex(color)))
+
+
+def _circle_path(cx, cy, r):
+    """A full circle as two arcs."""
+    return ("M %s %s A %s %s 0 1 1 %s %s A %s %s 0 1 1 %s %s Z"
+            % (_num(cx + r), _num(cy), _num(r), _num(r), _num(cx - r), _num(cy),
+               _num(r), _num(r), _num(cx + r), _num(cy)))
+
+
+def _gear_path(cx, cy, r_out, r_root, teeth):
+    """Root circle with the teeth of Canvas.gear: each covers the phases
+    0.28 to 0.72 of its pitch."""
+    def point(r, phase):
+        a = 2 * math.pi * phase / teeth
+        return _num(cx + r * math.cos(a)), _num(cy + r * math.sin(a))
+
+    parts = []
+    for k in range(teeth):
+        start, end = k + 0.28, k + 0.72
+        x, y = point(r_root, start)
+        parts.append(("M %s %s" if k == 0 else "A {r} {r} 0 0 1 %s %s".format(r=_num(r_root)))
+                     % (x, y))
+        parts.append("L %s %s" % point(r_out, start))
+        parts.append("A %s %s 0 0 1 %s %s" % ((_num(r_out), _num(r_out)) + point(r_out, end)))
+        parts.append("L %s %s" % point(r_root, end))
+    parts.append("A %s %s 0 0 1 %s %s Z" % ((_num(r_root), _num(r_root)) + point(r_root, 0.28)))
+    return " ".join(parts)
+
+
+def app_icon_svg():
+    x0, y0, x1, y1 = 0.04, 0.04, 0.80, 0.80
+    side = x1 - x0
+    width, radius = side * 0.045, side * 0.09
+    pad = side * 0.13
+    module = (side - 2 * pad) / len(QR_PATTERN)
+    cells = []
+    for row, line in enumerate(QR_PATTERN):
+        for col, cell in enumerate(line):
+            if cell == "1":
+                cells.append("M %s %s h %s v %s h -%s Z" % (
+                    _num(x0 + pad + col * module), _num(y0 + pad + row * module),
+                    _num(module), _num(module), _num(module)))
+    gear = _gear_path(0.70, 0.70, 0.29, 0.22, 9) + " " + _circle_path(0.70, 0.70, 0.085)
+    ring = _circle_path(0.70, 0.70, 0.19) + " " + _circle_path(0.70, 0.70, 0.085)
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<!-- Drawn by draw_artwork.py; edit the script, not this file. -->',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+        "  " + _rounded_rect(x0, y0, x1, y1, radius, LABEL_EDGE),
+        "  " + _rounded_rect(x0 + width, y0 + width, x1 - width, y1 - width,
+                             max(0.0, radius - width), WHITE),
+        '  <path fill="%s" d="%s"/>' % (_hex(INK), " ".join(cells)),
+        '  <path fill="%s" fill-rule="evenodd" d="%s"/>' % (_hex(GREY_DARK), gear),
+        '  <path fill="%s" fill-rule="evenodd" d="%s"/>' % (_hex(GREY), ring),
+        "</svg>",
+    ]
+    return "\n".join(lines) + "\n"
+
+
 def main():
     for size in (16, 24, 32, 48, 64, 128, 256):
         write_png("app-icon-%d.png" % size, size, app_icon(size).rows())
     write_png("tool-export.png", 48, tool_export().rows())
     write_png("tool-print.png", 48, tool_print().rows())
     write_png("tool-generate.png", 48, tool_generate().rows())
+    with open("app-icon.svg", "w") as f:
+        f.write(app_icon_svg())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,28 @@
+# Where an install puts Quorell, relative to the install prefix, so that one
+# build installs anywhere: cmake --install --prefix, DESTDIR, CPack.
+include(GNUInstallDirs)
+
+# The programs look for their caption font and their catalogs relative to
+# their own location (/proc/self/exe), so they live in a folder of their own
+# and bin holds links to them.
+set(QUORELL_INSTALL_PROGRAMDIR lib/quorell CACHE STRING
+  "Folder, relative to the prefix, for the programs and their caption font")
+
+# The desktop's name for the program: file names of the menu entry, the
+# AppStream data and the icon. The window's WM_CLASS instance (and Wayland
+# app id) is the executable's name, which the menu entry must repeat.
+set(QUORELL_APP_ID com.kestrovane.Quorell)
+set(QUORELL_WM_CLASS quorell)
+
+foreach(dir QUORELL_INSTALL_PROGRAMDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LOCALEDIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the install prefix")
+  endif()
+endforeach()
+# Compiled into the window: from the programs' folder to the catalogs.
+file(RELATIVE_PATH QUORELL_CATALOGS_FROM_PROGRAMDIR
+  /prefix/${QUORELL_INSTALL_PROGRAMDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
+
+# The maker's web site is defined once, for the program.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/app/MakerInfo.h website_line REGEX "kMakerWebSite =")
+string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" QUORELL_WEBSITE "${website_line}")
