@@ -27,13 +27,3 @@ std::string FindFontFileIn(const std::string& directory, const std::string& name
     }
     return std::string();
 }
-
-std::string ExecutableDirectory() {
-    // Linux names the running executable through procfs.
-    boost::system::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) {
-        return std::string();
-    }
-    return exe.parent_path().string();
-}

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "util/ExecutableDirectory.h"
+
 /// Path of the font file `name`, bare or with ".ttf", ".otf", ".TTF" or
 /// ".OTF" (first match in that order), in the running executable's
 /// directory; empty when there is none. The system font folders are not
@@ -10,6 +12,3 @@ std::string FindFontFile(const std::string& name);
 
 /// The same lookup in `directory`; empty when it cannot be examined.
 std::string FindFontFileIn(const std::string& directory, const std::string& name);
-
-/// Directory of the running executable; empty when it cannot be found.
-std::string ExecutableDirectory();

@@ -1,39 +1,17 @@
 // quorell-cli: the barcode, the sealed envelope, the thumbprint and generated
 // passwords from a script, over the same core as the window.
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-// Before Magick++, whose headers would otherwise declare assert() inside
-// their own namespace.
-#include <cassert>
-
-#include <Magick++.h>
-
-#include "barcode/CaptionedImage.h"
-#include "barcode/FindFontFile.h"
 #include "barcode/QRCodeEncoder.h"
+#include "cli/CliExtrasLoader.h"
 #include "cli/CommandLine.h"
-#include "crypto/OpenSSLException.h"
-#include "crypto/OpenSSLInitializer.h"
-#include "crypto/OpenSSLX509.h"
-#include "crypto/SealContent.h"
-#include "passgen/PasswordGenerator.h"
 #include "settings/SettingsKeys.h"
 #include "util/AtomicFile.h"
 
 namespace {
-
-/// A failure of the job itself: printed, exit status 1.
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 const char* const kUsage =
     "Usage: quorell-cli COMMAND [OPTIONS]\n"
@@ -102,29 +80,9 @@ std::string ReadPassword() {
         line.pop_back();
     }
     if (line.empty()) {
-        throw Failure("no password on standard input");
+        throw CliFailure("no password on standard input");
     }
     return line;
-}
-
-void LoadCertificate(const std::string& path, OpenSSLX509* cert) {
-    if (::access(path.c_str(), R_OK) != 0) {
-        throw Failure("cannot read certificate '" + path + "': " + std::strerror(errno));
-    }
-    if (!cert->LoadFromFile(path)) {
-        throw Failure("cannot read certificate '" + path + "': not a DER or PEM certificate");
-    }
-}
-
-std::vector<unsigned char> Seal(const std::string& password, const std::string& certPath) {
-    OpenSSLX509 cert;
-    LoadCertificate(certPath, &cert);
-    try {
-        return SealBytes(password, cert.GetX509());
-    } catch (const OpenSSLException&) {
-        throw Failure("certificate '" + certPath +
-                      "' cannot be a recipient: it needs an RSA key and a subject key identifier");
-    }
 }
 
 /// Writes to standard output for "-", otherwise whole or not at all.
@@ -133,13 +91,15 @@ void WriteOutput(const std::string& path, const unsigned char* data, std::size_t
         std::cout.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
         std::cout.flush();
         if (!std::cout) {
-            throw Failure("cannot write to standard output");
+            throw CliFailure("cannot write to standard output");
         }
         return;
     }
     std::string error;
-    if (!AtomicFile::Write(path, data, length, &error)) {
-        throw Failure("cannot write '" + path + "': " + error);
+    // Like other command-line tools, no wait for the disk: a script writing
+    // many files would pay for it on every one.
+    if (!AtomicFile::Write(path, data, length, &error, AtomicFile::Sync::kFast)) {
+        throw CliFailure("cannot write '" + path + "': " + error);
     }
 }
 
@@ -154,35 +114,6 @@ void NoOperands(const CommandLine& cl) {
     if (!cl.Operands().empty()) {
         throw UsageError("unexpected argument '" + cl.Operands().front() + "'");
     }
-}
-
-/// Initialises ImageMagick for the length of one command.
-class MagickSession {
-public:
-    MagickSession() { Magick::InitializeMagick(nullptr); }
-    ~MagickSession() { Magick::TerminateMagick(); }
-    MagickSession(const MagickSession&) = delete;
-    MagickSession& operator=(const MagickSession&) = delete;
-};
-
-/// The encoder's image with the caption under it, at the rendered size.
-std::vector<unsigned char> Caption(const QRCodeEncoder& encoder, const std::string& caption) {
-    CaptionedImage::Options options;
-    options.densityX = options.densityY = static_cast<std::size_t>(encoder.GetDpi());
-    options.caption = caption;
-    options.fontPath = FindFontFile("inconsolata");
-    options.pointSize = 18;
-    if (options.fontPath.empty()) {
-        throw Failure("cannot draw the caption: no inconsolata font file beside quorell-cli");
-    }
-    const MagickSession magick;
-    std::vector<unsigned char> png;
-    std::string error;
-    if (!CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options, &png,
-                                 &error)) {
-        throw Failure("cannot draw the caption: " + error);
-    }
-    return png;
 }
 
 int RunPng(const std::vector<std::string>& args) {
@@ -206,17 +137,18 @@ int RunPng(const std::vector<std::string>& args) {
     // The file is kept: worth the small extra time of real compression.
     encoder.SetCompression(PngCompression::Size);
     if (cl.Has("--cert")) {
-        const std::vector<unsigned char> der = Seal(password, cl.Value("--cert"));
+        const std::vector<unsigned char> der = LoadCliExtras().Seal(password, cl.Value("--cert"));
         if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
-            throw Failure("the sealed password (" + std::to_string(der.size()) +
-                          " bytes) is too large for a QR code");
+            throw CliFailure("the sealed password (" + std::to_string(der.size()) +
+                             " bytes) is too large for a QR code");
         }
     } else if (!encoder.SetText(password)) {
-        throw Failure("the password (" + std::to_string(password.size()) +
-                      " bytes) is too large for a QR code");
+        throw CliFailure("the password (" + std::to_string(password.size()) +
+                         " bytes) is too large for a QR code");
     }
     if (!caption.empty()) {
-        const std::vector<unsigned char> png = Caption(encoder, caption);
+        const std::vector<unsigned char> png = LoadCliExtras().Caption(
+            encoder.GetPngData(), encoder.GetPngLength(), encoder.GetDpi(), caption);
         WriteOutput(output, png.data(), png.size());
         return 0;
     }
@@ -232,7 +164,7 @@ int RunSeal(const std::vector<std::string>& args) {
     }
     const std::string output = RequireOutput(cl);
     const std::string password = ReadPassword();
-    const std::vector<unsigned char> der = Seal(password, cl.Value("--cert"));
+    const std::vector<unsigned char> der = LoadCliExtras().Seal(password, cl.Value("--cert"));
     WriteOutput(output, der.data(), der.size());
     return 0;
 }
@@ -242,9 +174,7 @@ int RunThumbprint(const std::vector<std::string>& args) {
     if (cl.Operands().size() != 1) {
         throw UsageError("thumbprint takes exactly one certificate file");
     }
-    OpenSSLX509 cert;
-    LoadCertificate(cl.Operands().front(), &cert);
-    std::cout << cert.FormatThumbprint() << '\n';
+    std::cout << LoadCliExtras().Thumbprint(cl.Operands().front()) << '\n';
     return 0;
 }
 
@@ -256,19 +186,14 @@ int RunGenerate(const std::vector<std::string>& args) {
                               SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
     const int count = cl.Int("--count", 1, 1, 100000);
 
-    PasswordGenerator generator;
-    generator.SetUseLowercase(!cl.Has("--no-lowercase"));
-    generator.SetUseUppercase(!cl.Has("--no-uppercase"));
-    generator.SetUseNumbers(!cl.Has("--no-digits"));
-    generator.SetUsePunctuation(!cl.Has("--no-punctuation"));
-    generator.SetExcludedCharacters(cl.Value("--exclude"));
-
+    PasswordClasses classes;
+    classes.lowercase = !cl.Has("--no-lowercase");
+    classes.uppercase = !cl.Has("--no-uppercase");
+    classes.digits = !cl.Has("--no-digits");
+    classes.punctuation = !cl.Has("--no-punctuation");
+    classes.excluded = cl.Value("--exclude");
     std::string out;
-    for (int i = 0; i < count; ++i) {
-        const std::string password = generator.Generate(length);
-        if (password.size() != static_cast<std::size_t>(length)) {
-            throw Failure("no characters left to draw from: every class is off or excluded");
-        }
+    for (const std::string& password : LoadCliExtras().Generate(classes, length, count)) {
         out += password;
         out += '\n';
     }
@@ -320,7 +245,6 @@ int main(int argc, char** argv) {
             return 0;
         }
         try {
-            OpenSSLInitializer openssl;
             return command.run(args);
         } catch (const UsageError& e) {
             std::cerr << "quorell-cli " << command.name << ": " << e.what() << "\n"

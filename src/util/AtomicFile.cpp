@@ -77,7 +77,7 @@ bool WriteInPlace(const std::string& path, const void* data, std::size_t length,
 }  // namespace
 
 bool AtomicFile::Write(const std::string& requested, const void* data, std::size_t length,
-                       std::string* error) {
+                       std::string* error, Sync sync) {
     // A symbolic link stays a link: the file it points to is replaced.
     std::string path = requested;
     std::vector<char> resolved(PATH_MAX + 1, '\0');
@@ -111,7 +111,7 @@ bool AtomicFile::Write(const std::string& requested, const void* data, std::size
     if (!WriteAll(fd, static_cast<const char*>(data), length, error)) {
         return false;
     }
-    if (::fsync(fd) != 0 || !temp.Close()) {
+    if ((sync == Sync::kDurable && ::fsync(fd) != 0) || !temp.Close()) {
         *error = std::strerror(errno);
         return false;
     }

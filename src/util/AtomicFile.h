@@ -9,8 +9,12 @@
 /// followed; a device or pipe is written in place.
 class AtomicFile {
 public:
+    /// Whether the bytes must reach the disk before the rename: a saved
+    /// document survives a power cut, at some milliseconds a file.
+    enum class Sync { kDurable, kFast };
+
     /// Returns false with `error` set (the system's reason) when any step
     /// fails; the target is then unchanged and no temporary file remains.
     static bool Write(const std::string& path, const void* data, std::size_t length,
-                      std::string* error);
+                      std::string* error, Sync sync = Sync::kDurable);
 };

@@ -229,6 +229,8 @@ TEST(Cli, PngCaptionWithoutTheFontBesideTheToolFails) {
     TempDir dir;
     const std::string tool = dir.File("quorell-cli");
     fs::copy_file(QUORELL_CLI, tool);
+    fs::create_symlink(fs::path(QUORELL_CLI).parent_path() / "quorell-cli-extras.so",
+                       dir.File("quorell-cli-extras.so"));
     const std::string out = dir.File("out.png");
     const std::string args = " png --caption Wi-Fi -o " + Quote(out) + " 2>&1";
     const CommandResult r = testsupport::Run(Quote(tool) + args, "hunter2\n");
@@ -236,6 +238,24 @@ TEST(Cli, PngCaptionWithoutTheFontBesideTheToolFails) {
     EXPECT_NE(r.out.find("no inconsolata font file beside quorell-cli"), std::string::npos)
         << r.out;
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Cli, PlainBarcodeNeedsNoModuleAndTheOthersSayWhatIsMissing) {
+    TempDir dir;
+    const std::string tool = dir.File("quorell-cli");
+    fs::copy_file(QUORELL_CLI, tool);
+    const std::string png = dir.File("plain.png");
+    ASSERT_EQ(testsupport::Run(Quote(tool) + " png -o " + Quote(png), "hunter2\n").exitCode, 0);
+    EXPECT_EQ(DecodeBarcode(png), "hunter2");
+
+    const std::string sealed = dir.File("sealed.der");
+    const CommandResult r =
+        testsupport::Run(Quote(tool) + " seal --cert " + Quote(Fixture("rsa-cert.pem")) + " -o " +
+                             Quote(sealed) + " 2>&1",
+                         "hunter2\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("cannot load quorell-cli-extras.so"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(sealed));
 }
 
 TEST(Cli, EveryCommandHasHelp) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+/// A failure of the job itself: the tool prints it and exits with status 1.
+class CliFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Which characters `generate` draws from.
+struct PasswordClasses {
+    bool lowercase = true;
+    bool uppercase = true;
+    bool digits = true;
+    bool punctuation = true;
+    std::string excluded;
+};
+
+/// The command-line tool's work that needs the heavy libraries: sealing and
+/// thumbprints (OpenSSL), generated passwords (Crypto++) and captions
+/// (ImageMagick). It lives in a module beside the tool, loaded only by the
+/// commands that need it, so a plain barcode starts as fast as libqrencode
+/// and libpng allow. Every operation throws CliFailure with a message for
+/// the user.
+class CliExtras {
+public:
+    virtual ~CliExtras() = default;
+
+    /// The DER envelope of `content` for the certificate in `certPath`.
+    virtual std::vector<unsigned char> Seal(const std::string& content,
+                                            const std::string& certPath) = 0;
+    /// The certificate's thumbprint text: two lines of 20 hexadecimal digits.
+    virtual std::string Thumbprint(const std::string& certPath) = 0;
+    /// `count` passwords of `length` characters.
+    virtual std::vector<std::string> Generate(const PasswordClasses& classes, int length,
+                                              int count) = 0;
+    /// The barcode PNG with `caption` (UTF-8) under it, as the window exports it.
+    virtual std::vector<unsigned char> Caption(const unsigned char* png, std::size_t length,
+                                               int dpi, const std::string& caption) = 0;
+};
+
+/// File name of the module, looked up beside the tool's executable.
+inline constexpr const char* kCliExtrasModule = "quorell-cli-extras.so";
+/// The module's one export: `extern "C" CliExtras* QuorellCliExtras()`,
+/// returning an object that lives as long as the process.
+inline constexpr const char* kCliExtrasFactory = "QuorellCliExtras";

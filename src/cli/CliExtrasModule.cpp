@@ -1,0 +1,114 @@
+// The module behind CliExtras: OpenSSL, Crypto++ and ImageMagick are loaded
+// with it, and only with it.
+
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <Magick++.h>
+
+#include "barcode/CaptionedImage.h"
+#include "barcode/FindFontFile.h"
+#include "cli/CliExtras.h"
+#include "crypto/OpenSSLException.h"
+#include "crypto/OpenSSLInitializer.h"
+#include "crypto/OpenSSLX509.h"
+#include "crypto/SealContent.h"
+#include "passgen/PasswordGenerator.h"
+
+namespace {
+
+/// Initialises ImageMagick for the length of one caption.
+class MagickSession {
+public:
+    MagickSession() { Magick::InitializeMagick(nullptr); }
+    ~MagickSession() { Magick::TerminateMagick(); }
+    MagickSession(const MagickSession&) = delete;
+    MagickSession& operator=(const MagickSession&) = delete;
+};
+
+class Extras : public CliExtras {
+public:
+    std::vector<unsigned char> Seal(const std::string& content,
+                                    const std::string& certPath) override {
+        OpenSSLX509 cert;
+        LoadCertificate(certPath, &cert);
+        try {
+            return SealBytes(content, cert.GetX509());
+        } catch (const OpenSSLException&) {
+            throw CliFailure("certificate '" + certPath +
+                             "' cannot be a recipient: it needs an RSA key and a subject key "
+                             "identifier");
+        }
+    }
+
+    std::string Thumbprint(const std::string& certPath) override {
+        OpenSSLX509 cert;
+        LoadCertificate(certPath, &cert);
+        return cert.FormatThumbprint();
+    }
+
+    std::vector<std::string> Generate(const PasswordClasses& classes, int length,
+                                      int count) override {
+        PasswordGenerator generator;
+        generator.SetUseLowercase(classes.lowercase);
+        generator.SetUseUppercase(classes.uppercase);
+        generator.SetUseNumbers(classes.digits);
+        generator.SetUsePunctuation(classes.punctuation);
+        generator.SetExcludedCharacters(classes.excluded);
+        std::vector<std::string> passwords;
+        passwords.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            passwords.push_back(generator.Generate(length));
+            if (passwords.back().size() != static_cast<std::size_t>(length)) {
+                throw CliFailure("no characters left to draw from: every class is off or excluded");
+            }
+        }
+        return passwords;
+    }
+
+    std::vector<unsigned char> Caption(const unsigned char* png, std::size_t length, int dpi,
+                                       const std::string& caption) override {
+        CaptionedImage::Options options;
+        options.densityX = options.densityY = static_cast<std::size_t>(dpi);
+        options.caption = caption;
+        options.fontPath = FindFontFile("inconsolata");
+        options.pointSize = 18;
+        if (options.fontPath.empty()) {
+            throw CliFailure(
+                "cannot draw the caption: no inconsolata font file beside quorell-cli");
+        }
+        const MagickSession magick;
+        std::vector<unsigned char> out;
+        std::string error;
+        if (!CaptionedImage::Compose(png, length, options, &out, &error)) {
+            throw CliFailure("cannot draw the caption: " + error);
+        }
+        return out;
+    }
+
+private:
+    static void LoadCertificate(const std::string& path, OpenSSLX509* cert) {
+        if (::access(path.c_str(), R_OK) != 0) {
+            throw CliFailure("cannot read certificate '" + path + "': " + std::strerror(errno));
+        }
+        if (!cert->LoadFromFile(path)) {
+            throw CliFailure("cannot read certificate '" + path +
+                             "': not a DER or PEM certificate");
+        }
+    }
+
+    OpenSSLInitializer m_openssl;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) CliExtras* QuorellCliExtras() {
+    static Extras extras;
+    return &extras;
+}
