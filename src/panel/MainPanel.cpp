@@ -1,5 +1,6 @@
 #include "panel/MainPanel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,18 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
+#include <wx/print.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include "barcode/BarcodePanel.h"
+#include "barcode/BarcodePrintout.h"
+#include "barcode/CaptionedBarcodeImage.h"
+#include "barcode/CmsDump.h"
+#include "barcode/FindFontFile.h"
+#include "barcode/PngFile.h"
 #include "barcode/QRCodeEncoder.h"
 #include "crypto/OpenSSLException.h"
 #include "crypto/SealContent.h"
@@ -291,13 +298,109 @@ void MainPanel::OnCaptionText(wxCommandEvent&) {
     }
 }
 
-// The output and generation commands are filled in by their own work; the
-// frame already routes its menu items, accelerators and tools here.
-void MainPanel::ExportBarcode(wxCommandEvent&) {}
+namespace {
 
-void MainPanel::PrintBarcode(wxCommandEvent&) {}
+/// The export image, owned by the save dialog's closed-event binding.
+class ExportImage : public wxObject {
+public:
+    explicit ExportImage(const wxImage& image) : image(image) {}
+    const wxImage image;
+};
 
-void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {}
+/// Destroys a top-level window the toolkit's way, at the next idle time.
+struct DestroyWindow {
+    void operator()(wxWindow* window) const { window->Destroy(); }
+};
+
+}  // namespace
+
+wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
+    const wxString caption = wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl)->GetValue();
+    const std::string font = caption.empty() ? std::string() : FindFontFile("inconsolata");
+    return BuildCaptionedBarcodeImage(encoder, caption, font,
+                                      scaleToPanel ? m_display->GetSize() : wxDefaultSize);
+}
+
+void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {
+    const wxImage image = BuildCaptionedImage(*m_encoder, true);
+    if (!image.IsOk()) {
+        return;
+    }
+    wxClipboardLocker locker;
+    if (!locker) {
+        return;
+    }
+    // The clipboard owns the data object from here on.
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+}
+
+void MainPanel::ExportBarcode(wxCommandEvent&) {
+    const wxImage image = BuildCaptionedImage(*m_encoder, true);
+    if (!image.IsOk()) {
+        return;
+    }
+    // Destroyed by OnSaveDialogClosedEvent, and with it the binding and the
+    // image it owns.
+    auto* dialog =
+        new wxFileDialog(DialogParent(), _("Export Barcode to file"), wxEmptyString, "password.png",
+                         "PNG (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                         wxDefaultSize, "filedlg");
+    dialog->Bind(wxEVT_WINDOW_MODAL_DIALOG_CLOSED, &MainPanel::OnSaveDialogClosedEvent, this,
+                 wxID_ANY, wxID_ANY, new ExportImage(image));
+    dialog->ShowWindowModal();
+}
+
+void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
+    const std::unique_ptr<wxDialog, DestroyWindow> dialog(event.GetDialog());
+    if (event.GetReturnCode() != wxID_OK) {
+        wxLogError("Return code: %d", event.GetReturnCode());
+        return;
+    }
+    const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
+    const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
+    std::string error;
+    if (!WritePngFile(exported->image, std::string(path.fn_str()), &error)) {
+        wxLogError("Unable to save to %s.", path);
+    }
+
+    // The dump is of the envelope the barcode carries; a plain barcode has none.
+    const unsigned char* envelope = nullptr;
+    std::uint32_t length = 0;
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!m_encoder->GetBinaryData(&envelope, &length) || length == 0 ||
+        !config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS)) {
+        return;
+    }
+    const wxString directory =
+        config->Read(SettingsKeys::kDumpCMSDir, wxString(SettingsKeys::kDefaultDumpCMSDir));
+    if (directory.empty()) {
+        return;
+    }
+    std::string dumpPath;
+    switch (CmsDump::Write(std::string(directory.fn_str()), std::string(path.fn_str()), envelope,
+                           length, &dumpPath, &error)) {
+        case CmsDump::Result::kWritten:
+            break;
+        case CmsDump::Result::kNoDirectory:
+            wxLogError("Unable to create a dump directtory.");
+            break;
+        case CmsDump::Result::kWriteFailed:
+            wxLogError("Unable to save to %s.", wxString(dumpPath.c_str(), *wxConvFileName));
+            break;
+    }
+}
+
+void MainPanel::PrintBarcode(wxCommandEvent&) {
+    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(*m_encoder);
+    if (!print.HasImage()) {
+        return;
+    }
+    // The printer works on its own copy of the print settings: what is chosen
+    // in the print dialog does not carry over to the next print.
+    wxPrinter printer(&m_printData);
+    BarcodePrintout printout(&print, wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl)->GetValue());
+    printer.Print(m_frame, &printout, true);
+}
 
 void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     PasswordGenerationDialog dialog(this, wxID_ANY, "Strong Password Generator", wxDefaultPosition,

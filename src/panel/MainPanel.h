@@ -4,6 +4,7 @@
 
 #include <wx/cmndata.h>
 #include <wx/colour.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 
 #include "crypto/OpenSSLX509.h"
@@ -16,6 +17,7 @@ class wxCheckBox;
 class wxFrame;
 class wxStaticText;
 class wxTextCtrl;
+class wxWindowModalDialogEvent;
 
 /// The panel that fills the main frame: password entry (masked or revealed),
 /// caption, encryption switch with the device certificate, the encryption
@@ -66,6 +68,12 @@ public:
     PasswordGenerator& GetGenerator() { return *m_generator; }
     const OpenSSLX509& GetCertificate() const { return m_certificate; }
 
+    /// The barcode as it leaves through the clipboard and export: `encoder`'s
+    /// image with the caption field's text under it, scaled into the display
+    /// panel when `scaleToPanel`. Not OK when there is none or ImageMagick
+    /// failed (then logged).
+    wxImage BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel);
+
 private:
     void OnPasswordText(wxCommandEvent& event);
     void OnPasswordEnter(wxCommandEvent& event);
@@ -73,6 +81,9 @@ private:
     void OnChooseCertificate(wxCommandEvent& event);
     void OnEncryptPassword(wxCommandEvent& event);
     void OnCaptionText(wxCommandEvent& event);
+    /// Saves the export image (the binding's user data) where the save dialog
+    /// says, then the CMS dump; destroys the dialog.
+    void OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event);
 
     /// Replaces the held certificate by the one in `path`; none when unreadable.
     void LoadCertificate(const wxString& path);

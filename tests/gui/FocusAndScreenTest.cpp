@@ -166,14 +166,11 @@ TEST_F(FocusTest, AcceleratorsRunTheirCommands) {
     m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     std::vector<int> seen;
     const int ids[] = {ID_EXPORT_BARCODE, ID_PRINT_BARCODE, ID_COPY_BARCODE, ID_GENERATE_PASSWORD};
+    // The commands stop here: behind them wait dialogs that no one would
+    // answer. Their own tests run them.
     for (const int id : ids) {
         m_frame->Bind(
-            wxEVT_MENU,
-            [&seen](wxCommandEvent& event) {
-                seen.push_back(event.GetId());
-                event.Skip();
-            },
-            id);
+            wxEVT_MENU, [&seen](wxCommandEvent& event) { seen.push_back(event.GetId()); }, id);
     }
     Focus(masked);
 

@@ -1,14 +1,20 @@
 // Runs the window tests inside one toolkit session: the toolkit is started
 // once for the whole run (it cannot be started twice in a process), and every
 // toolkit assertion fails the test that triggered it.
+
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
 #include <cstdlib>
 
+#include <Magick++.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include "crypto/OpenSSLInitializer.h"
+#include "gui/SimulatedPrinting.h"
 
 namespace {
 
@@ -33,6 +39,9 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "cannot open the display";
         m_started = true;
         wxInitAllImageHandlers();
+        Magick::InitializeMagick("");
+        // No test may ever reach the system print dialog.
+        guitest::InstallSimulatedPrinting();
         // The GUI log target would pop up message boxes at idle time.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         wxSetAssertHandler(&FailOnAssert);
@@ -40,7 +49,9 @@ public:
 
     void TearDown() override {
         if (m_started) {
+            guitest::PrintJobs().clear();
             wxEntryCleanup();
+            Magick::TerminateMagick();
         }
     }
 

@@ -1,0 +1,516 @@
+// The copy, export and print commands of a running window, sent as its
+// menus, accelerators and tools send them.
+
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
+
+#include <Magick++.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <boost/filesystem.hpp>
+
+#include "app/QuorellMainFrame.h"
+#include "barcode/BarcodePanel.h"
+#include "barcode/QRCodeEncoder.h"
+#include "barcode/WxPixels.h"
+#include "crypto/CryptoWitness.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/SimulatedPrinting.h"
+#include "panel/MainPanel.h"
+#include "panel/MainPanelLayout.h"
+#include "settings/SettingsKeys.h"
+
+using guitest::DecodeImage;
+using guitest::GuiTest;
+using guitest::PrintJob;
+using guitest::PrintJobs;
+using guitest::WaitFor;
+
+namespace {
+
+namespace fs = boost::filesystem;
+namespace keys = SettingsKeys;
+
+/// What the save dialog looked like when it was shown.
+struct SaveDialogSeen {
+    bool shown = false;
+    wxString message, file, wildcard;
+    long style = 0;
+    wxWindow* parent = nullptr;
+};
+
+/// Answers the export's save dialog with `path` and `answer`.
+class ExpectSaveAs : public wxExpectModalBase<wxFileDialog, ExpectSaveAs> {
+public:
+    ExpectSaveAs(const std::string& path, int answer, SaveDialogSeen* seen = nullptr)
+        : m_path(path), m_answer(answer), m_seen(seen) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        if (m_seen != nullptr) {
+            *m_seen = {true,
+                       dialog->GetMessage(),
+                       dialog->GetFilename(),
+                       dialog->GetWildcard(),
+                       dialog->GetWindowStyle(),
+                       dialog->GetParent()};
+        }
+        // GTK's chooser takes the path in asynchronously.
+        dialog->SetPath(m_path);
+        EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
+        return m_answer;
+    }
+
+private:
+    wxString m_path;
+    int m_answer;
+    SaveDialogSeen* m_seen;
+};
+
+wxImage ClipboardBitmap() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) {
+        return wxImage();
+    }
+    wxBitmapDataObject data;
+    return wxTheClipboard->GetData(data) ? data.GetBitmap().ConvertToImage() : wxImage();
+}
+
+wxString ClipboardText() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
+        return wxString();
+    }
+    wxTextDataObject data;
+    return wxTheClipboard->GetData(data) ? data.GetText() : wxString();
+}
+
+void PutTextOnClipboard(const wxString& text) {
+    wxClipboardLocker locker;
+    ASSERT_TRUE(wxTheClipboard->IsOpened());
+    wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b) {
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::memcmp(a.GetData(), b.GetData(), std::size_t(a.GetWidth()) * a.GetHeight() * 3) ==
+               0;
+}
+
+std::vector<std::string> Strings(const std::vector<wxString>& texts) {
+    std::vector<std::string> result;
+    for (const wxString& t : texts) {
+        result.push_back(t.utf8_string());
+    }
+    return result;
+}
+
+/// Regular files under `dir`, relative to it, sorted.
+std::vector<std::string> FilesUnder(const fs::path& dir) {
+    std::vector<std::string> files;
+    for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) {
+        if (fs::is_regular_file(it->path())) {
+            files.push_back(fs::relative(it->path(), dir).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// Lowers ImageMagick's width limit below any barcode for its lifetime, so
+/// that every composition fails inside ImageMagick.
+class NarrowImageMagick {
+public:
+    NarrowImageMagick() : m_width(Magick::ResourceLimits::width()) {
+        Magick::ResourceLimits::width(16);
+    }
+    ~NarrowImageMagick() { Magick::ResourceLimits::width(m_width); }
+    NarrowImageMagick(const NarrowImageMagick&) = delete;
+    NarrowImageMagick& operator=(const NarrowImageMagick&) = delete;
+
+private:
+    MagickCore::MagickSizeType m_width;
+};
+
+class OutputCommandsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        PrintJobs().clear();
+        guitest::Printer() = guitest::SimulatedPrinter();
+    }
+    void TearDown() override {
+        PrintJobs().clear();
+        GuiTest::TearDown();
+    }
+
+    wxTextCtrl* Field(int id) { return wxStaticCast(m_frame->FindWindow(id), wxTextCtrl); }
+
+    /// Opens the window with a password and a caption typed in.
+    void Open(const wxString& password, const wxString& caption) {
+        OpenFrame();
+        Field(ID_CAPTION)->SetValue(caption);
+        Panel()->GetActivePasswordField()->SetValue(password);
+        ASSERT_TRUE(Panel()->IsBarcodeAvailable());
+    }
+
+    /// Sends a command as its menu item, accelerator or tool does.
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void Export(const std::string& path, int answer = wxID_OK, SaveDialogSeen* seen = nullptr) {
+        wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), ExpectSaveAs(path, answer, seen));
+        wxTheApp->ProcessIdle();  // the dialog goes at idle time
+    }
+
+    /// The sealed envelope the barcode carries; empty for a plain one.
+    std::string Envelope() {
+        const unsigned char* bytes = nullptr;
+        std::uint32_t length = 0;
+        if (!Panel()->GetEncoder().GetBinaryData(&bytes, &length)) {
+            return std::string();
+        }
+        return std::string(reinterpret_cast<const char*>(bytes), length);
+    }
+
+    std::string ShownPng() {
+        const QRCodeEncoder& encoder = Panel()->GetEncoder();
+        return std::string(reinterpret_cast<const char*>(encoder.GetPngData()),
+                           encoder.GetPngLength());
+    }
+
+    void Encrypt() {
+        Field(ID_CERTIFICATE_FILE)->SetValue(cryptotest::Fixture("rsa-cert.pem"));
+        wxCheckBox* check = wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
+        check->SetValue(true);
+        guitest::Click(check);
+        ASSERT_FALSE(Envelope().empty());
+    }
+
+    /// The side of the square the display panel scales the barcode into.
+    int DisplaySide() {
+        const wxSize size = Panel()->GetBarcodePanel()->GetSize();
+        return std::min(size.x, size.y);
+    }
+
+    std::string Decode(const wxImage& image) {
+        return DecodeImage(image, m_dir.File("decoded-" + std::to_string(++m_decoded) + ".png"));
+    }
+
+private:
+    int m_decoded = 0;
+};
+
+TEST_F(OutputCommandsTest, CopyPutsTheCaptionedBarcodeOnTheClipboard) {
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", wxString::FromUTF8("Wi-Fi Caf\xC3\xA9")));
+    Command(ID_COPY_BARCODE);
+    const wxImage copied = ClipboardBitmap();
+    ASSERT_TRUE(copied.IsOk());
+    EXPECT_TRUE(SamePixels(copied, Panel()->BuildCaptionedImage(Panel()->GetEncoder(), true)));
+    const int side = DisplaySide();
+    EXPECT_EQ(copied.GetWidth(), side) << "scaled to the display";
+    EXPECT_EQ(Decode(copied), "hunter2");
+    // The caption: in the strip under the barcode, centred.
+    const GrayPixels pixels = ToGray(copied);
+    GrayPixels::Box caption;
+    ASSERT_TRUE(pixels.DarkBox(side, pixels.height, &caption));
+    EXPECT_GT(caption.bottom - caption.top, 8u);
+    EXPECT_NEAR((caption.left + caption.right) / 2.0, side / 2.0, 4);
+    EXPECT_TRUE(m_log->Errors().empty());
+
+    Field(ID_CAPTION)->SetValue("");
+    Command(ID_COPY_BARCODE);
+    const wxImage plain = ClipboardBitmap();
+    EXPECT_EQ(plain.GetSize(), wxSize(232, 232)) << "the encoder's image: 29 modules of 8 pixels";
+    EXPECT_EQ(Decode(plain), "hunter2");
+}
+
+TEST_F(OutputCommandsTest, ExportAsksWhereAndWritesThePng) {
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", ""));
+    SaveDialogSeen seen;
+    const std::string png = m_dir.File("password.png");
+    Export(png, wxID_OK, &seen);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.message, "Export Barcode to file");
+    EXPECT_EQ(seen.file, "password.png");
+    EXPECT_EQ(seen.wildcard, "PNG (*.png)|*.png");
+    EXPECT_EQ(seen.style & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(seen.parent, m_frame);
+    EXPECT_EQ(testsupport::DecodeBarcode(png), "hunter2");
+    wxImage written(png, wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(written.GetSize(), wxSize(232, 232)) << "no caption: the encoder's image";
+    EXPECT_TRUE(m_log->Errors().empty());
+
+    // With a caption, over the earlier file.
+    Field(ID_CAPTION)->SetValue("Wi-Fi");
+    Export(png);
+    EXPECT_EQ(testsupport::DecodeBarcode(png), "hunter2");
+    written.LoadFile(png, wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(written.GetWidth(), DisplaySide()) << "scaled to the display";
+    EXPECT_GT(written.GetHeight(), DisplaySide()) << "with the caption strip";
+    EXPECT_TRUE(SamePixels(written, Panel()->BuildCaptionedImage(Panel()->GetEncoder(), true)));
+    EXPECT_TRUE(m_log->Errors().empty());
+}
+
+TEST_F(OutputCommandsTest, ExportOfASealedBarcodeDumpsTheEnvelope) {
+    wxConfigBase::Get()->Write(keys::kDumpCMS, true);
+    wxConfigBase::Get()->Write(keys::kDumpCMSDir, wxString(m_dir.File("dumps")));
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    ASSERT_NO_FATAL_FAILURE(Encrypt());
+    const std::string envelope = Envelope();
+
+    Export(m_dir.File("report.png"));
+    EXPECT_TRUE(m_log->Errors().empty());
+    const std::string dump = testsupport::ReadFile(m_dir.File("dumps/report.bin"));
+    EXPECT_EQ(dump, envelope) << "the missing directory made, the envelope written exactly";
+    EXPECT_EQ(testsupport::DecodeBarcode(m_dir.File("report.png")), envelope);
+    EXPECT_EQ(cryptotest::WitnessDecrypt(dump, cryptotest::Fixture("rsa-key.pem")), "hunter2");
+
+    // A fresh envelope, exported again, replaces the dump.
+    Panel()->DoGenerateQRCode();
+    ASSERT_NE(Envelope(), envelope);
+    Export(m_dir.File("report.png"));
+    EXPECT_EQ(testsupport::ReadFile(m_dir.File("dumps/report.bin")), Envelope());
+    EXPECT_EQ(testsupport::DecodeBarcode(m_dir.File("report.png")), Envelope());
+}
+
+TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
+    const struct {
+        const char* name;
+        bool encrypt;
+        bool dump;
+        std::string dumpDir;  // relative to the case's directory, or absolute
+        std::string target;   // the same
+        int answer;
+        std::vector<std::string> errors;
+        std::vector<std::string> files;  // what the case's directory holds afterwards
+    } cases[] = {
+        {"plain barcode: nothing to dump", false, true, "dumps", "a.png", wxID_OK, {}, {"a.png"}},
+        {"dumping off", true, false, "dumps", "b.png", wxID_OK, {}, {"b.png"}},
+        {"no dump directory set", true, true, "", "c.png", wxID_OK, {}, {"c.png"}},
+        {"dump directory's parent missing",
+         true,
+         true,
+         "missing/dumps",
+         "d.png",
+         wxID_OK,
+         {"Unable to create a dump directtory."},
+         {"d.png"}},
+        {"unwritable dump directory",
+         true,
+         true,
+         "/proc/self",
+         "e.png",
+         wxID_OK,
+         {"Unable to save to /proc/self/e.bin."},
+         {"e.png"}},
+        {"unwritable target: the dump is still written",
+         true,
+         true,
+         "dumps",
+         "/proc/self/f.png",
+         wxID_OK,
+         {"Unable to save to /proc/self/f.png."},
+         {"dumps/f.bin"}},
+        {"cancelled", true, true, "dumps", "g.png", wxID_CANCEL, {"Return code: 5101"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const auto place = [&dir](const std::string& p) {
+            return p.empty() || p[0] == '/' ? p : dir.File(p);
+        };
+        // A window starts with the last case's switch; its certificate is not kept.
+        wxConfigBase::Get()->Write(keys::kPasswordEncrypted, false);
+        wxConfigBase::Get()->Write(keys::kDumpCMS, c.dump);
+        wxConfigBase::Get()->Write(keys::kDumpCMSDir, wxString(place(c.dumpDir)));
+        ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+        if (c.encrypt) {
+            ASSERT_NO_FATAL_FAILURE(Encrypt());
+        }
+        m_log->records.clear();
+        Export(place(c.target), c.answer);
+        EXPECT_EQ(Strings(m_log->Errors()), c.errors);
+        EXPECT_EQ(FilesUnder(dir.Path()), c.files);
+        CloseFrame();
+    }
+}
+
+TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {
+    const struct {
+        const char* name;
+        const char* password;
+        bool encrypt;  // with no certificate chosen
+    } cases[] = {
+        {"empty password", "", false},
+        {"encryption without a certificate", "hunter2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFrame();
+        Field(ID_CAPTION)->SetValue("Wi-Fi");
+        Panel()->GetActivePasswordField()->SetValue(c.password);
+        if (c.encrypt) {
+            wxCheckBox* check = wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
+            check->SetValue(true);
+            guitest::Click(check);
+        }
+        ASSERT_FALSE(Panel()->IsBarcodeAvailable());
+        ASSERT_NO_FATAL_FAILURE(PutTextOnClipboard("untouched"));
+        {
+            // Any dialog shown fails the test.
+            wxTestingModalHook noDialog(__FILE__, __LINE__, "NothingLeavesWithoutABarcode");
+            Command(ID_COPY_BARCODE);
+            Command(ID_EXPORT_BARCODE);
+            Command(ID_PRINT_BARCODE);
+        }
+        EXPECT_EQ(ClipboardText(), "untouched");
+        EXPECT_TRUE(PrintJobs().empty());
+        EXPECT_TRUE(m_log->Errors().empty());
+        CloseFrame();
+    }
+}
+
+TEST_F(OutputCommandsTest, AnImageMagickFailureIsReportedAndChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    ASSERT_NO_FATAL_FAILURE(PutTextOnClipboard("untouched"));
+    const std::string shown = ShownPng();
+    {
+        const NarrowImageMagick narrow;
+        wxTestingModalHook noDialog(__FILE__, __LINE__, "AnImageMagickFailure");
+        Command(ID_COPY_BARCODE);
+        Command(ID_EXPORT_BARCODE);
+        Command(ID_PRINT_BARCODE);
+    }
+    const std::vector<wxString> errors = m_log->Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(errors[0].StartsWith("Unable to add the caption to the barcode: ")) << errors[0];
+    EXPECT_TRUE(errors[1].StartsWith("Unable to add the caption to the barcode: ")) << errors[1];
+    EXPECT_TRUE(errors[2].StartsWith("Unable to print the barcode: ")) << errors[2];
+    EXPECT_EQ(ClipboardText(), "untouched");
+    ASSERT_EQ(PrintJobs().size(), 1u);
+    EXPECT_EQ(PrintJobs()[0].pagesPrinted, 0);
+    EXPECT_EQ(ShownPng(), shown);
+
+    // ImageMagick as it was: the same window copies again.
+    m_log->records.clear();
+    Command(ID_COPY_BARCODE);
+    EXPECT_EQ(Decode(ClipboardBitmap()), "hunter2");
+    EXPECT_TRUE(m_log->Errors().empty());
+}
+
+TEST_F(OutputCommandsTest, PrintPrintsTheWindowsBarcodeAtItsSizeWithTheCaption) {
+    const std::string version40(2953, '#');  // the most a version 40 symbol holds
+    const struct {
+        const char* name;
+        std::string password;
+        const char* caption;
+        const char* printSize;  // null: the default, one inch
+        int ppi;
+        wxSize page;
+        int modules;  // of the symbol, without its quiet zone
+    } cases[] = {
+        {"defaults at 300 dpi", "hunter2", "Wi-Fi", nullptr, 300, {1000, 1300}, 21},
+        {"2.5 inches at 600 dpi, no caption", "hunter2", "", "25", 600, {2000, 1700}, 21},
+        {"a version 40 symbol, 3 inches", version40, "Wi-Fi", "30", 600, {2100, 2300}, 177},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxConfigBase* config = wxConfigBase::Get();
+        config->DeleteEntry(keys::kPrintSize);
+        if (c.printSize != nullptr) {
+            config->Write(keys::kPrintSize, c.printSize);
+        }
+        // The revealed field takes passwords longer than typing may make.
+        config->Write(keys::kPasswordRevealed, true);
+        guitest::Printer() = {c.ppi, c.ppi, c.page};
+        PrintJobs().clear();
+        ASSERT_NO_FATAL_FAILURE(Open(c.password, c.caption));
+        const std::string shown = ShownPng();
+
+        Command(ID_PRINT_BARCODE);
+        ASSERT_EQ(PrintJobs().size(), 1u);
+        const PrintJob& job = PrintJobs()[0];
+        EXPECT_EQ(job.parent, m_frame);
+        EXPECT_TRUE(job.prompt) << "the print dialog comes first";
+        EXPECT_EQ(job.title, "QRCode Printout");
+        ASSERT_EQ(job.pagesPrinted, 1);
+        EXPECT_EQ(Decode(job.page), c.password);
+
+        // The square, quiet zone included, is n/10 inches on a side; its
+        // dark modules span `modules` of the modules + 16 of the print image.
+        const int side = c.ppi * (c.printSize != nullptr ? std::atoi(c.printSize) : 10) / 10;
+        const double ink = side * c.modules / (c.modules + 16.0);
+        const double quiet = side * 8 / (c.modules + 16.0);
+        const GrayPixels pixels = ToGray(job.page);
+        GrayPixels::Box top, code;
+        ASSERT_TRUE(pixels.DarkBox(0, pixels.height, &top));
+        ASSERT_TRUE(pixels.DarkBox(top.top, top.top + std::lround(ink) + 2, &code));
+        EXPECT_NEAR(code.right - code.left, ink, 3);
+        EXPECT_NEAR(code.bottom - code.top, ink, 3);
+        EXPECT_NEAR(code.left, c.page.x - code.right, 2) << "centred across";
+
+        GrayPixels::Box caption;
+        const bool captioned =
+            pixels.DarkBox(code.bottom + std::lround(quiet / 2), pixels.height, &caption);
+        EXPECT_EQ(captioned, std::strlen(c.caption) > 0);
+        if (captioned) {
+            const double em = (c.ppi / 72) * 12;  // the default caption size in printer pixels
+            EXPECT_GT(caption.top, code.bottom + quiet - 2) << "under the quiet zone";
+            EXPECT_NEAR(caption.bottom - caption.top, 0.7 * em, 0.2 * em);
+            EXPECT_NEAR((caption.left + caption.right) / 2.0, c.page.x / 2.0, em / 4);
+            // Centred down as one picture: the barcode above, the caption strip under it.
+            EXPECT_NEAR(code.top - quiet, c.page.y - caption.bottom, em / 3);
+        } else {
+            EXPECT_NEAR(code.top, c.page.y - code.bottom, 2) << "centred down";
+        }
+
+        EXPECT_EQ(ShownPng(), shown) << "printing leaves the window's barcode alone";
+        EXPECT_EQ(Panel()->GetPrintDialogData().GetNoCopies(), 1)
+            << "the print dialog's choices do not carry over";
+        EXPECT_TRUE(m_log->Errors().empty());
+        CloseFrame();
+    }
+}
+
+TEST_F(OutputCommandsTest, AcceleratorsCopyAndPrint) {
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    ASSERT_NO_FATAL_FAILURE(PutTextOnClipboard("untouched"));
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxTextCtrl* password = Panel()->GetActivePasswordField();
+    password->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == password; }));
+
+    wxUIActionSimulator keyboard;
+    keyboard.Char('C', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(WaitFor([] { return ClipboardBitmap().IsOk(); }));
+    EXPECT_EQ(Decode(ClipboardBitmap()), "hunter2");
+
+    keyboard.Char('P', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([] { return !PrintJobs().empty(); }));
+    EXPECT_EQ(PrintJobs()[0].pagesPrinted, 1);
+    EXPECT_EQ(Decode(PrintJobs()[0].page), "hunter2");
+    EXPECT_EQ(password->GetValue(), "hunter2") << "the keys did not reach the field";
+}
+
+}  // namespace
