@@ -34,15 +34,35 @@ BarcodePrintout::~BarcodePrintout() = default;
 
 QRCodeEncoder BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
     QRCodeEncoder copy(source);
-    copy.SetModuleSize(ReadSetting(SettingsKeys::kPrintPixelsPerBarcodeDot,
-                                   SettingsKeys::kDefaultPrintPixelsPerBarcodeDot,
-                                   PrintSettingRanges::kPixelsPerDot));
+    // Margin and resolution first, while the copy still has the screen's
+    // small modules: each setter renders, and only the last render is big.
     copy.SetMargin(ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
                                SettingsKeys::kDefaultPrintBarcodeMarginDots,
                                PrintSettingRanges::kMarginDots));
     copy.SetDpi(ReadSetting(SettingsKeys::kPrintBarcodeDPI, SettingsKeys::kDefaultPrintBarcodeDPI,
                             PrintSettingRanges::kDpi));
+    // Never rendered larger than ImageMagick can then hold; the page may
+    // still ask for finer modules once the printer's resolution is known.
+    copy.SetModuleSize(FitPrintModuleSize(ModulesAcross(copy), WantedModuleSize(), 0,
+                                          CaptionedImage::MaxImageSide()));
     return copy;
+}
+
+int BarcodePrintout::WantedModuleSize() {
+    return ReadSetting(SettingsKeys::kPrintPixelsPerBarcodeDot,
+                       SettingsKeys::kDefaultPrintPixelsPerBarcodeDot,
+                       PrintSettingRanges::kPixelsPerDot);
+}
+
+std::uint32_t BarcodePrintout::ModulesAcross(const QRCodeEncoder& encoder) {
+    QRCodeEncoder probe(encoder);
+    std::uint32_t modules = 0;
+    std::uint32_t unused = 0;
+    if (!probe.SetModuleSize(1) ||
+        !ReadPngSize(probe.GetPngData(), probe.GetPngLength(), &modules, &unused)) {
+        return 0;
+    }
+    return modules;
 }
 
 bool BarcodePrintout::OnPrintPage(int page) {
@@ -69,23 +89,21 @@ bool BarcodePrintout::OnPrintPage(int page) {
         ReadSetting(SettingsKeys::kPrintPointSize, SettingsKeys::kDefaultPrintPointSize,
                     PrintSettingRanges::kPointSize);
 
-    // At the configured module size a large symbol can exceed what
-    // ImageMagick may hold; it is then rendered again as finely as fits,
-    // but never coarser than the printed square needs.
+    // The module size the print copy was rendered at may be too coarse for
+    // this printer (it was capped before the printer was known) or too big
+    // for ImageMagick: render again when the fitted size differs.
     const unsigned char* png = encoder->GetPngData();
     std::size_t pngLength = encoder->GetPngLength();
     std::optional<QRCodeEncoder> fitted;
-    const std::uint32_t maxSide = CaptionedImage::MaxImageSide();
     std::uint32_t side = 0;
     std::uint32_t unused = 0;
-    if (ReadPngSize(png, pngLength, &side, &unused) && side > maxSide) {
-        fitted.emplace(*encoder);
-        std::uint32_t modules = 0;
-        if (fitted->SetModuleSize(1) &&
-            ReadPngSize(fitted->GetPngData(), fitted->GetPngLength(), &modules, &unused)) {
-            const int moduleSize =
-                FitPrintModuleSize(modules, static_cast<int>(side / modules),
-                                   static_cast<std::uint32_t>(std::min(tw, th)), maxSide);
+    const std::uint32_t modules = ModulesAcross(*encoder);
+    if (modules > 0 && ReadPngSize(png, pngLength, &side, &unused)) {
+        const int moduleSize = FitPrintModuleSize(modules, WantedModuleSize(),
+                                                  static_cast<std::uint32_t>(std::min(tw, th)),
+                                                  CaptionedImage::MaxImageSide());
+        if (static_cast<std::uint32_t>(moduleSize) != side / modules) {
+            fitted.emplace(*encoder);
             if (fitted->SetModuleSize(moduleSize)) {
                 png = fitted->GetPngData();
                 pngLength = fitted->GetPngLength();
@@ -98,6 +116,7 @@ bool BarcodePrintout::OnPrintPage(int page) {
     options.scaleHeight = static_cast<std::size_t>(th);
     options.densityX = static_cast<std::size_t>(ppiX);
     options.densityY = static_cast<std::size_t>(ppiY);
+    options.format = "PPM";  // decoded again below, never kept
     if (!caption.empty()) {
         options.caption = caption.utf8_string();
         options.fontPath = FindFontFile("inconsolata");

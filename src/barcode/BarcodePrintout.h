@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <wx/print.h>
 #include <wx/string.h>
 
@@ -26,6 +28,11 @@ public:
     static QRCodeEncoder MakePrintEncoder(const QRCodeEncoder& source);
 
 private:
+    /// Pixels per module from the store, held to its range.
+    static int WantedModuleSize();
+    /// The symbol's width in modules, quiet zone included; 0 without a symbol.
+    static std::uint32_t ModulesAcross(const QRCodeEncoder& encoder);
+
     const QRCodeEncoder* encoder;
     wxString caption;
 };

@@ -89,7 +89,7 @@ bool CaptionedImage::Compose(const unsigned char* png, std::size_t length, const
             AddCaption(image, options);
         }
         Magick::Blob blob;
-        image.magick("PNG");
+        image.magick(options.format);
         image.write(&blob);
         const auto* bytes = static_cast<const unsigned char*>(blob.data());
         out->assign(bytes, bytes + blob.length());
@@ -104,11 +104,12 @@ bool CaptionedImage::Compose(const unsigned char* png, std::size_t length, const
 std::uint32_t CaptionedImage::MaxImageSide() {
     // Reading a 1-bit PNG holds a direct-class and a palette pixel cache at
     // the same moment; beyond the memory limit ImageMagick spills to temporary
-    // files, slowly, and soon refuses.
+    // files, slowly, and soon refuses. The source takes at most half of the
+    // limit: scaling and captioning need their own images beside it.
     constexpr std::uint64_t kBytesPerPixel =
         2 * sizeof(MagickCore::PixelPacket) + sizeof(MagickCore::IndexPacket);
     const std::uint64_t pixels = std::min<std::uint64_t>(
-        Magick::ResourceLimits::memory() / kBytesPerPixel, Magick::ResourceLimits::area());
+        Magick::ResourceLimits::memory() / 2 / kBytesPerPixel, Magick::ResourceLimits::area());
     auto side = std::min<std::uint64_t>(
         static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels))), UINT32_MAX);
     while (side * side > pixels) {

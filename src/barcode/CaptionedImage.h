@@ -26,14 +26,17 @@ public:
         std::string fontPath;
         /// ImageMagick draws text at 72 dpi, so a point is one pixel.
         double pointSize = 18;
+        /// Format of the result: "PNG" for a file that is kept; "PPM" for
+        /// one decoded again at once, which ImageMagick writes far faster.
+        std::string format = "PNG";
     };
 
     /// Pixels added to the measured text height, and to its width when the
     /// text is wider than the barcode.
     static constexpr int kTextPadding = 4;
 
-    /// Reads the PNG, scales it, adds the caption and writes a new PNG into
-    /// `out`. Returns false with `error` set when ImageMagick fails; `out` is
+    /// Reads the PNG, scales it, adds the caption and writes the result in
+    /// `options.format` into `out`. Returns false with `error` set when ImageMagick fails; `out` is
     /// then untouched.
     static bool Compose(const unsigned char* png, std::size_t length, const Options& options,
                         std::vector<unsigned char>* out, std::string* error);

@@ -1,5 +1,6 @@
 #include "barcode/BarcodePrintout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 
 #include "LogRecorder.h"
 #include "WxPixels.h"
+#include "barcode/CaptionedImage.h"
 #include "barcode/PrintSourceSize.h"
 #include "settings/SettingsKeys.h"
 
@@ -155,7 +157,11 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
 
 TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion40));
-    ASSERT_EQ(PngSide(print), 12352u) << "(177 + 16) modules of 64 pixels";
+    // (177 + 16) modules of 64 pixels would be 12352 pixels a side, more than
+    // ImageMagick may hold: the copy takes the largest module size that fits.
+    const std::uint32_t fits = CaptionedImage::MaxImageSide() / 193;
+    ASSERT_LT(fits, 64u);
+    ASSERT_EQ(PngSide(print), 193 * fits);
     for (const char* printSize : {"10", "30"}) {
         SCOPED_TRACE(printSize);
         Store(keys::kPrintSize, printSize);
@@ -210,14 +216,15 @@ TEST_F(BarcodePrintoutTest, ThePrintEncoderTakesTheStoredSettingsWithinTheirRang
         const char* pixelsPerDot;
         const char* margin;
         const char* dpi;
-        std::uint32_t side;  // for 21 modules
+        std::uint32_t modules;  // 21 and the quiet zone
+        std::uint32_t pixelsPerModule;
         int expectedDpi;
     } cases[] = {
-        {nullptr, nullptr, nullptr, (21 + 16) * 64, 600},
-        {"3", "2", "72", (21 + 4) * 3, 72},
-        {"0", "-4", "-600", (21 + 2) * 1, 1},
-        {"100000", "99", "2000000", (21 + 32) * 255, 1000000},
-        {"many", "", "0x10", (21 + 16) * 64, 600},
+        {nullptr, nullptr, nullptr, 21 + 16, 64, 600},
+        {"3", "2", "72", 21 + 4, 3, 72},
+        {"0", "-4", "-600", 21 + 2, 1, 1},
+        {"100000", "99", "2000000", 21 + 32, 255, 1000000},
+        {"many", "", "0x10", 21 + 16, 64, 600},
     };
     const QRCodeEncoder source = Encoder("abc");
     const std::vector<unsigned char> before(source.GetPngData(),
@@ -231,7 +238,9 @@ TEST_F(BarcodePrintoutTest, ThePrintEncoderTakesTheStoredSettingsWithinTheirRang
         }
         const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(source);
         ASSERT_TRUE(print.HasImage()) << c.pixelsPerDot;
-        EXPECT_EQ(PngSide(print), c.side) << c.pixelsPerDot;
+        // Never rendered larger than ImageMagick may hold.
+        const std::uint32_t fits = CaptionedImage::MaxImageSide() / c.modules;
+        EXPECT_EQ(PngSide(print), c.modules * std::min(c.pixelsPerModule, fits)) << c.pixelsPerDot;
         EXPECT_EQ(print.GetDpi(), c.expectedDpi) << c.dpi;
         EXPECT_EQ(Render(print, "", 300, 300, 400, 400).printed, true) << c.pixelsPerDot;
     }
