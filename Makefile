@@ -22,6 +22,10 @@ run: deps
 test: deps
 	@bash scripts/test.sh
 
+# Google Benchmark suite of the keystroke path and of printing; not tests.
+bench: deps
+	@bash scripts/bench.sh
+
 # Installs the finished build under PREFIX (default /usr/local); DESTDIR
 # stages it elsewhere. It builds nothing, so `sudo make install` after
 # `make build` leaves no root-owned files in the build tree.

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them; the window-system
+# parts need a display, so a virtual one serves where there is none.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BENCH_DIR=${BENCH_DIR:-build-bench}
+JOBS=${JOBS:-$(nproc)}
+
+cmake -S . -B "$BENCH_DIR" -DCMAKE_BUILD_TYPE=Release -DQUORELL_BUILD_BENCH=ON \
+  -DQUORELL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BENCH_DIR" -j "$JOBS" --target quorell_bench quorell-cli
+
+run() {
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  fi
+}
+run "$BENCH_DIR/bench/quorell_bench" "$@"
