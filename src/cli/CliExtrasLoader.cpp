@@ -2,26 +2,27 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <string>
+
+#include "cli/CliExtras.h"
 #include "util/ExecutableDirectory.h"
 
-CliExtras& LoadCliExtras() {
-    static CliExtras* extras = nullptr;
-    if (extras != nullptr) {
-        return *extras;
-    }
+int RunInExtrasModule(int argc, char** argv) {
     // Only the module beside the executable is taken, never one found
     // through the library search path.
     const std::string path = ExecutableDirectory() + "/" + kCliExtrasModule;
     // Never unloaded: the libraries it brings register exit handlers.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-        throw CliFailure(std::string("cannot load ") + kCliExtrasModule + ": " + ::dlerror());
+        std::fprintf(stderr, "quorell-cli: cannot load %s: %s\n", kCliExtrasModule, ::dlerror());
+        return 1;
     }
-    using Factory = CliExtras* (*)();
-    auto factory = reinterpret_cast<Factory>(::dlsym(module, kCliExtrasFactory));
-    if (factory == nullptr) {
-        throw CliFailure(std::string(kCliExtrasModule) + " is not a quorell-cli module");
+    using Entry = int (*)(int, char**);
+    auto entry = reinterpret_cast<Entry>(::dlsym(module, kCliExtrasEntry));
+    if (entry == nullptr) {
+        std::fprintf(stderr, "quorell-cli: %s is not a quorell-cli module\n", kCliExtrasModule);
+        return 1;
     }
-    extras = factory();
-    return *extras;
+    return entry(argc, argv);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "cli/CliExtras.h"
-
-/// Loads the extras module from beside the running executable on first use;
-/// throws CliFailure when it cannot be loaded.
-CliExtras& LoadCliExtras();
+/// Runs the command line in the extras module beside the running executable
+/// and returns its exit status; 1, with a message, when the module cannot
+/// be loaded.
+int RunInExtrasModule(int argc, char** argv);

@@ -14,6 +14,7 @@
 
 #include "barcode/CaptionedImage.h"
 #include "barcode/FindFontFile.h"
+#include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "crypto/OpenSSLException.h"
 #include "crypto/OpenSSLInitializer.h"
@@ -32,7 +33,7 @@ public:
     MagickSession& operator=(const MagickSession&) = delete;
 };
 
-class Extras : public CliExtras {
+class ExtrasImpl : public CliExtras {
 public:
     std::vector<unsigned char> Seal(const std::string& content,
                                     const std::string& certPath) override {
@@ -108,7 +109,11 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) CliExtras* QuorellCliExtras() {
-    static Extras extras;
-    return &extras;
+CliExtras& Extras() {
+    static ExtrasImpl extras;
+    return extras;
+}
+
+extern "C" __attribute__((visibility("default"))) int QuorellCliRun(int argc, char** argv) {
+    return RunCli(argc, argv);
 }

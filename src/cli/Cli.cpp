@@ -1,0 +1,285 @@
+// quorell-cli's commands: the barcode, the sealed envelope, the thumbprint
+// and generated passwords from a script, over the same core as the window.
+
+#include "cli/Cli.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "barcode/QRCodeEncoder.h"
+#include "cli/CliExtras.h"
+#include "cli/CommandLine.h"
+#include "settings/SettingsKeys.h"
+#include "util/AtomicFile.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: quorell-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  png         write the password's QR code as a PNG image\n"
+    "  seal        write the password sealed for one device certificate (DER CMS)\n"
+    "  thumbprint  print a certificate's SHA-1 thumbprint\n"
+    "  generate    print random strong passwords\n"
+    "\n"
+    "The password is read from the first line of standard input, never from\n"
+    "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
+
+const char* const kPngHelp =
+    "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE]\n"
+    "                       [--caption TEXT] -o FILE\n"
+    "\n"
+    "Reads the password from the first line of standard input and writes its QR\n"
+    "code as a 1-bit PNG. With --cert the code carries the password sealed for\n"
+    "that certificate instead of the password itself. With --caption the text is\n"
+    "printed under the code, as the window's export does.\n"
+    "\n"
+    "  --module-size N  pixels per module, 1 to 255 (default 8)\n"
+    "  --margin N       quiet zone in modules, 0 to 64 (default 4)\n"
+    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default 300)\n"
+    "  --cert FILE      device certificate, DER or PEM\n"
+    "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
+    "                   (inconsolata.otf beside quorell-cli)\n"
+    "  -o FILE          output file, or - for standard output\n";
+
+const char* const kSealHelp =
+    "Usage: quorell-cli seal --cert FILE -o FILE\n"
+    "\n"
+    "Reads the password from the first line of standard input and writes it sealed\n"
+    "for the certificate's holder as DER CMS EnvelopedData (AES-128).\n"
+    "\n"
+    "  --cert FILE  device certificate, DER or PEM\n"
+    "  -o FILE      output file, or - for standard output\n";
+
+const char* const kThumbprintHelp =
+    "Usage: quorell-cli thumbprint FILE\n"
+    "\n"
+    "Prints the SHA-1 thumbprint of the certificate in FILE (DER or PEM) as two\n"
+    "lines of 20 hexadecimal digits.\n";
+
+const char* const kGenerateHelp =
+    "Usage: quorell-cli generate [--length N] [--count N] [--no-lowercase]\n"
+    "                            [--no-uppercase] [--no-digits] [--no-punctuation]\n"
+    "                            [--exclude CHARS]\n"
+    "\n"
+    "Prints random passwords, one per line.\n"
+    "\n"
+    "  --length N        characters per password, 8 to 255 (default 64)\n"
+    "  --count N         how many passwords, 1 to 100000 (default 1)\n"
+    "  --no-lowercase    leave out a-z\n"
+    "  --no-uppercase    leave out A-Z\n"
+    "  --no-digits       leave out 0-9\n"
+    "  --no-punctuation  leave out punctuation\n"
+    "  --exclude CHARS   characters never to use\n";
+
+/// The first line of standard input, without its line end.
+std::string ReadPassword() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        throw CliFailure("no password on standard input");
+    }
+    return line;
+}
+
+/// Writes to standard output for "-", otherwise whole or not at all.
+void WriteOutput(const std::string& path, const unsigned char* data, std::size_t length) {
+    if (path == "-") {
+        std::cout.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+        std::cout.flush();
+        if (!std::cout) {
+            throw CliFailure("cannot write to standard output");
+        }
+        return;
+    }
+    std::string error;
+    // Like other command-line tools, no wait for the disk: a script writing
+    // many files would pay for it on every one.
+    if (!AtomicFile::Write(path, data, length, &error, AtomicFile::Sync::kFast)) {
+        throw CliFailure("cannot write '" + path + "': " + error);
+    }
+}
+
+std::string RequireOutput(const CommandLine& cl) {
+    if (!cl.Has("-o")) {
+        throw UsageError("an output file is required (-o FILE, or -o - for standard output)");
+    }
+    return cl.Value("-o");
+}
+
+void NoOperands(const CommandLine& cl) {
+    if (!cl.Operands().empty()) {
+        throw UsageError("unexpected argument '" + cl.Operands().front() + "'");
+    }
+}
+
+int RunPng(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {"--module-size", "--margin", "--dpi", "--cert", "--caption", "-o"},
+                         {});
+    NoOperands(cl);
+    const int moduleSize = cl.Int("--module-size", 8, 1, 255);
+    const int margin = cl.Int("--margin", 4, 0, 64);
+    const int dpi = cl.Int("--dpi", 300, 1, 1000000);
+    const std::string caption = cl.Value("--caption");
+    if (caption.find_first_of("\r\n") != std::string::npos) {
+        throw UsageError("the caption must be one line");
+    }
+    const std::string output = RequireOutput(cl);
+    const std::string password = ReadPassword();
+
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(moduleSize);
+    encoder.SetMargin(margin);
+    encoder.SetDpi(dpi);
+    // The file is kept: worth the small extra time of real compression.
+    encoder.SetCompression(PngCompression::Size);
+    if (cl.Has("--cert")) {
+        const std::vector<unsigned char> der = Extras().Seal(password, cl.Value("--cert"));
+        if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
+            throw CliFailure("the sealed password (" + std::to_string(der.size()) +
+                             " bytes) is too large for a QR code");
+        }
+    } else if (!encoder.SetText(password)) {
+        throw CliFailure("the password (" + std::to_string(password.size()) +
+                         " bytes) is too large for a QR code");
+    }
+    if (!caption.empty()) {
+        const std::vector<unsigned char> png = Extras().Caption(
+            encoder.GetPngData(), encoder.GetPngLength(), encoder.GetDpi(), caption);
+        WriteOutput(output, png.data(), png.size());
+        return 0;
+    }
+    WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
+    return 0;
+}
+
+int RunSeal(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {"--cert", "-o"}, {});
+    NoOperands(cl);
+    if (!cl.Has("--cert")) {
+        throw UsageError("a certificate is required (--cert FILE)");
+    }
+    const std::string output = RequireOutput(cl);
+    const std::string password = ReadPassword();
+    const std::vector<unsigned char> der = Extras().Seal(password, cl.Value("--cert"));
+    WriteOutput(output, der.data(), der.size());
+    return 0;
+}
+
+int RunThumbprint(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {}, {});
+    if (cl.Operands().size() != 1) {
+        throw UsageError("thumbprint takes exactly one certificate file");
+    }
+    std::cout << Extras().Thumbprint(cl.Operands().front()) << '\n';
+    return 0;
+}
+
+int RunGenerate(const std::vector<std::string>& args) {
+    const CommandLine cl(args, {"--length", "--count", "--exclude"},
+                         {"--no-lowercase", "--no-uppercase", "--no-digits", "--no-punctuation"});
+    NoOperands(cl);
+    const int length = cl.Int("--length", SettingsKeys::kDefaultPasswordLength,
+                              SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+    const int count = cl.Int("--count", 1, 1, 100000);
+
+    PasswordClasses classes;
+    classes.lowercase = !cl.Has("--no-lowercase");
+    classes.uppercase = !cl.Has("--no-uppercase");
+    classes.digits = !cl.Has("--no-digits");
+    classes.punctuation = !cl.Has("--no-punctuation");
+    classes.excluded = cl.Value("--exclude");
+    std::string out;
+    for (const std::string& password : Extras().Generate(classes, length, count)) {
+        out += password;
+        out += '\n';
+    }
+    std::cout << out << std::flush;
+    return std::cout ? 0 : 1;
+}
+
+struct Command {
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const Command kCommands[] = {
+    {"png", kPngHelp, RunPng},
+    {"seal", kSealHelp, RunSeal},
+    {"thumbprint", kThumbprintHelp, RunThumbprint},
+    {"generate", kGenerateHelp, RunGenerate},
+};
+
+bool WantsHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool NeedsExtras(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty()) {
+        return false;
+    }
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    if (WantsHelp(args)) {
+        return false;
+    }
+    if (all.front() == "seal" || all.front() == "thumbprint" || all.front() == "generate") {
+        return true;
+    }
+    if (all.front() != "png") {
+        return false;
+    }
+    for (const std::string& arg : args) {
+        if (arg.rfind("--cert", 0) == 0 || arg.rfind("--caption", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunCli(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (all.front() == "--help" || all.front() == "-h" || all.front() == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    for (const Command& command : kCommands) {
+        if (all.front() != command.name) {
+            continue;
+        }
+        if (WantsHelp(args)) {
+            std::cout << command.help;
+            return 0;
+        }
+        try {
+            return command.run(args);
+        } catch (const UsageError& e) {
+            std::cerr << "quorell-cli " << command.name << ": " << e.what() << "\n"
+                      << "Try 'quorell-cli " << command.name << " --help'.\n";
+            return 2;
+        } catch (const std::exception& e) {
+            std::cerr << "quorell-cli: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "quorell-cli: unknown command '" << all.front() << "'\n" << kUsage;
+    return 2;
+}
