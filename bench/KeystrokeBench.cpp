@@ -59,6 +59,12 @@ private:
     BarcodePanel* m_panel;
 };
 
+/// An encoder set up as the main panel sets up its own.
+QRCodeEncoder ScreenEncoder() {
+    QRCodeEncoder encoder = ScreenEncoder();
+    return encoder;
+}
+
 std::string CertificatePath() {
     return std::string(QUORELL_FIXTURES_DIR) + "/crypto/rsa-cert.pem";
 }
@@ -75,9 +81,7 @@ BENCHMARK(BM_a_QRcodeEncodeString)->Apply(PayloadSizes)->Unit(benchmark::kMicros
 
 void BM_b_EncoderSetText(benchmark::State& state) {
     const std::string text = Payload(state.range(0));
-    QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
+    QRCodeEncoder encoder = ScreenEncoder();
     for (auto _ : state) {
         benchmark::DoNotOptimize(encoder.SetText(text));
     }
@@ -87,9 +91,7 @@ BENCHMARK(BM_b_EncoderSetText)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecon
 
 void BM_c_KeystrokePlain(benchmark::State& state) {
     const std::string text = Payload(state.range(0));
-    QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
+    QRCodeEncoder encoder = ScreenEncoder();
     Display display;
     for (auto _ : state) {
         encoder.SetText(text);
@@ -104,13 +106,10 @@ BENCHMARK(BM_c_KeystrokePlain)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecon
 void BM_c_KeystrokeSealed(benchmark::State& state) {
     const std::string password = Payload(state.range(0));
     OpenSSLX509 cert;
-    if (!cert.LoadFromFile(CertificatePath())) {
-        state.SkipWithError("no test certificate");
+    if (!LoadCertificate(state, &cert)) {
         return;
     }
-    QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
+    QRCodeEncoder encoder = ScreenEncoder();
     Display display;
     std::size_t sealedBytes = 0;
     for (auto _ : state) {
@@ -121,27 +120,18 @@ void BM_c_KeystrokeSealed(benchmark::State& state) {
     }
     state.counters["payload_bytes"] = static_cast<double>(sealedBytes);
 }
-BENCHMARK(BM_c_KeystrokeSealed)
-    ->Arg(3)
-    ->Arg(64)
-    ->Arg(255)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_c_KeystrokeSealed)->Apply(SealedPasswordSizes)->Unit(benchmark::kMicrosecond);
 
 /// The plain path at the payload sizes the sealed path produces, so the two
 /// can be compared at the same symbol version.
 void BM_c_KeystrokePlainAtSealedSize(benchmark::State& state) {
     OpenSSLX509 cert;
-    if (!cert.LoadFromFile(CertificatePath())) {
-        state.SkipWithError("no test certificate");
+    if (!LoadCertificate(state, &cert)) {
         return;
     }
     const std::size_t length = SealBytes(Payload(state.range(0)), cert.GetX509()).size();
     const std::string text = Payload(static_cast<std::int64_t>(length));
-    QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
+    QRCodeEncoder encoder = ScreenEncoder();
     Display display;
     for (auto _ : state) {
         encoder.SetBinaryData(reinterpret_cast<const unsigned char*>(text.data()),
@@ -151,11 +141,7 @@ void BM_c_KeystrokePlainAtSealedSize(benchmark::State& state) {
     state.counters["payload_bytes"] = static_cast<double>(length);
 }
 BENCHMARK(BM_c_KeystrokePlainAtSealedSize)
-    ->Arg(3)
-    ->Arg(64)
-    ->Arg(255)
-    ->Arg(1000)
-    ->Arg(2500)
+    ->Apply(SealedPasswordSizes)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
