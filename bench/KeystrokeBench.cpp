@@ -65,8 +65,20 @@ QRCodeEncoder ScreenEncoder() {
     return encoder;
 }
 
-std::string CertificatePath() {
-    return std::string(QUORELL_FIXTURES_DIR) + "/crypto/rsa-cert.pem";
+/// The RSA-2048 test certificate; false (and the benchmark skipped) without it.
+bool LoadCertificate(benchmark::State& state, OpenSSLX509* cert) {
+    if (cert->LoadFromFile(std::string(QUORELL_FIXTURES_DIR) + "/crypto/rsa-cert.pem")) {
+        return true;
+    }
+    state.SkipWithError("no test certificate");
+    return false;
+}
+
+/// Password sizes whose envelopes stay within a version-40 symbol.
+void SealedPasswordSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {3, 64, 255, 1000, 2500}) {
+        b->Arg(n);
+    }
 }
 
 void BM_a_QRcodeEncodeString(benchmark::State& state) {
