@@ -61,7 +61,9 @@ private:
 
 /// An encoder set up as the main panel sets up its own.
 QRCodeEncoder ScreenEncoder() {
-    QRCodeEncoder encoder = ScreenEncoder();
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    encoder.SetDpi(300);
     return encoder;
 }
 
