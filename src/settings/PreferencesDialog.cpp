@@ -5,6 +5,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/confbase.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -85,8 +86,9 @@ void PreferencesDialog::UpdateLabels() {
     Find<wxStaticText>(ID_PRINT_SIZE_LABEL)
         ->SetLabel(wxString::Format(m_sizeLabelFormat, inches, inches));
     const int pixels = Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue();
+    // The word completes the translated label, so it is translated too.
     Find<wxStaticText>(ID_DOT_LABEL)
-        ->SetLabel(wxString::Format(m_dotLabelFormat, pixels == 1 ? "pixel" : "pixels"));
+        ->SetLabel(wxString::Format(m_dotLabelFormat, wxPLURAL("pixel", "pixels", pixels)));
 
     // The labels change width; grow the dialog rather than clip them.
     wxSizer* sizer = GetSizer();

@@ -38,16 +38,19 @@ dpkg-deb -x "$deb" "$tmp/root"
 # The package of a file on this system, by its path or, for a library, its name.
 owner() { dpkg -S "$1" 2>/dev/null | sed 's/:.*//; s/, /\n/g' | sort -u; }
 for program in quorell quorell-cli; do
-  exe=$tmp/root/usr/lib/quorell/$program
-  [ -x "$exe" ] || { fail "usr/lib/quorell/$program is missing"; continue; }
-  file "$exe" | grep -q 'not stripped' && fail "$program is not stripped"
-  for soname in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    owners=$(owner "*/$soname")
-    [ -n "$owners" ] || { fail "$program needs $soname, which no installed package holds"; continue; }
-    grep -qxF -f <(echo "$owners") <<<"$depends_names" ||
-      fail "$program needs $soname from $(echo $owners), which Depends lacks"
-  done
+  [ -x "$tmp/root/usr/lib/quorell/$program" ] || fail "usr/lib/quorell/$program is missing"
 done
+# The programs and the module quorell-cli loads.
+while IFS= read -r elf; do
+  name=$(basename "$elf")
+  file "$elf" | grep -q 'not stripped' && fail "$name is not stripped"
+  for soname in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    owners=$(owner "*/$soname")
+    [ -n "$owners" ] || { fail "$name needs $soname, which no installed package holds"; continue; }
+    grep -qxF -f <(echo "$owners") <<<"$depends_names" ||
+      fail "$name needs $soname from $(echo $owners), which Depends lacks"
+  done
+done < <(find "$tmp/root" -type f -exec sh -c 'file "$1" | grep -q ELF' _ {} \; -print)
 # Links that leave the package must be satisfied by a dependency.
 while IFS= read -r link; do
   target=$(readlink "$link")

@@ -48,7 +48,8 @@ root=$tmp/stage/usr
 
 # --- Files -----------------------------------------------------------------
 for path in \
-  lib/quorell/quorell lib/quorell/quorell-cli lib/quorell/inconsolata.otf \
+  lib/quorell/quorell lib/quorell/quorell-cli lib/quorell/quorell-cli-extras.so \
+  lib/quorell/inconsolata.otf \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$app_id.svg \
   share/man/man1/quorell.1.gz share/man/man1/quorell-cli.1.gz \
@@ -61,8 +62,10 @@ for program in quorell quorell-cli; do
   [ "$(readlink -f "$root/bin/$program")" = "$root/lib/quorell/$program" ] ||
     fail "bin/$program does not lead to lib/quorell/$program"
   [ -x "$root/lib/quorell/$program" ] || fail "lib/quorell/$program is not executable"
-  if readelf -d "$root/lib/quorell/$program" | grep -E 'R(UN)?PATH' | grep -qF -e "$build" -e "$source"; then
-    fail "$program keeps a run path into the build"
+done
+for elf in "$root"/lib/quorell/*; do
+  if readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF -e "$build" -e "$source"; then
+    fail "$(basename "$elf") keeps a run path into the build"
   fi
 done
 file -L "$root/lib/quorell/inconsolata.otf" | grep -q 'OpenType font' ||
@@ -85,7 +88,7 @@ while IFS= read -r link; do
 done < <(find "$tmp/stage" -type l)
 while IFS= read -r text; do
   grep -qF -e "$source" -e "$build" "$text" && fail "$text names the source or build tree"
-done < <(find "$tmp/stage" -type f ! -name quorell ! -name quorell-cli)
+done < <(find "$tmp/stage" -type f ! -path '*/lib/quorell/*')
 
 # --- Desktop entry, AppStream, manual pages ---------------------------------
 desktop=$root/share/applications/$app_id.desktop
