@@ -4,7 +4,7 @@
 #include <wx/translation.h>
 #include <wx/uilocale.h>
 
-#include "barcode/FindFontFile.h"
+#include "util/ExecutableDirectory.h"
 
 void SetUpTranslations(const wxString& catalogDirectory) {
     // A language whose locale is not generated on the system still gets its
