@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include <qrencode.h>
@@ -21,11 +22,15 @@ namespace {
 
 constexpr int kPanelSide = 600;
 
-// 8-bit data throughout: lowercase letters are neither numeric nor alphanumeric.
+// 8-bit data throughout: lowercase letters are neither numeric nor
+// alphanumeric. Drawn at random, like a generated password and like a sealed
+// envelope, since the symbol's mask evaluation costs more on busy data.
 std::string Payload(std::int64_t bytes) {
+    std::mt19937 rng(2953);
+    std::uniform_int_distribution<int> letter('a', 'z');
     std::string s;
     for (std::int64_t i = 0; i < bytes; ++i) {
-        s += static_cast<char>('a' + (i * 7) % 26);
+        s += static_cast<char>(letter(rng));
     }
     return s;
 }
@@ -135,6 +140,19 @@ void BM_c_KeystrokeSealed(benchmark::State& state) {
     state.counters["payload_bytes"] = static_cast<double>(sealedBytes);
 }
 BENCHMARK(BM_c_KeystrokeSealed)->Apply(SealedPasswordSizes)->Unit(benchmark::kMicrosecond);
+
+/// The seal alone: what the sealed path adds to the plain one.
+void BM_c_SealOnly(benchmark::State& state) {
+    const std::string password = Payload(state.range(0));
+    OpenSSLX509 cert;
+    if (!LoadCertificate(state, &cert)) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SealBytes(password, cert.GetX509()));
+    }
+}
+BENCHMARK(BM_c_SealOnly)->Apply(SealedPasswordSizes)->Unit(benchmark::kMicrosecond);
 
 /// The plain path at the payload sizes the sealed path produces, so the two
 /// can be compared at the same symbol version.
