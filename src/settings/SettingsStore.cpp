@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include <wx/debug.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -42,6 +43,18 @@ bool ParseInteger(wxString text, long long* value) {
     *value = parsed;
     return true;
 }
+
+/// Switches the toolkit's assertions off for its lifetime.
+class NoAssertions {
+public:
+    NoAssertions() : m_handler(wxSetAssertHandler(nullptr)) {}
+    ~NoAssertions() { wxSetAssertHandler(m_handler); }
+    NoAssertions(const NoAssertions&) = delete;
+    NoAssertions& operator=(const NoAssertions&) = delete;
+
+private:
+    wxAssertHandler_t m_handler;
+};
 
 void EnsureUserFile(const wxString& path) {
     const wxFileName name(path);
@@ -166,6 +179,9 @@ void SettingsStore::Load() const {
     // Lines that do not parse read as absent keys, whose defaults apply; the
     // toolkit's one message box per bad line would tell the user nothing more.
     wxLogNull quiet;
+    // A group header given twice (a section appended by hand) parses as one
+    // group, later values winning, but the toolkit asserts on it.
+    const NoAssertions noAssertions;
     m_file = std::make_unique<wxFileConfig>(GetAppName(), GetVendorName(), m_userFile, m_systemFile,
                                             wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     m_file->SetExpandEnvVars(false);

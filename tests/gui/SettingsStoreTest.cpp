@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/debug.h>
 #include <wx/utils.h>
 
 #include "settings/SettingsKeys.h"
@@ -258,6 +259,47 @@ TEST(StoreGarbageFile, BinaryJunkReadsAsDefaults) {
     EXPECT_TRUE(store.Write(SettingsKeys::kPasswordRevealed, true));
     SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
     EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordRevealed, false));
+}
+
+/// Counts the toolkit's assertions while it lives.
+class AssertionCounter {
+public:
+    AssertionCounter() : m_old(wxSetAssertHandler(&Count)) { Total() = 0; }
+    ~AssertionCounter() { wxSetAssertHandler(m_old); }
+    AssertionCounter(const AssertionCounter&) = delete;
+    AssertionCounter& operator=(const AssertionCounter&) = delete;
+    static int& Total() {
+        static int total = 0;
+        return total;
+    }
+
+private:
+    static void Count(const wxString&, int, const wxString&, const wxString&, const wxString&) {
+        ++Total();
+    }
+    wxAssertHandler_t m_old;
+};
+
+TEST(StoreGarbageFile, RepeatedGroupHeaderReadsAsOneGroup) {
+    // A section appended by hand to a file that already has it.
+    TempDir dir;
+    WriteFile(dir.File("Quorell.conf"),
+              "[Preferences]\nPrintSize=20\nUseNumbers=0\n[ApplicationState]\n"
+              "PasswordRevealed=1\n[Preferences]\nPrintPointSize=14\nPrintSize=30\n");
+    const AssertionCounter assertions;
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30) << "the later value wins";
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
+    EXPECT_FALSE(store.ReadBool(SettingsKeys::kUseNumbers, true));
+    EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
+
+    EXPECT_TRUE(store.Write(SettingsKeys::kPrintSize, 40));
+    EXPECT_TRUE(store.Write(SettingsKeys::kPrintBarcodeDPI, 1200));
+    SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 40);
+    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintBarcodeDPI, 600), 1200);
+    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
+    EXPECT_EQ(AssertionCounter::Total(), 0);
 }
 
 }  // namespace
