@@ -85,7 +85,8 @@ bool AtomicFile::Write(const std::string& requested, const void* data, std::size
         path = resolved.data();
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
             *error = std::strerror(EISDIR);
             return false;
@@ -103,10 +104,15 @@ bool AtomicFile::Write(const std::string& requested, const void* data, std::size
     }
     TempFileGuard temp(fd, name.data());
 
-    // mkstemp creates the file 0600; give it the mode a new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    if (exists) {
+        // A replaced file keeps its mode: a file made private stays private.
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        // mkstemp creates the file 0600; give it the mode a new file would get.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
 
     if (!WriteAll(fd, static_cast<const char*>(data), length, error)) {
         return false;

@@ -1,5 +1,7 @@
 #include "util/AtomicFile.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
@@ -71,6 +73,38 @@ TEST(AtomicFile, UnwritablePlacesAreReported) {
         std::string error;
         EXPECT_FALSE(AtomicFile::Write(place, "x", 1, &error)) << place;
         EXPECT_FALSE(error.empty()) << place;
+    }
+}
+
+TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    struct UmaskScope {
+        mode_t old = ::umask(022);
+        ~UmaskScope() { ::umask(old); }
+    } umask022;
+    struct Case {
+        const char* name;
+        mode_t before;  // 0: no file yet
+        mode_t after;
+    } cases[] = {
+        {"private", 0600, 0600},
+        {"group-readable", 0640, 0640},
+        {"read-only", 0400, 0400},
+        {"new", 0, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        if (c.before != 0) {
+            testsupport::WriteFile(path, "old");
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        }
+        std::string error;
+        ASSERT_TRUE(AtomicFile::Write(path, "new", 3, &error)) << error;
+        EXPECT_EQ(ReadFile(path), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
     }
 }
 
