@@ -26,6 +26,11 @@ test: deps
 bench: deps
 	@bash scripts/bench.sh
 
+# Each fuzz target for FUZZ_SECONDS (default 60) under libFuzzer, built with
+# clang in build-fuzz; findings land in build-fuzz/fuzz-scratch.
+fuzz: deps
+	@bash scripts/fuzz.sh
+
 # Installs the finished build under PREFIX (default /usr/local); DESTDIR
 # stages it elsewhere. It builds nothing, so `sudo make install` after
 # `make build` leaves no root-owned files in the build tree.

@@ -19,6 +19,8 @@ PACKAGES=(
   x11-utils
   # benchmarks and fuzzing
   libbenchmark-dev hyperfine qrencode clang
+  # libFuzzer and the sanitizer runtimes for clang (only recommended by clang)
+  libclang-rt-14-dev
   # translations: extracting, compiling and checking the catalogs; the
   # toolkit's own catalogs
   gettext wx3.2-i18n
