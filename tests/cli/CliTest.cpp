@@ -144,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"png --module-size 0 -o OUT", "pw\n", 2, "--module-size"},
         ErrorCase{"png --dpi x -o OUT", "pw\n", 2, "--dpi"},
         ErrorCase{"png --bogus -o OUT", "pw\n", 2, "unknown option '--bogus'"},
+        // The password never comes from the command line, where others see it.
+        ErrorCase{"png -o OUT hunter2", "", 2, "unexpected argument 'hunter2'"},
+        ErrorCase{"png --password hunter2 -o OUT", "", 2, "unknown option '--password'"},
+        ErrorCase{"seal --cert FIX/rsa-cert.pem -o OUT hunter2", "", 2,
+                  "unexpected argument 'hunter2'"},
         ErrorCase{"png --caption 'two\nlines' -o OUT", "pw\n", 2, "the caption must be one line"},
         ErrorCase{"png -o OUT", "", 1, "no password on standard input"},
         ErrorCase{"png -o OUT", "\nsecond\n", 1, "no password on standard input"},

@@ -1,0 +1,437 @@
+// A hand-edited settings file with the same bad value under every key: the
+// window starts and every command works, each with the key's default or
+// the nearest value its reader allows.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <boost/filesystem.hpp>
+
+#include "app/QuorellMainFrame.h"
+#include "barcode/BarcodePrintout.h"
+#include "barcode/CaptionedImage.h"
+#include "barcode/PrintSourceSize.h"
+#include "barcode/QRCodeEncoder.h"
+#include "barcode/WxPixels.h"
+#include "crypto/CryptoWitness.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/SimulatedPrinting.h"
+#include "panel/MainPanel.h"
+#include "panel/MainPanelLayout.h"
+#include "passgen/PasswordGenerationDialog.h"
+#include "passgen/PasswordGenerationDialogLayout.h"
+#include "settings/PreferencesDialog.h"
+#include "settings/PreferencesDialogLayout.h"
+#include "settings/SettingsKeys.h"
+
+using guitest::Click;
+using guitest::DecodeImage;
+using guitest::GuiTest;
+using guitest::PrintJobs;
+using guitest::WaitFor;
+
+namespace {
+
+namespace fs = boost::filesystem;
+namespace K = SettingsKeys;
+
+const char* const kKeys[] = {
+    K::kCopyToClipboard,
+    K::kPasswordLength,
+    K::kPrintSize,
+    K::kPrintPixelsPerBarcodeDot,
+    K::kPrintBarcodeMarginDots,
+    K::kPrintBarcodeDPI,
+    K::kPrintPointSize,
+    K::kUseUppercase,
+    K::kUseLowercase,
+    K::kUseNumbers,
+    K::kUsePunctuation,
+    K::kCharactersExcludedFromPasswordGeneration,
+    K::kDumpCMS,
+    K::kDumpCMSDir,
+    K::kPasswordRevealed,
+    K::kLastCertificateFile,
+    K::kPasswordEncrypted,
+};
+
+const std::string kFullPool =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"
+    "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
+
+/// What every reader makes of the stored value.
+struct Used {
+    bool revealed, encrypted, copyToClipboard;
+    int passwordLength;
+    const char* lengthReport;  // null: none
+    int printSize, pixelsPerDot, margin, dpi, pointSize;
+    bool characterClasses, dump;
+};
+
+struct GarbageCase {
+    const char* name;
+    std::string value;  // under every key; the string keys take it as it is
+    Used used;
+};
+
+const char* const kTooSmall = "The minimum value allowed is 8";
+const char* const kTooLarge = "The maximum value allowed is 255";
+
+const GarbageCase kCases[] = {
+    {"NotANumber", "banana", {false, false, true, 64, nullptr, 10, 64, 8, 600, 12, true, false}},
+    {"Blank", "", {false, false, true, 64, nullptr, 10, 64, 8, 600, 12, true, false}},
+    {"Zero", "0", {false, false, false, 8, kTooSmall, 5, 1, 1, 1, 1, false, false}},
+    {"Negative",
+     "-99999999999999999999",
+     {true, true, true, 8, kTooSmall, 5, 1, 1, 1, 1, true, true}},
+    {"Huge",
+     "99999999999999999999",
+     {true, true, true, 255, kTooLarge, 80, 255, 16, 1000000, 144, true, true}},
+    {"HugeText",
+     std::string(100000, 'x'),
+     {false, false, true, 64, nullptr, 10, 64, 8, 600, 12, true, false}},
+};
+
+void PrintTo(const GarbageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// GTK's single-line fields hold at most this many characters.
+constexpr std::size_t kFieldHolds = 65534;
+
+/// The stored text as a field shows it: whole, or cut where the field ends.
+/// A difference is told by lengths and position, as the texts may be long.
+testing::AssertionResult ShownAsStored(const wxString& shown, const std::string& stored) {
+    const std::string text = shown.utf8_string();
+    const std::string expected = stored.substr(0, kFieldHolds);
+    if (text == expected) {
+        return testing::AssertionSuccess();
+    }
+    const auto diff = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
+    return testing::AssertionFailure()
+           << "shown " << text.size() << " bytes, stored " << stored.size()
+           << " bytes, first difference at " << (diff.first - text.begin());
+}
+
+/// Every key holding `value`, as a hand edit would leave it.
+std::string FileWithEveryKey(const std::string& value) {
+    std::string file;
+    for (const char* key : kKeys) {
+        const std::string path = key;
+        const std::size_t slash = path.find('/');
+        file += "[" + path.substr(0, slash) + "]\n" + path.substr(slash + 1) + "=" + value + "\n";
+    }
+    return file;
+}
+
+/// Runs the test inside a folder of its own: a relative dump folder is
+/// taken relative to the working folder.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : m_old(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(m_old); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path m_old;
+};
+
+/// Answers a file dialog (certificate or export) with `path`.
+class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
+public:
+    explicit AnswerFileDialog(const std::string& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        // GTK's chooser takes the path in asynchronously.
+        dialog->SetPath(m_path);
+        EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+};
+
+/// What the password generation dialog showed; it is confirmed as shown.
+struct GenerationShown {
+    int length = 0;
+    bool copyToClipboard = false;
+};
+
+class ConfirmGeneration : public wxExpectModalBase<PasswordGenerationDialog, ConfirmGeneration> {
+public:
+    explicit ConfirmGeneration(GenerationShown* shown) : m_shown(shown) {}
+
+protected:
+    int OnInvoked(PasswordGenerationDialog* dialog) const override {
+        m_shown->length = dialog->GetPasswordLength();
+        m_shown->copyToClipboard = dialog->GetCopyToClipboard();
+        Click(dialog->FindWindow(wxID_OK));
+        return wxID_OK;
+    }
+
+private:
+    GenerationShown* m_shown;
+};
+
+class AcknowledgeMessage : public wxExpectModalBase<wxMessageDialog, AcknowledgeMessage> {
+protected:
+    int OnInvoked(wxMessageDialog*) const override { return wxID_OK; }
+};
+
+/// What the preferences dialog showed; it is confirmed as shown.
+struct PreferencesShown {
+    int printSize = 0, pixelsPerDot = 0, margin = 0;
+    std::vector<bool> classes;
+    wxString excluded;
+};
+
+class ConfirmPreferences : public wxExpectModalBase<PreferencesDialog, ConfirmPreferences> {
+public:
+    explicit ConfirmPreferences(PreferencesShown* shown) : m_shown(shown) {}
+
+protected:
+    int OnInvoked(PreferencesDialog* dialog) const override {
+        m_shown->printSize =
+            wxStaticCast(dialog->FindWindow(ID_PRINT_SIZE_SLIDER), wxSlider)->GetValue();
+        m_shown->pixelsPerDot =
+            wxStaticCast(dialog->FindWindow(ID_PIXELS_PER_DOT), wxSpinCtrl)->GetValue();
+        m_shown->margin = wxStaticCast(dialog->FindWindow(ID_MARGIN_DOTS), wxSpinCtrl)->GetValue();
+        for (int id : {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_NUMBERS, ID_USE_PUNCTUATION}) {
+            m_shown->classes.push_back(
+                wxStaticCast(dialog->FindWindow(id), wxCheckBox)->GetValue());
+        }
+        m_shown->excluded =
+            wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->GetValue();
+        Click(dialog->FindWindow(wxID_OK));
+        return wxID_OK;
+    }
+
+private:
+    PreferencesShown* m_shown;
+};
+
+wxImage ClipboardBitmap() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) {
+        return wxImage();
+    }
+    wxBitmapDataObject data;
+    return wxTheClipboard->GetData(data) ? data.GetBitmap().ConvertToImage() : wxImage();
+}
+
+wxString ClipboardText() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
+        return wxString();
+    }
+    wxTextDataObject data;
+    return wxTheClipboard->GetData(data) ? data.GetText() : wxString();
+}
+
+void PutTextOnClipboard(const wxString& text) {
+    wxClipboardLocker locker;
+    ASSERT_TRUE(wxTheClipboard->IsOpened());
+    wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
+}
+
+class GarbageInEveryKey : public GuiTest, public testing::WithParamInterface<GarbageCase> {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        PrintJobs().clear();
+        // Room for the largest print size (8 inches) and caption (144 points).
+        guitest::Printer() = {300, 300, {2600, 3400}};
+    }
+    void TearDown() override {
+        PrintJobs().clear();
+        guitest::Printer() = guitest::SimulatedPrinter();
+        GuiTest::TearDown();
+    }
+
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+    wxTextCtrl* Field(int id) { return wxStaticCast(m_frame->FindWindow(id), wxTextCtrl); }
+    wxCheckBox* EncryptSwitch() {
+        return wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
+    }
+    wxString StatusLabel() {
+        return wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText)->GetLabel();
+    }
+    void SetEncrypt(bool on) {
+        EncryptSwitch()->SetValue(on);
+        Click(EncryptSwitch());
+    }
+    void Export(const std::string& path) {
+        wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), AnswerFileDialog(path));
+        wxTheApp->ProcessIdle();  // the dialog goes at idle time
+    }
+    std::string Decode(const wxImage& image) {
+        return DecodeImage(image, m_dir.File("decoded-" + std::to_string(++m_decoded) + ".png"));
+    }
+
+private:
+    int m_decoded = 0;
+};
+
+TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
+    const GarbageCase& c = GetParam();
+    const Used& used = c.used;
+    const WorkingFolder folder(m_dir.Path());
+    testsupport::WriteFile(UserFile(), FileWithEveryKey(c.value));
+    InstallStore();
+    OpenFrame();
+
+    // Start: the panel's three keys.
+    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), used.revealed);
+    EXPECT_EQ(Field(ID_MASKED_PASSWORD)->IsShown(), !used.revealed);
+    EXPECT_EQ(EncryptSwitch()->GetValue(), used.encrypted);
+    EXPECT_TRUE(ShownAsStored(Field(ID_CERTIFICATE_FILE)->GetValue(), c.value));
+    EXPECT_EQ(StatusLabel(), used.encrypted ? "Choose a valid certificate to encrypt the password."
+                                            : "Password WILL NOT be encrypted.");
+
+    // Typing; a barcode once encryption is off.
+    Field(ID_CAPTION)->SetValue("Wi-Fi");
+    Panel()->GetActivePasswordField()->SetValue("hunter2");
+    EXPECT_EQ(Panel()->IsBarcodeAvailable(), !used.encrypted);
+    if (used.encrypted) {
+        SetEncrypt(false);
+    }
+    ASSERT_TRUE(Panel()->IsBarcodeAvailable());
+    EXPECT_EQ(DecodeDisplay(), "hunter2");
+    EXPECT_EQ(StatusText(), "Unencrypted Password: 7 characters");
+
+    // Reveal and hide, back to where it started.
+    Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
+    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), !used.revealed);
+    Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
+    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), used.revealed);
+    EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "hunter2");
+
+    // Copy and export.
+    Command(ID_COPY_BARCODE);
+    EXPECT_EQ(Decode(ClipboardBitmap()), "hunter2");
+    Export(m_dir.File("plain.png"));
+    EXPECT_EQ(testsupport::DecodeBarcode(m_dir.File("plain.png")), "hunter2");
+
+    // Print: the size, margin, module size, resolution and caption size in
+    // their ranges. "hunter2" is a symbol of 21 modules.
+    const std::uint32_t modules = 21 + 2 * used.margin;
+    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Panel()->GetEncoder());
+    std::uint32_t side = 0, unused = 0;
+    ASSERT_TRUE(ReadPngSize(print.GetPngData(), print.GetPngLength(), &side, &unused));
+    const std::uint32_t fits = CaptionedImage::MaxImageSide() / modules;
+    EXPECT_EQ(side, modules * std::min<std::uint32_t>(used.pixelsPerDot, fits));
+    EXPECT_EQ(print.GetDpi(), used.dpi);
+    Command(ID_PRINT_BARCODE);
+    ASSERT_EQ(PrintJobs().size(), 1u);
+    ASSERT_EQ(PrintJobs()[0].pagesPrinted, 1);
+    EXPECT_EQ(Decode(PrintJobs()[0].page), "hunter2");
+    const GrayPixels page = ToGray(PrintJobs()[0].page);
+    const double square = used.printSize * 300 / 10.0;
+    const double ink = square * 21 / modules;
+    GrayPixels::Box top, code, caption;
+    ASSERT_TRUE(page.DarkBox(0, page.height, &top));
+    ASSERT_TRUE(page.DarkBox(top.top, top.top + std::lround(ink) + 2, &code));
+    EXPECT_NEAR(code.right - code.left, ink, 3);
+    const double em = (300 / 72) * used.pointSize;
+    const double quiet = square * used.margin / modules;
+    if (em >= 24) {  // smaller captions are too few pixels to measure
+        ASSERT_TRUE(page.DarkBox(code.bottom + std::lround(quiet / 2), page.height, &caption));
+        EXPECT_NEAR(caption.bottom - caption.top, 0.7 * em, 0.2 * em);
+    }
+
+    // Sealed for a device, exported with the dump where the keys say.
+    AnswerFileDialog certificate(cryptotest::Fixture("rsa-cert.pem"));
+    wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)), certificate);
+    SetEncrypt(true);
+    ASSERT_TRUE(Panel()->IsBarcodeAvailable());
+    const unsigned char* envelope = nullptr;
+    std::uint32_t envelopeLength = 0;
+    ASSERT_TRUE(Panel()->GetEncoder().GetBinaryData(&envelope, &envelopeLength));
+    Export(m_dir.File("sealed.png"));
+    const fs::path dump = m_dir.Path() / c.value / "sealed.bin";
+    boost::system::error_code tooLong;
+    EXPECT_EQ(fs::exists(dump, tooLong), used.dump);
+    if (used.dump) {
+        EXPECT_EQ(testsupport::ReadFile(dump.string()),
+                  std::string(reinterpret_cast<const char*>(envelope), envelopeLength));
+    }
+    SetEncrypt(false);
+
+    // Generating: the length and the clipboard choice the dialog offers, the
+    // character classes and exclusions of the preferences.
+    ASSERT_NO_FATAL_FAILURE(PutTextOnClipboard("before"));
+    GenerationShown shown;
+    if (used.characterClasses) {
+        wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown));
+        const std::string password = Panel()->GetActivePasswordField()->GetValue().utf8_string();
+        EXPECT_EQ(password.size(), static_cast<std::size_t>(used.passwordLength));
+        std::string pool = kFullPool;
+        pool.erase(std::remove_if(pool.begin(), pool.end(),
+                                  [&](char ch) { return c.value.find(ch) != std::string::npos; }),
+                   pool.end());
+        EXPECT_EQ(password.find_first_not_of(pool), std::string::npos) << password;
+        EXPECT_EQ(DecodeDisplay(), password);
+        EXPECT_EQ(ClipboardText(), used.copyToClipboard ? wxString(password) : "before");
+    } else {
+        // No class left: the failure message, and no password.
+        wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown),
+                      AcknowledgeMessage());
+        EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "");
+    }
+    EXPECT_EQ(shown.length, used.passwordLength);
+    EXPECT_EQ(shown.copyToClipboard, used.copyToClipboard);
+
+    // The preferences show the values in use; confirming stores them clean.
+    PreferencesShown prefs;
+    wxTEST_DIALOG(Command(wxID_PREFERENCES), ConfirmPreferences(&prefs));
+    EXPECT_EQ(prefs.printSize, used.printSize);
+    EXPECT_EQ(prefs.pixelsPerDot, used.pixelsPerDot);
+    EXPECT_EQ(prefs.margin, used.margin);
+    EXPECT_EQ(prefs.classes, std::vector<bool>(4, used.characterClasses));
+    EXPECT_TRUE(ShownAsStored(prefs.excluded, c.value));
+    wxConfigBase* store = wxConfigBase::Get();
+    EXPECT_EQ(store->ReadLong(K::kPrintSize, -1), used.printSize);
+    EXPECT_EQ(store->ReadLong(K::kPrintPixelsPerBarcodeDot, -1), used.pixelsPerDot);
+    EXPECT_EQ(store->ReadLong(K::kPrintBarcodeMarginDots, -1), used.margin);
+
+    std::vector<wxString> expectedErrors;
+    if (used.lengthReport != nullptr) {
+        expectedErrors.push_back(used.lengthReport);
+    }
+    EXPECT_EQ(m_log->Errors(), expectedErrors);
+    CloseFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GarbageInEveryKey, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<GarbageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
