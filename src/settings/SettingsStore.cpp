@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
+#include <wx/convauto.h>
 #include <wx/debug.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -54,6 +57,40 @@ public:
 
 private:
     wxAssertHandler_t m_handler;
+};
+
+/// How the settings files are read and written. Read as the toolkit reads
+/// text (a byte order mark, else UTF-8, else Latin-1), but written as UTF-8
+/// always: a file read as Latin-1, or one whose bytes the toolkit decodes
+/// beyond U+10FFFF, would otherwise refuse every later write of the file.
+class SettingsFileEncoding : public wxMBConv {
+public:
+    size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
+                   size_t srcLen = wxNO_LEN) const override {
+        if (!DecodesToUnicode(src, srcLen)) {
+            return wxConvISO8859_1.ToWChar(dst, dstLen, src, srcLen);
+        }
+        // A fresh one each time: it keeps what it found in the first bytes.
+        return wxConvAuto().ToWChar(dst, dstLen, src, srcLen);
+    }
+    size_t FromWChar(char* dst, size_t dstLen, const wchar_t* src,
+                     size_t srcLen = wxNO_LEN) const override {
+        return wxConvUTF8.FromWChar(dst, dstLen, src, srcLen);
+    }
+    // The toolkit owns the copy it asks for.
+    wxMBConv* Clone() const override { return new SettingsFileEncoding; }
+
+private:
+    static bool DecodesToUnicode(const char* src, size_t srcLen) {
+        const size_t length = wxConvAuto().ToWChar(nullptr, 0, src, srcLen);
+        if (length == wxCONV_FAILED) {
+            return false;
+        }
+        std::vector<wchar_t> text(length);
+        wxConvAuto().ToWChar(text.data(), length, src, srcLen);
+        return std::all_of(text.begin(), text.end(),
+                           [](wchar_t c) { return static_cast<unsigned long>(c) <= 0x10FFFF; });
+    }
 };
 
 void EnsureUserFile(const wxString& path) {
@@ -183,7 +220,8 @@ void SettingsStore::Load() const {
     // group, later values winning, but the toolkit asserts on it.
     const NoAssertions noAssertions;
     m_file = std::make_unique<wxFileConfig>(GetAppName(), GetVendorName(), m_userFile, m_systemFile,
-                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
+                                            SettingsFileEncoding());
     m_file->SetExpandEnvVars(false);
     m_file->SetPath(path);
 }

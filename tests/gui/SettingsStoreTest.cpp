@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/debug.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "settings/SettingsKeys.h"
@@ -300,6 +301,55 @@ TEST(StoreGarbageFile, RepeatedGroupHeaderReadsAsOneGroup) {
     EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintBarcodeDPI, 600), 1200);
     EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
     EXPECT_EQ(AssertionCounter::Total(), 0);
+}
+
+TEST(StoreGarbageFile, BytesThatAreNoUtf8StillLetEveryWriteThrough) {
+    // Once such a file is read, the whole file is written back on every
+    // change: it must stay writable, whatever else the user then stores.
+    const struct {
+        const char* name;
+        std::string stored;  // the dump folder's bytes
+        std::string read;    // what is read back, as UTF-8
+    } cases[] = {
+        {"Latin-1", "/caf\xE9", "/caf\xC3\xA9"},
+        {"overlong", "/a\xC0\x80", "/a\xC3\x80\xC2\x80"},
+        {"beyond U+10FFFF", "/x\xF4\xAF\x8D\x96", "/x\xC3\xB4\xC2\xAF\xC2\x8D\xC2\x96"},
+        {"UTF-8", "/caf\xC3\xA9", "/caf\xC3\xA9"},
+    };
+    const wxString cyrillic = wxString::FromUTF8("/home/\xD0\x94\xD0\xBE\xD0\xBA/device.pem");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.File("Quorell.conf"), "[Preferences]\nDumpCMSDir=" + c.stored + "\n");
+        const AssertionCounter assertions;
+        {
+            SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+            EXPECT_EQ(store.Read(SettingsKeys::kDumpCMSDir, "").utf8_string(), c.read);
+            EXPECT_TRUE(store.Write(SettingsKeys::kPrintSize, 20));
+            EXPECT_TRUE(store.Write(SettingsKeys::kLastCertificateFile, cyrillic));
+        }
+        SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
+        EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 20);
+        EXPECT_EQ(again.Read(SettingsKeys::kLastCertificateFile, ""), cyrillic);
+        EXPECT_EQ(again.Read(SettingsKeys::kDumpCMSDir, "").utf8_string(), c.read);
+        EXPECT_EQ(AssertionCounter::Total(), 0);
+    }
+}
+
+TEST(StoreFilesLock, MachineWideKeyMarkedWithABangIsLocked) {
+    // The toolkit's file store keeps a key written "!Name=value" as it is:
+    // an administrator's way to fix a preset for everyone.
+    TempDir dir;
+    WriteFile(dir.File("system.conf"), "[Preferences]\n!PrintSize=30\nPrintPointSize=14\n");
+    WriteFile(dir.File("Quorell.conf"), "[Preferences]\nPrintSize=20\nPrintPointSize=16\n");
+    wxLogNull quiet;  // the toolkit warns about each refused write
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("system.conf"));
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30);
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 16) << "an unlocked key";
+    store.Write(SettingsKeys::kPrintSize, 40);
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30);
+    SettingsStore again(dir.File("Quorell.conf"), dir.File("system.conf"));
+    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 30);
 }
 
 }  // namespace
