@@ -3,6 +3,7 @@
 
 #include "cli/Cli.h"
 
+#include <cstddef>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -74,10 +75,19 @@ const char* const kGenerateHelp =
     "  --no-punctuation  leave out punctuation\n"
     "  --exclude CHARS   characters never to use\n";
 
+// Far more than any password or QR code: a stream without a line break (a
+// device, a binary file) is never read to its end.
+constexpr std::size_t kMaxPasswordBytes = 1 << 20;
+
 /// The first line of standard input, without its line end.
 std::string ReadPassword() {
     std::string line;
-    std::getline(std::cin, line);
+    for (int c; (c = std::cin.get()) != std::char_traits<char>::eof() && c != '\n';) {
+        if (line.size() == kMaxPasswordBytes) {
+            throw CliFailure("the first line of standard input is longer than 1 MiB");
+        }
+        line += static_cast<char>(c);
+    }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }

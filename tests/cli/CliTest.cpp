@@ -168,6 +168,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "'!@#$%^&*()`~-_=+[{]}\\|;:'\\''\",<.>/?'",
                   "", 1, "no characters left"}));
 
+TEST(Cli, AnEndlessFirstLineIsRefusedAfterAMebibyte) {
+    TempDir dir;
+    const std::string out = dir.File("out.file");
+    for (const char* command :
+         {"png", "seal --cert " QUORELL_FIXTURES_DIR "/crypto/rsa-cert.pem"}) {
+        SCOPED_TRACE(command);
+        // Were the line read to its end, this would run until memory ran out.
+        const CommandResult r =
+            testsupport::Run("timeout 60 " + std::string(QUORELL_CLI) + " " + command + " -o " +
+                             Quote(out) + " </dev/zero 2>&1");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find("the first line of standard input is longer than 1 MiB"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+    // A line of exactly that length is still read: sealed whole.
+    const std::string longest(1 << 20, 'x');
+    const CommandResult sealed =
+        Cli("seal --cert " QUORELL_FIXTURES_DIR "/crypto/rsa-cert.pem -o -", longest + "\n");
+    EXPECT_EQ(sealed.exitCode, 0);
+    EXPECT_GT(sealed.out.size(), longest.size());
+}
+
 TEST(Cli, FailedWriteKeepsTheExistingFile) {
     TempDir dir;
     const std::string png = dir.File("code.png");
