@@ -90,6 +90,16 @@ TEST(QRCodeEncoder, BinaryDataReplacesTextUntilTextIsSetAgain) {
     EXPECT_EQ(Scan(encoder), "new text");
 }
 
+TEST(QRCodeEncoder, EnvelopeThatAlsoLooksLikeA1DCodeScansExactly) {
+    const std::string bytes =
+        testsupport::ReadFile(QUORELL_FIXTURES_DIR "/barcode/envelope-with-1d-lookalike.der");
+    ASSERT_EQ(bytes.size(), 397u);
+    QRCodeEncoder encoder;
+    ASSERT_TRUE(encoder.SetBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<std::uint32_t>(bytes.size())));
+    EXPECT_EQ(Scan(encoder), bytes);
+}
+
 TEST(QRCodeEncoder, EmptyBinaryDataFails) {
     QRCodeEncoder encoder;
     ASSERT_TRUE(encoder.SetText("abc"));

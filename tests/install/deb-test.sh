@@ -65,7 +65,7 @@ done < <(find "$tmp/root" -type l)
 
 echo 'packaged password' | "$tmp/root/usr/bin/quorell-cli" png --caption 'Debian' -o "$tmp/code.png" ||
   fail "the packaged quorell-cli cannot draw a captioned barcode"
-[ "$(zbarimg --raw -q -Sbinary "$tmp/code.png" 2>/dev/null)" = "packaged password" ] ||
+[ "$(zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$tmp/code.png" 2>/dev/null)" = "packaged password" ] ||
   fail "the packaged quorell-cli's barcode does not decode"
 
 [ $status -eq 0 ] && echo "$(basename "$deb") checked; Depends: $depends"

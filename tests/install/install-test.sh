@@ -125,7 +125,7 @@ for command in png seal thumbprint generate; do
 done
 
 # --- The installed command-line tool ----------------------------------------
-decode() { zbarimg --raw -q -Sbinary "$1" 2>/dev/null; }
+decode() { zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$1" 2>/dev/null; }
 echo 'installed password' | "$cli" png -o "$tmp/plain.png" || fail "quorell-cli png"
 [ "$(decode "$tmp/plain.png")" = "installed password" ] || fail "the plain barcode does not decode"
 echo 'installed password' | ASAN_OPTIONS=$traced_asan \
