@@ -25,8 +25,8 @@ constexpr int kPanelSide = 600;
 // 8-bit data throughout: lowercase letters are neither numeric nor
 // alphanumeric. Drawn at random, like a generated password and like a sealed
 // envelope, since the symbol's mask evaluation costs more on busy data.
-std::string Payload(std::int64_t bytes) {
-    std::mt19937 rng(2953);
+std::string Payload(std::int64_t bytes, unsigned seed = 2953) {
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> letter('a', 'z');
     std::string s;
     for (std::int64_t i = 0; i < bytes; ++i) {
@@ -34,6 +34,24 @@ std::string Payload(std::int64_t bytes) {
     }
     return s;
 }
+
+/// Payloads of one length that take turns, one an iteration. A keystroke
+/// always changes the payload; one repeated payload lets the CPU learn the
+/// encoder's branches by heart and flatters the small symbols by a third.
+class Payloads {
+public:
+    explicit Payloads(std::int64_t bytes) {
+        for (unsigned seed = 0; seed < kCount; ++seed) {
+            m_texts[seed] = Payload(bytes, seed + 1);
+        }
+    }
+    const std::string& Next() { return m_texts[m_next++ % kCount]; }
+
+private:
+    static constexpr unsigned kCount = 16;
+    std::string m_texts[kCount];
+    unsigned m_next = 0;
+};
 
 void PayloadSizes(benchmark::internal::Benchmark* b) {
     for (int n : {3, 64, 255, 1000, 2953}) {
@@ -89,9 +107,9 @@ void SealedPasswordSizes(benchmark::internal::Benchmark* b) {
 }
 
 void BM_a_QRcodeEncodeString(benchmark::State& state) {
-    const std::string text = Payload(state.range(0));
+    Payloads texts(state.range(0));
     for (auto _ : state) {
-        QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
+        QRcode* code = QRcode_encodeString(texts.Next().c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
         benchmark::DoNotOptimize(code);
         QRcode_free(code);
     }
@@ -99,21 +117,21 @@ void BM_a_QRcodeEncodeString(benchmark::State& state) {
 BENCHMARK(BM_a_QRcodeEncodeString)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_b_EncoderSetText(benchmark::State& state) {
-    const std::string text = Payload(state.range(0));
+    Payloads texts(state.range(0));
     QRCodeEncoder encoder = ScreenEncoder();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encoder.SetText(text));
+        benchmark::DoNotOptimize(encoder.SetText(texts.Next()));
     }
     state.counters["png_bytes"] = encoder.GetPngLength();
 }
 BENCHMARK(BM_b_EncoderSetText)->Apply(PayloadSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_c_KeystrokePlain(benchmark::State& state) {
-    const std::string text = Payload(state.range(0));
+    Payloads texts(state.range(0));
     QRCodeEncoder encoder = ScreenEncoder();
     Display display;
     for (auto _ : state) {
-        encoder.SetText(text);
+        encoder.SetText(texts.Next());
         display.Show(encoder);
     }
 }
@@ -162,10 +180,11 @@ void BM_c_KeystrokePlainAtSealedSize(benchmark::State& state) {
         return;
     }
     const std::size_t length = SealBytes(Payload(state.range(0)), cert.GetX509()).size();
-    const std::string text = Payload(static_cast<std::int64_t>(length));
+    Payloads texts(static_cast<std::int64_t>(length));
     QRCodeEncoder encoder = ScreenEncoder();
     Display display;
     for (auto _ : state) {
+        const std::string& text = texts.Next();
         encoder.SetBinaryData(reinterpret_cast<const unsigned char*>(text.data()),
                               static_cast<std::uint32_t>(text.size()));
         display.Show(encoder);

@@ -16,11 +16,11 @@ payload 800 >"$work/v20"
 payload 2900 >"$work/v40"
 
 for v in v1 v10 v20 v40; do
-  hyperfine --warmup 5 --runs 60 --export-markdown "$work/$v.md" \
+  hyperfine --warmup 10 --runs 200 --export-markdown "$work/$v.md" \
     -n "quorell-cli $v" "$cli png -o $work/q.png < $work/$v" \
     -n "qrencode $v" "qrencode -l L -s 8 -m 4 -d 300 -o $work/r.png < $work/$v" >/dev/null
   cat "$work/$v.md" | tail -n +3
   # Same symbol, same pixels: the files differ only in their compression.
-  [ "$(zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$work/q.png" 2>/dev/null)" = "$(zbarimg --raw -q -Sbinary "$work/r.png" 2>/dev/null)" ] ||
+  [ "$(zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$work/q.png" 2>/dev/null)" = "$(zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$work/r.png" 2>/dev/null)" ] ||
     echo "WARNING: the two images of $v do not decode alike" >&2
 done
