@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "ui/SizerLayout.h"
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -71,11 +73,5 @@ wxSizer* MainPanelLayout(wxWindow* parent, bool callFit, bool setSizer) {
                               wxDefaultSize, wxALIGN_CENTRE, "staticText"),
              0, wxEXPAND | wxBOTTOM, kBorder);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit) {
-            top->SetSizeHints(parent);
-        }
-    }
-    return top;
+    return FinishLayout(parent, top, callFit, setSizer);
 }

@@ -1,12 +1,13 @@
 #include "passgen/PasswordGenerationDialogLayout.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include "ui/SizerLayout.h"
 
 namespace {
 
@@ -38,19 +39,7 @@ wxSizer* PasswordGenerationDialogLayout(wxWindow* parent, bool callFit, bool set
     top->Add(copyRow, 0, wxEXPAND | wxALL, kBorder);
 
     // Row 3: the standard buttons, in the platform's order.
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(parent, wxID_OK);
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(parent, wxID_CANCEL));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, kBorder);
+    AddOkCancelRow(parent, top, kBorder);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit) {
-            top->SetSizeHints(parent);
-        }
-    }
-    return top;
+    return FinishLayout(parent, top, callFit, setSizer);
 }

@@ -1,6 +1,5 @@
 #include "settings/PreferencesDialogLayout.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -9,6 +8,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include "ui/SizerLayout.h"
 
 namespace {
 
@@ -80,19 +81,7 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
 
     top->Add(generation, 0, wxEXPAND | wxALL, kBorder);
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(parent, wxID_OK);
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(parent, wxID_CANCEL));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, kBorder);
+    AddOkCancelRow(parent, top, kBorder);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit) {
-            top->SetSizeHints(parent);
-        }
-    }
-    return top;
+    return FinishLayout(parent, top, callFit, setSizer);
 }
