@@ -18,23 +18,23 @@ const wxSize kMinimumSize(600, 600);
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(QuorellMainFrame, wxFrame) EVT_MENU(wxID_ABOUT, QuorellMainFrame::OnAbout)
-    EVT_MENU(wxID_EXIT, QuorellMainFrame::OnExit) EVT_CLOSE(QuorellMainFrame::OnCloseWindow)
-        EVT_UPDATE_UI(ID_COPY_BARCODE, QuorellMainFrame::OnUpdateBarcodeCommand)
-            EVT_UPDATE_UI(ID_EXPORT_BARCODE, QuorellMainFrame::OnUpdateBarcodeCommand)
-                EVT_UPDATE_UI(ID_PRINT_BARCODE, QuorellMainFrame::OnUpdateBarcodeCommand)
-                    EVT_MENU(ID_COPY_BARCODE, QuorellMainFrame::OnCopyBarcode)
-                        EVT_MENU(ID_EXPORT_BARCODE, QuorellMainFrame::OnExportBarcode)
-                            EVT_MENU(ID_PRINT_BARCODE, QuorellMainFrame::OnPrintBarcode)
-                                EVT_MENU(ID_GENERATE_PASSWORD, QuorellMainFrame::OnGeneratePassword)
-                                    EVT_MENU(wxID_PREFERENCES, QuorellMainFrame::OnPreferences)
-                                        EVT_MENU(ID_OPEN_WEBSITE, QuorellMainFrame::OnOpenWebsite)
-                                            wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(QuorellMainFrame, wxFrame)
+    EVT_MENU(wxID_ABOUT, QuorellMainFrame::OnAbout)
+    EVT_MENU(wxID_EXIT, QuorellMainFrame::OnExit)
+    EVT_CLOSE(QuorellMainFrame::OnCloseWindow)
+    EVT_UPDATE_UI(ID_COPY_BARCODE, QuorellMainFrame::OnUpdateBarcodeCommand)
+    EVT_UPDATE_UI(ID_EXPORT_BARCODE, QuorellMainFrame::OnUpdateBarcodeCommand)
+    EVT_UPDATE_UI(ID_PRINT_BARCODE, QuorellMainFrame::OnUpdateBarcodeCommand)
+    EVT_MENU(ID_COPY_BARCODE, QuorellMainFrame::OnCopyBarcode)
+    EVT_MENU(ID_EXPORT_BARCODE, QuorellMainFrame::OnExportBarcode)
+    EVT_MENU(ID_PRINT_BARCODE, QuorellMainFrame::OnPrintBarcode)
+    EVT_MENU(ID_GENERATE_PASSWORD, QuorellMainFrame::OnGeneratePassword)
+    EVT_MENU(wxID_PREFERENCES, QuorellMainFrame::OnPreferences)
+    EVT_MENU(ID_OPEN_WEBSITE, QuorellMainFrame::OnOpenWebsite)
+wxEND_EVENT_TABLE()
 
-                                                QuorellMainFrame::QuorellMainFrame(
-                                                    wxWindow* parent, wxWindowID id,
-                                                    const wxString& title, const wxPoint& pos,
-                                                    const wxSize& size, long style)
+QuorellMainFrame::QuorellMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                                   const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style) {
     CreateMenus();
     SetIcons(GetAppIcons());

@@ -12,8 +12,8 @@
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -46,18 +46,19 @@ std::string ToUtf8(const wxString& text) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MainPanel, wxPanel) EVT_TEXT(ID_MASKED_PASSWORD, MainPanel::OnPasswordText)
+wxBEGIN_EVENT_TABLE(MainPanel, wxPanel)
+    EVT_TEXT(ID_MASKED_PASSWORD, MainPanel::OnPasswordText)
     EVT_TEXT(ID_REVEALED_PASSWORD, MainPanel::OnPasswordText)
-        EVT_TEXT_ENTER(ID_MASKED_PASSWORD, MainPanel::OnPasswordEnter)
-            EVT_TEXT_ENTER(ID_REVEALED_PASSWORD, MainPanel::OnPasswordEnter)
-                EVT_BUTTON(ID_REVEAL_BUTTON, MainPanel::OnRevealPassword)
-                    EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
-                        EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
-                            EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText) wxEND_EVENT_TABLE()
+    EVT_TEXT_ENTER(ID_MASKED_PASSWORD, MainPanel::OnPasswordEnter)
+    EVT_TEXT_ENTER(ID_REVEALED_PASSWORD, MainPanel::OnPasswordEnter)
+    EVT_BUTTON(ID_REVEAL_BUTTON, MainPanel::OnRevealPassword)
+    EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
+    EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
+    EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText)
+wxEND_EVENT_TABLE()
 
-                                MainPanel::MainPanel(wxWindow* parent, wxWindowID id,
-                                                     const wxPoint& pos, const wxSize& size,
-                                                     long style)
+MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     long style)
     : wxPanel(parent, id, pos, size, style, "panel"),
       m_encoder(std::make_unique<QRCodeEncoder>()),
       m_generator(std::make_unique<PasswordGenerator>()) {
