@@ -13,10 +13,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
-#include <wx/clipbrd.h>
 #include <wx/config.h>
-#include <wx/dataobj.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -42,11 +39,14 @@
 #include "settings/PreferencesDialogLayout.h"
 #include "settings/SettingsKeys.h"
 
+using guitest::AnswerFileDialog;
 using guitest::Click;
+using guitest::ClipboardBitmap;
+using guitest::ClipboardText;
 using guitest::DecodeImage;
 using guitest::GuiTest;
 using guitest::PrintJobs;
-using guitest::WaitFor;
+using guitest::PutTextOnClipboard;
 
 namespace {
 
@@ -157,23 +157,6 @@ private:
     fs::path m_old;
 };
 
-/// Answers a file dialog (certificate or export) with `path`.
-class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
-public:
-    explicit AnswerFileDialog(const std::string& path) : m_path(path) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        // GTK's chooser takes the path in asynchronously.
-        dialog->SetPath(m_path);
-        EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
-};
-
 /// What the password generation dialog showed; it is confirmed as shown.
 struct GenerationShown {
     int length = 0;
@@ -233,30 +216,6 @@ private:
     PreferencesShown* m_shown;
 };
 
-wxImage ClipboardBitmap() {
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) {
-        return wxImage();
-    }
-    wxBitmapDataObject data;
-    return wxTheClipboard->GetData(data) ? data.GetBitmap().ConvertToImage() : wxImage();
-}
-
-wxString ClipboardText() {
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
-        return wxString();
-    }
-    wxTextDataObject data;
-    return wxTheClipboard->GetData(data) ? data.GetText() : wxString();
-}
-
-void PutTextOnClipboard(const wxString& text) {
-    wxClipboardLocker locker;
-    ASSERT_TRUE(wxTheClipboard->IsOpened());
-    wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
-}
-
 class GarbageInEveryKey : public GuiTest, public testing::WithParamInterface<GarbageCase> {
 protected:
     void SetUp() override {
@@ -271,21 +230,12 @@ protected:
         GuiTest::TearDown();
     }
 
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(m_frame);
-        m_frame->GetEventHandler()->ProcessEvent(event);
-    }
     wxTextCtrl* Field(int id) { return wxStaticCast(m_frame->FindWindow(id), wxTextCtrl); }
     wxCheckBox* EncryptSwitch() {
         return wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
     }
     wxString StatusLabel() {
         return wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText)->GetLabel();
-    }
-    void SetEncrypt(bool on) {
-        EncryptSwitch()->SetValue(on);
-        Click(EncryptSwitch());
     }
     void Export(const std::string& path) {
         wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), AnswerFileDialog(path));

@@ -125,11 +125,6 @@ bool AllIn(const std::string& text, const std::string& pool) {
 
 class GeneratePasswordCommandTest : public GuiTest {
 protected:
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(m_frame);
-        m_frame->ProcessWindowEvent(event);
-    }
     std::string Field() { return Panel()->GetActivePasswordField()->GetValue().utf8_string(); }
 };
 

@@ -5,13 +5,16 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/statusbr.h>
 
 #include "app/QuorellMainFrame.h"
 #include "barcode/BarcodePanel.h"
 #include "panel/MainPanel.h"
+#include "panel/MainPanelLayout.h"
 #include "settings/SettingsStore.h"
 
 namespace guitest {
@@ -92,6 +95,45 @@ void Click(wxWindow* control) {
     control->GetEventHandler()->ProcessEvent(event);
 }
 
+wxImage ClipboardBitmap() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) {
+        return wxImage();
+    }
+    wxBitmapDataObject data;
+    return wxTheClipboard->GetData(data) ? data.GetBitmap().ConvertToImage() : wxImage();
+}
+
+wxString ClipboardText() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
+        return wxString();
+    }
+    wxTextDataObject data;
+    return wxTheClipboard->GetData(data) ? data.GetText() : wxString();
+}
+
+void PutTextOnClipboard(const wxString& text) {
+    wxClipboardLocker locker;
+    ASSERT_TRUE(wxTheClipboard->IsOpened());
+    wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
+}
+
+int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {
+    if (m_seen != nullptr) {
+        *m_seen = {true,
+                   dialog->GetMessage(),
+                   dialog->GetFilename(),
+                   dialog->GetWildcard(),
+                   dialog->GetWindowStyle(),
+                   dialog->GetParent()};
+    }
+    // GTK's chooser takes the path in asynchronously.
+    dialog->SetPath(m_path);
+    EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
+    return m_answer;
+}
+
 void GuiTest::SetUp() {
     const char* home = std::getenv("XDG_CONFIG_HOME");
     m_hadConfigHome = home != nullptr;
@@ -154,6 +196,18 @@ QuorellMainFrame* GuiTest::Restart() {
     CloseFrame();
     InstallStore();
     return OpenFrame();
+}
+
+void GuiTest::Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(event);
+}
+
+void GuiTest::SetEncrypt(bool on) {
+    auto* check = wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
+    check->SetValue(on);
+    Click(check);
 }
 
 MainPanel* GuiTest::Panel() const {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/testing.h>
 
 #include "support/TestSupport.h"
 
@@ -53,6 +55,37 @@ wxImage GrabScreen(wxWindow* window, const std::string& path);
 /// Sends the event a click on the control sends.
 void Click(wxWindow* control);
 
+/// The picture on the clipboard; not OK when there is none.
+wxImage ClipboardBitmap();
+/// The text on the clipboard; empty when there is none.
+wxString ClipboardText();
+void PutTextOnClipboard(const wxString& text);
+
+/// How a file dialog was set up when it was shown.
+struct FileDialogSeen {
+    bool shown = false;
+    wxString message, file, wildcard;
+    long style = 0;
+    wxWindow* parent = nullptr;
+};
+
+/// Answers a file dialog (certificate or export) with `path` and `answer`;
+/// notes in `seen`, when given, how the dialog was set up.
+class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
+public:
+    explicit AnswerFileDialog(const std::string& path, int answer = wxID_OK,
+                              FileDialogSeen* seen = nullptr)
+        : m_path(path), m_answer(answer), m_seen(seen) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override;
+
+private:
+    wxString m_path;
+    int m_answer;
+    FileDialogSeen* m_seen;
+};
+
 /// A test with its own settings: a fresh $XDG_CONFIG_HOME and machine-wide
 /// file, the store installed as the global one, and a log recorder.
 class GuiTest : public testing::Test {
@@ -66,6 +99,10 @@ protected:
     void CloseFrame();
     /// Closes the frame and the store, then starts both again from the files.
     QuorellMainFrame* Restart();
+    /// Sends a command as its menu item, accelerator or tool does.
+    void Command(int id);
+    /// Turns encryption on or off as a click on its switch does.
+    void SetEncrypt(bool on);
 
     MainPanel* Panel() const;
     wxString StatusText() const;

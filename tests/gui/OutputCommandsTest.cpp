@@ -16,11 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/checkbox.h>
-#include <wx/clipbrd.h>
 #include <wx/config.h>
-#include <wx/dataobj.h>
-#include <wx/filedlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -37,76 +33,21 @@
 #include "panel/MainPanelLayout.h"
 #include "settings/SettingsKeys.h"
 
+using guitest::AnswerFileDialog;
+using guitest::ClipboardBitmap;
+using guitest::ClipboardText;
 using guitest::DecodeImage;
+using guitest::FileDialogSeen;
 using guitest::GuiTest;
 using guitest::PrintJob;
 using guitest::PrintJobs;
+using guitest::PutTextOnClipboard;
 using guitest::WaitFor;
 
 namespace {
 
 namespace fs = boost::filesystem;
 namespace keys = SettingsKeys;
-
-/// What the save dialog looked like when it was shown.
-struct SaveDialogSeen {
-    bool shown = false;
-    wxString message, file, wildcard;
-    long style = 0;
-    wxWindow* parent = nullptr;
-};
-
-/// Answers the export's save dialog with `path` and `answer`.
-class ExpectSaveAs : public wxExpectModalBase<wxFileDialog, ExpectSaveAs> {
-public:
-    ExpectSaveAs(const std::string& path, int answer, SaveDialogSeen* seen = nullptr)
-        : m_path(path), m_answer(answer), m_seen(seen) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        if (m_seen != nullptr) {
-            *m_seen = {true,
-                       dialog->GetMessage(),
-                       dialog->GetFilename(),
-                       dialog->GetWildcard(),
-                       dialog->GetWindowStyle(),
-                       dialog->GetParent()};
-        }
-        // GTK's chooser takes the path in asynchronously.
-        dialog->SetPath(m_path);
-        EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
-        return m_answer;
-    }
-
-private:
-    wxString m_path;
-    int m_answer;
-    SaveDialogSeen* m_seen;
-};
-
-wxImage ClipboardBitmap() {
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) {
-        return wxImage();
-    }
-    wxBitmapDataObject data;
-    return wxTheClipboard->GetData(data) ? data.GetBitmap().ConvertToImage() : wxImage();
-}
-
-wxString ClipboardText() {
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
-        return wxString();
-    }
-    wxTextDataObject data;
-    return wxTheClipboard->GetData(data) ? data.GetText() : wxString();
-}
-
-void PutTextOnClipboard(const wxString& text) {
-    wxClipboardLocker locker;
-    ASSERT_TRUE(wxTheClipboard->IsOpened());
-    wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
-}
 
 bool SamePixels(const wxImage& a, const wxImage& b) {
     return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
@@ -171,15 +112,8 @@ protected:
         ASSERT_TRUE(Panel()->IsBarcodeAvailable());
     }
 
-    /// Sends a command as its menu item, accelerator or tool does.
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(m_frame);
-        m_frame->GetEventHandler()->ProcessEvent(event);
-    }
-
-    void Export(const std::string& path, int answer = wxID_OK, SaveDialogSeen* seen = nullptr) {
-        wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), ExpectSaveAs(path, answer, seen));
+    void Export(const std::string& path, int answer = wxID_OK, FileDialogSeen* seen = nullptr) {
+        wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), AnswerFileDialog(path, answer, seen));
         wxTheApp->ProcessIdle();  // the dialog goes at idle time
     }
 
@@ -201,9 +135,7 @@ protected:
 
     void Encrypt() {
         Field(ID_CERTIFICATE_FILE)->SetValue(cryptotest::Fixture("rsa-cert.pem"));
-        wxCheckBox* check = wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
-        check->SetValue(true);
-        guitest::Click(check);
+        SetEncrypt(true);
         ASSERT_FALSE(Envelope().empty());
     }
 
@@ -247,7 +179,7 @@ TEST_F(OutputCommandsTest, CopyPutsTheCaptionedBarcodeOnTheClipboard) {
 
 TEST_F(OutputCommandsTest, ExportAsksWhereAndWritesThePng) {
     ASSERT_NO_FATAL_FAILURE(Open("hunter2", ""));
-    SaveDialogSeen seen;
+    FileDialogSeen seen;
     const std::string png = m_dir.File("password.png");
     Export(png, wxID_OK, &seen);
     ASSERT_TRUE(seen.shown);
@@ -371,9 +303,7 @@ TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {
         Field(ID_CAPTION)->SetValue("Wi-Fi");
         Panel()->GetActivePasswordField()->SetValue(c.password);
         if (c.encrypt) {
-            wxCheckBox* check = wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
-            check->SetValue(true);
-            guitest::Click(check);
+            SetEncrypt(true);
         }
         ASSERT_FALSE(Panel()->IsBarcodeAvailable());
         ASSERT_NO_FATAL_FAILURE(PutTextOnClipboard("untouched"));

@@ -9,7 +9,6 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
-#include <wx/filedlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <boost/filesystem.hpp>
@@ -25,32 +24,14 @@
 #include "settings/PreferencesDialog.h"
 #include "settings/SettingsKeys.h"
 
+using guitest::AnswerFileDialog;
 using guitest::Click;
 using guitest::GuiTest;
-using guitest::WaitFor;
 
 namespace {
 
 namespace fs = boost::filesystem;
 namespace K = SettingsKeys;
-
-class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
-public:
-    explicit AnswerFileDialog(const std::string& path, int answer = wxID_OK)
-        : m_path(path), m_answer(answer) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        // GTK's chooser takes the path in asynchronously.
-        dialog->SetPath(m_path);
-        EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
-        return m_answer;
-    }
-
-private:
-    wxString m_path;
-    int m_answer;
-};
 
 /// Generates a password without putting it on the clipboard.
 class GenerateWithoutCopy
@@ -94,16 +75,6 @@ private:
 
 class SecretsTest : public GuiTest {
 protected:
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(m_frame);
-        m_frame->GetEventHandler()->ProcessEvent(event);
-    }
-    void SetEncrypt(bool on) {
-        auto* check = wxStaticCast(m_frame->FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
-        check->SetValue(on);
-        Click(check);
-    }
     void Export(const std::string& path, int answer = wxID_OK) {
         wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), AnswerFileDialog(path, answer));
         wxTheApp->ProcessIdle();  // the dialog goes at idle time
