@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake pkg-config clang-format
   # libraries
-  libwxgtk3.2-dev libqrencode-dev libpng-dev
+  libwxgtk3.2-dev libqrencode-dev libpng-dev zlib1g-dev
   libmagick++-6.q16-dev libmagickwand-6.q16-dev
   libssl-dev libcrypto++-dev
   libboost-filesystem-dev libboost-random-dev
