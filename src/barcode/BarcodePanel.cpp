@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -21,13 +22,14 @@ bool BarcodePanel::LoadImage(wxInputStream& stream) {
     ClearImage();
     // The workflow hands over a memory stream: its bytes are read in place.
     // Any other stream is gathered into memory first.
-    wxMemoryOutputStream gathered;
+    std::optional<wxMemoryOutputStream> gathered;
     const wxStreamBuffer* buffer = nullptr;
     if (auto* memory = dynamic_cast<wxMemoryInputStream*>(&stream)) {
         buffer = memory->GetInputStreamBuffer();
     } else {
-        gathered.Write(stream);
-        buffer = gathered.GetOutputStreamBuffer();
+        gathered.emplace();
+        gathered->Write(stream);
+        buffer = gathered->GetOutputStreamBuffer();
     }
     const auto* start = static_cast<const unsigned char*>(buffer->GetBufferStart());
     const auto* data = static_cast<const unsigned char*>(buffer->GetBufferPos());

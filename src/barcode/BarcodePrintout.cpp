@@ -55,14 +55,14 @@ int BarcodePrintout::WantedModuleSize() {
 }
 
 std::uint32_t BarcodePrintout::ModulesAcross(const QRCodeEncoder& encoder) {
-    QRCodeEncoder probe(encoder);
-    std::uint32_t modules = 0;
+    std::uint32_t side = 0;
     std::uint32_t unused = 0;
-    if (!probe.SetModuleSize(1) ||
-        !ReadPngSize(probe.GetPngData(), probe.GetPngLength(), &modules, &unused)) {
+    if (encoder.GetModuleSize() < 1 ||
+        !ReadPngSize(encoder.GetPngData(), encoder.GetPngLength(), &side, &unused)) {
         return 0;
     }
-    return modules;
+    // Every module is moduleSize pixels wide, the quiet zone included.
+    return side / static_cast<std::uint32_t>(encoder.GetModuleSize());
 }
 
 bool BarcodePrintout::OnPrintPage(int page) {
@@ -95,14 +95,12 @@ bool BarcodePrintout::OnPrintPage(int page) {
     const unsigned char* png = encoder->GetPngData();
     std::size_t pngLength = encoder->GetPngLength();
     std::optional<QRCodeEncoder> fitted;
-    std::uint32_t side = 0;
-    std::uint32_t unused = 0;
     const std::uint32_t modules = ModulesAcross(*encoder);
-    if (modules > 0 && ReadPngSize(png, pngLength, &side, &unused)) {
+    if (modules > 0) {
         const int moduleSize = FitPrintModuleSize(modules, WantedModuleSize(),
                                                   static_cast<std::uint32_t>(std::min(tw, th)),
                                                   CaptionedImage::MaxImageSide());
-        if (static_cast<std::uint32_t>(moduleSize) != side / modules) {
+        if (moduleSize != encoder->GetModuleSize()) {
             fitted.emplace(*encoder);
             if (fitted->SetModuleSize(moduleSize)) {
                 png = fitted->GetPngData();

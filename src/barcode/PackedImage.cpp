@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "barcode/PngSilentHandlers.h"
+
 namespace {
 
 struct ReadSource {
@@ -20,11 +22,6 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
     std::memcpy(out, src->data + src->offset, n);
     src->offset += n;
 }
-
-void SilentError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void SilentWarning(png_structp, png_const_charp) {}
 
 struct PngReadStructs {
     png_structp png = nullptr;
@@ -85,7 +82,7 @@ bool PackedImage::DecodePng(const unsigned char* data, std::size_t length) {
     }
     PngReadStructs structs;
     structs.png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngSilentError, PngSilentWarning);
     if (structs.png == nullptr) {
         return false;
     }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "barcode/PngSilentHandlers.h"
+
 namespace {
 
 // Inches per metre: pHYs records pixels per metre.
@@ -32,13 +34,6 @@ void PngMemoryWrite(png_structp png, png_bytep data, png_size_t n) {
 }
 
 void PngMemoryFlush(png_structp) {}
-
-// libpng's own handlers print to standard error; a building block stays quiet
-// and reports through its result.
-void PngSilentError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void PngSilentWarning(png_structp, png_const_charp) {}
 
 /// Owns the libpng write and info structures.
 struct PngWriteStructs {

@@ -36,6 +36,7 @@ public:
     const unsigned char* GetPngData() const;
     std::uint32_t GetPngLength() const;
     int GetDpi() const { return m_dpi; }
+    int GetModuleSize() const { return m_moduleSize; }
     /// Gives the binary input; false (outputs untouched) while the input is text.
     bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
 

@@ -66,6 +66,7 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 
     m_maskedPassword = wxStaticCast(FindWindow(ID_MASKED_PASSWORD), wxTextCtrl);
     m_revealedPassword = wxStaticCast(FindWindow(ID_REVEALED_PASSWORD), wxTextCtrl);
+    m_caption = wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl);
     m_revealButton = wxStaticCast(FindWindow(ID_REVEAL_BUTTON), wxButton);
     m_certificateFile = wxStaticCast(FindWindow(ID_CERTIFICATE_FILE), wxTextCtrl);
     m_chooseButton = wxStaticCast(FindWindow(ID_CHOOSE_CERTIFICATE), wxButton);
@@ -293,8 +294,7 @@ void MainPanel::OnEncryptPassword(wxCommandEvent&) {
 }
 
 void MainPanel::OnCaptionText(wxCommandEvent&) {
-    const auto* caption = wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl);
-    if (!caption->IsEmpty() && !m_activePassword->IsEmpty()) {
+    if (!m_caption->IsEmpty() && !m_activePassword->IsEmpty()) {
         DoGenerateQRCode();
     }
 }
@@ -316,7 +316,7 @@ struct DestroyWindow {
 }  // namespace
 
 wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
-    const wxString caption = wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl)->GetValue();
+    const wxString caption = m_caption->GetValue();
     const std::string font = caption.empty() ? std::string() : FindFontFile("inconsolata");
     return BuildCaptionedBarcodeImage(encoder, caption, font,
                                       scaleToPanel ? m_display->GetSize() : wxDefaultSize);
@@ -399,7 +399,7 @@ void MainPanel::PrintBarcode(wxCommandEvent&) {
     // The printer works on its own copy of the print settings: what is chosen
     // in the print dialog does not carry over to the next print.
     wxPrinter printer(&m_printData);
-    BarcodePrintout printout(&print, wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl)->GetValue());
+    BarcodePrintout printout(&print, m_caption->GetValue());
     printer.Print(m_frame, &printout, true);
 }
 

@@ -97,6 +97,7 @@ private:
     wxTextCtrl* m_activePassword = nullptr;
     wxTextCtrl* m_maskedPassword = nullptr;
     wxTextCtrl* m_revealedPassword = nullptr;
+    wxTextCtrl* m_caption = nullptr;
     wxButton* m_revealButton = nullptr;
     BarcodePanel* m_display = nullptr;
     std::unique_ptr<QRCodeEncoder> m_encoder;
