@@ -1,23 +1,27 @@
-#include <cctype>
+#include <optional>
 #include <string>
 
 #include <wx/checkbox.h>
 #include <wx/config.h>
-#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "app/QuorellMainFrame.h"
 #include "barcode/BarcodePanel.h"
+#include "crypto/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "panel/MainPanel.h"
 #include "panel/MainPanelLayout.h"
 #include "settings/SettingsKeys.h"
 
+using cryptotest::Fixture;
+using cryptotest::WitnessDecrypt;
+using cryptotest::WitnessThumbprint;
+using guitest::AnswerFileDialog;
 using guitest::Click;
+using guitest::FileDialogSeen;
 using guitest::GuiTest;
-using guitest::WaitFor;
 using testsupport::Quote;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -27,38 +31,6 @@ namespace {
 const wxColour kRed(255, 0, 0, 255);
 const wxColour kGreen(0, 255, 0, 255);
 const char* const kHeading = "Password will be encrypted. Encryption Certificate Thumbprint:\n";
-
-std::string Fixture(const std::string& name) {
-    return std::string(QUORELL_FIXTURES_DIR) + "/crypto/" + name;
-}
-
-/// Answers the certificate dialog with a path (or cancels it) and records
-/// how the dialog was set up.
-class ExpectCertificateDialog : public wxExpectModalBase<wxFileDialog> {
-public:
-    ExpectCertificateDialog(const std::string& path, int id = wxID_OK) : m_path(path), m_id(id) {}
-
-    mutable wxString message;
-    mutable wxString wildcard;
-    mutable wxWindow* parent = nullptr;
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        message = dialog->GetMessage();
-        wildcard = dialog->GetWildcard();
-        parent = dialog->GetParent();
-        if (m_id == wxID_OK) {
-            dialog->SetPath(m_path);
-            // GTK's chooser takes the path in asynchronously.
-            EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == wxString(m_path); }));
-        }
-        return m_id;
-    }
-
-private:
-    std::string m_path;
-    int m_id;
-};
 
 class EncryptionTest : public GuiTest {
 protected:
@@ -71,34 +43,16 @@ protected:
     }
     wxTextCtrl* Password() { return Panel()->GetActivePasswordField(); }
 
-    void SetSwitch(bool on) {
-        Switch()->SetValue(on);
-        Click(Switch());
-    }
-
     /// Chooses the file through the certificate dialog.
     void Choose(const std::string& path) {
-        ExpectCertificateDialog expect(path);
-        wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)), expect);
-        EXPECT_EQ(expect.message, "Choose a device's encryption certificate");
-        EXPECT_EQ(expect.wildcard,
+        FileDialogSeen seen;
+        wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)),
+                      AnswerFileDialog(path, wxID_OK, &seen));
+        EXPECT_EQ(seen.message, "Choose a device's encryption certificate");
+        EXPECT_EQ(seen.wildcard,
                   "Certificate Files (*.cer;*.crt;*.der;*.pem)|*.cer;*.crt;*.der;*.pem|"
                   "All Files (*.*)|*.*");
-        EXPECT_EQ(expect.parent, m_frame);
-    }
-
-    /// The thumbprint as another tool prints it, in the label's two lines.
-    std::string Thumbprint(const std::string& certificate, const char* form) {
-        const auto r = testsupport::Run("openssl x509 -noout -fingerprint -sha1 -inform " +
-                                        std::string(form) + " -in " + Quote(certificate));
-        std::string hex;
-        for (char c : r.out.substr(r.out.find('=') + 1)) {
-            if (std::isxdigit(static_cast<unsigned char>(c))) {
-                hex += c;
-            }
-        }
-        EXPECT_EQ(hex.size(), 40u) << r.out;
-        return hex.substr(0, 20) + "\n" + hex.substr(20);
+        EXPECT_EQ(seen.parent, m_frame);
     }
 
     /// Scans the display and opens the envelope with the device's key.
@@ -107,12 +61,9 @@ protected:
         if (scanned != nullptr) {
             *scanned = envelope;
         }
-        const std::string file = m_dir.File("scanned.der");
-        WriteFile(file, envelope);
-        const auto r = testsupport::Run("openssl cms -decrypt -inform DER -binary -in " +
-                                        Quote(file) + " -inkey " + Quote(key));
-        EXPECT_EQ(r.exitCode, 0);
-        return r.out;
+        const std::optional<std::string> content = WitnessDecrypt(envelope, key);
+        EXPECT_TRUE(content.has_value());
+        return content.value_or(std::string());
     }
 
     wxString SealedSummary(int characters, size_t bytes) {
@@ -125,7 +76,6 @@ struct CertificateForm {
     const char* name;
     const char* fixture;
     const char* savedAs;
-    const char* form;  // for openssl x509 -inform
 };
 
 class SealedBarcode : public EncryptionTest, public testing::WithParamInterface<CertificateForm> {};
@@ -146,9 +96,9 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
     EXPECT_EQ(Label()->GetLabel(), "Password WILL NOT be encrypted.");
     EXPECT_EQ(DecodeDisplay(), "p4ss");
 
-    SetSwitch(true);
+    SetEncrypt(true);
     EXPECT_TRUE(wxConfigBase::Get()->ReadBool(SettingsKeys::kPasswordEncrypted, false));
-    EXPECT_EQ(Label()->GetLabel(), kHeading + Thumbprint(certificate, c.form));
+    EXPECT_EQ(Label()->GetLabel(), kHeading + WitnessThumbprint(certificate));
     EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
     EXPECT_TRUE(Label()->HasFlag(wxALIGN_CENTRE_HORIZONTAL));
     std::string first;
@@ -166,7 +116,7 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
     EXPECT_EQ(StatusText(), SealedSummary(5, second.size()));
 
     // Unticking gives back the label as it was created, and the plain barcode.
-    SetSwitch(false);
+    SetEncrypt(false);
     EXPECT_EQ(Label()->GetLabel(), "Password WILL NOT be encrypted.");
     EXPECT_EQ(Label()->GetBackgroundColour(), initialBackground);
     EXPECT_EQ(DecodeDisplay(), "p4ss\xC3\xA9");
@@ -176,10 +126,10 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SealedBarcode,
-    testing::Values(CertificateForm{"Pem", "rsa-cert.pem", "device.pem", "PEM"},
-                    CertificateForm{"Der", "rsa-cert.der", "device.der", "DER"},
-                    CertificateForm{"DerNamedPem", "rsa-cert.der", "device.pem", "DER"},
-                    CertificateForm{"PemNamedCer", "rsa-cert.pem", "device.cer", "PEM"}),
+    testing::Values(CertificateForm{"Pem", "rsa-cert.pem", "device.pem"},
+                    CertificateForm{"Der", "rsa-cert.der", "device.der"},
+                    CertificateForm{"DerNamedPem", "rsa-cert.der", "device.pem"},
+                    CertificateForm{"PemNamedCer", "rsa-cert.pem", "device.cer"}),
     [](const testing::TestParamInfo<CertificateForm>& info) { return info.param.name; });
 
 TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
@@ -187,12 +137,12 @@ TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
     WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
     OpenFrame();
     Choose(certificate);
-    SetSwitch(true);
+    SetEncrypt(true);
 
     Restart();
     EXPECT_TRUE(Switch()->GetValue());
     EXPECT_EQ(CertificateField()->GetValue(), certificate);
-    EXPECT_EQ(Label()->GetLabel(), kHeading + Thumbprint(certificate, "PEM"));
+    EXPECT_EQ(Label()->GetLabel(), kHeading + WitnessThumbprint(certificate));
     EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
     // Three centred lines: the label grew to hold them.
     EXPECT_GE(Label()->GetSize().y, 3 * Label()->GetCharHeight());
@@ -211,7 +161,7 @@ TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
     OpenFrame();
     Password()->SetValue("plain");
     const wxString summary = StatusText();
-    SetSwitch(true);
+    SetEncrypt(true);
     EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
     EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
@@ -238,7 +188,7 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
                                                 : std::string("\x30\x82\x01garbage\n-----BEGIN"));
     OpenFrame();
     Password()->SetValue("topsecret");
-    SetSwitch(true);
+    SetEncrypt(true);
     const wxString summary = StatusText();
     Choose(certificate);
 
@@ -279,12 +229,12 @@ TEST_F(EncryptionTest, CancellingTheDialogChangesNothing) {
     WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
     OpenFrame();
     Choose(certificate);
-    SetSwitch(true);
+    SetEncrypt(true);
     Password()->SetValue("kept");
     const wxString label = Label()->GetLabel();
 
-    ExpectCertificateDialog cancel(m_dir.File("other.pem"), wxID_CANCEL);
-    wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)), cancel);
+    wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)),
+                  AnswerFileDialog(m_dir.File("other.pem"), wxID_CANCEL));
     EXPECT_EQ(CertificateField()->GetValue(), certificate);
     EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
     EXPECT_EQ(Label()->GetLabel(), label);
@@ -304,14 +254,14 @@ TEST_F(EncryptionTest, ReplacedCertificateFileTakesEffectOnTheNextTick) {
         0);
     OpenFrame();
     Choose(certificate);
-    SetSwitch(true);
+    SetEncrypt(true);
     Password()->SetValue("rotate");
     EXPECT_EQ(OpenScannedEnvelope(Fixture("rsa-key.pem")), "rotate");
 
     WriteFile(certificate, ReadFile(otherCertificate));
-    SetSwitch(false);
-    SetSwitch(true);
-    EXPECT_EQ(Label()->GetLabel(), kHeading + Thumbprint(otherCertificate, "PEM"));
+    SetEncrypt(false);
+    SetEncrypt(true);
+    EXPECT_EQ(Label()->GetLabel(), kHeading + WitnessThumbprint(otherCertificate));
     EXPECT_EQ(OpenScannedEnvelope(otherKey), "rotate");
 }
 

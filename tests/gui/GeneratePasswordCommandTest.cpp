@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -27,38 +26,12 @@
 #include "settings/PreferencesDialog.h"
 #include "settings/PreferencesDialogLayout.h"
 #include "settings/SettingsKeys.h"
-
-/// Stands in for the user in the password generation dialog: `act` runs on
-/// the dialog instead of showing it and returns what ShowModal returns.
-template <>
-class wxExpectModal<PasswordGenerationDialog> : public wxExpectModalBase<PasswordGenerationDialog> {
-public:
-    explicit wxExpectModal(std::function<int(PasswordGenerationDialog*)> act)
-        : m_act(std::move(act)) {}
-
-protected:
-    int OnInvoked(PasswordGenerationDialog* dialog) const override { return m_act(dialog); }
-
-private:
-    std::function<int(PasswordGenerationDialog*)> m_act;
-};
-
-/// The same for the preferences dialog.
-template <>
-class wxExpectModal<PreferencesDialog> : public wxExpectModalBase<PreferencesDialog> {
-public:
-    explicit wxExpectModal(std::function<int(PreferencesDialog*)> act) : m_act(std::move(act)) {}
-
-protected:
-    int OnInvoked(PreferencesDialog* dialog) const override { return m_act(dialog); }
-
-private:
-    std::function<int(PreferencesDialog*)> m_act;
-};
+#include "support/ExpectDialog.h"
 
 namespace {
 
 using namespace guitest;
+using testsupport::ExpectDialog;
 namespace K = SettingsKeys;
 
 const std::string kFullPool =
@@ -69,8 +42,8 @@ const char kFailure[] =
 
 /// Types `length` into the dialog, sets the clipboard box and presses
 /// "Generate Password" as the user would.
-wxExpectModal<PasswordGenerationDialog> Generate(int length, bool copy) {
-    return wxExpectModal<PasswordGenerationDialog>([length, copy](PasswordGenerationDialog* d) {
+ExpectDialog<PasswordGenerationDialog> Generate(int length, bool copy) {
+    return ExpectDialog<PasswordGenerationDialog>([length, copy](PasswordGenerationDialog* d) {
         EXPECT_EQ(d->GetTitle(), "Strong Password Generator");
         wxStaticCast(d->FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl)
             ->SetValue(wxString::Format("%d", length));
@@ -84,8 +57,8 @@ wxExpectModal<PasswordGenerationDialog> Generate(int length, bool copy) {
     });
 }
 
-wxExpectModal<PasswordGenerationDialog> CancelGeneration() {
-    return wxExpectModal<PasswordGenerationDialog>([](PasswordGenerationDialog* d) {
+ExpectDialog<PasswordGenerationDialog> CancelGeneration() {
+    return ExpectDialog<PasswordGenerationDialog>([](PasswordGenerationDialog* d) {
         wxStaticCast(d->FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl)->SetValue("100");
         Click(d->FindWindow(wxID_CANCEL));
         return wxID_CANCEL;
@@ -102,22 +75,6 @@ protected:
     }
 };
 
-std::string ClipboardText() {
-    wxClipboardLocker lock;
-    if (!wxTheClipboard->IsOpened() || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
-        return "<no text>";
-    }
-    wxTextDataObject text;
-    wxTheClipboard->GetData(text);
-    return text.GetText().utf8_string();
-}
-
-void PutOnClipboard(const wxString& text) {
-    wxClipboardLocker lock;
-    ASSERT_TRUE(wxTheClipboard->IsOpened());
-    wxTheClipboard->SetData(new wxTextDataObject(text));  // the clipboard owns it
-}
-
 bool AllIn(const std::string& text, const std::string& pool) {
     return std::all_of(text.begin(), text.end(),
                        [&](char c) { return pool.find(c) != std::string::npos; });
@@ -132,14 +89,14 @@ protected:
 
 TEST_F(GeneratePasswordCommandTest, FillsTheFieldDrawsItsBarcodeAndCopiesIt) {
     OpenFrame();
-    PutOnClipboard("before");
+    PutTextOnClipboard("before");
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(64, true));
 
     const std::string password = Field();
     EXPECT_EQ(password.size(), 64u);
     EXPECT_TRUE(AllIn(password, kFullPool)) << "outside the pool";
     EXPECT_EQ(DecodeDisplay(), password);
-    EXPECT_EQ(ClipboardText(), password);
+    EXPECT_EQ(ClipboardText().utf8_string(), password);
     EXPECT_EQ(StatusText(), "Unencrypted Password: 64 characters");
     // The dialog kept the choices for next time.
     EXPECT_EQ(wxConfigBase::Get()->ReadLong(K::kPasswordLength, -1), 64);
@@ -151,22 +108,22 @@ TEST_F(GeneratePasswordCommandTest, FillsTheFieldDrawsItsBarcodeAndCopiesIt) {
 
 TEST_F(GeneratePasswordCommandTest, LeavesTheClipboardAloneWhenNotAsked) {
     OpenFrame();
-    PutOnClipboard("before");
+    PutTextOnClipboard("before");
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(20, false));
     EXPECT_EQ(Field().size(), 20u);
     EXPECT_EQ(DecodeDisplay(), Field());
-    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_EQ(ClipboardText().utf8_string(), "before");
     EXPECT_FALSE(wxConfigBase::Get()->ReadBool(K::kCopyToClipboard, true));
 }
 
 TEST_F(GeneratePasswordCommandTest, CancelChangesNothing) {
     OpenFrame();
     Panel()->GetActivePasswordField()->SetValue("kept");
-    PutOnClipboard("before");
+    PutTextOnClipboard("before");
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), CancelGeneration());
     EXPECT_EQ(Field(), "kept");
     EXPECT_EQ(DecodeDisplay(), "kept");
-    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_EQ(ClipboardText().utf8_string(), "before");
     EXPECT_FALSE(wxConfigBase::Get()->HasEntry(K::kPasswordLength));
 }
 
@@ -231,7 +188,7 @@ TEST_F(GeneratePasswordCommandTest, PreferencesTakeEffectOnTheNextRunOnly) {
     m_frame->GetStatusBar()->SetStatusText("marker", 0);
 
     wxTEST_DIALOG(
-        Command(wxID_PREFERENCES), wxExpectModal<PreferencesDialog>([](PreferencesDialog* d) {
+        Command(wxID_PREFERENCES), ExpectDialog<PreferencesDialog>([](PreferencesDialog* d) {
             EXPECT_EQ(d->GetTitle(), "Quorell Preferences");
             for (int id : {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_PUNCTUATION}) {
                 auto* box = wxStaticCast(d->FindWindow(id), wxCheckBox);
@@ -255,7 +212,7 @@ TEST_F(GeneratePasswordCommandTest, PreferencesTakeEffectOnTheNextRunOnly) {
 TEST_F(GeneratePasswordCommandTest, PreferencesCancelWritesNothing) {
     OpenFrame();
     wxTEST_DIALOG(Command(wxID_PREFERENCES),
-                  wxExpectModal<PreferencesDialog>([](PreferencesDialog* d) {
+                  ExpectDialog<PreferencesDialog>([](PreferencesDialog* d) {
                       auto* slider = wxStaticCast(d->FindWindow(ID_PRINT_SIZE_SLIDER), wxSlider);
                       slider->SetValue(50);
                       Click(d->FindWindow(wxID_CANCEL));
@@ -289,13 +246,13 @@ TEST_P(EmptyPool, ReportsAndEmptiesTheFieldWithoutABarcode) {
     store->Write(K::kCharactersExcludedFromPasswordGeneration, c.excluded);
     OpenFrame();
     Panel()->GetActivePasswordField()->SetValue("previous password");
-    PutOnClipboard("before");
+    PutTextOnClipboard("before");
 
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(64, true), ExpectFailureMessage());
     EXPECT_EQ(Field(), "");
     EXPECT_FALSE(Panel()->IsBarcodeAvailable());
     EXPECT_EQ(DecodeDisplay(), "");
-    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_EQ(ClipboardText().utf8_string(), "before");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyPool,
@@ -317,7 +274,7 @@ TEST_F(GeneratePasswordCommandTest, CtrlGOpensTheDialogAlsoWithAnEmptyField) {
         keyboard.Char('G', wxMOD_CONTROL);
         EXPECT_TRUE(WaitFor([&opened] { return opened; }));
     };
-    wxTEST_DIALOG(pressCtrlG(), wxExpectModal<PasswordGenerationDialog>([&opened](auto* d) {
+    wxTEST_DIALOG(pressCtrlG(), ExpectDialog<PasswordGenerationDialog>([&opened](auto* d) {
                       opened = true;
                       Click(d->FindWindow(wxID_CANCEL));
                       return wxID_CANCEL;
@@ -327,12 +284,12 @@ TEST_F(GeneratePasswordCommandTest, CtrlGOpensTheDialogAlsoWithAnEmptyField) {
 
 TEST_F(GeneratePasswordCommandTest, ToolRunsTheSameCommand) {
     OpenFrame();
-    PutOnClipboard("before");
+    PutTextOnClipboard("before");
     wxCommandEvent tool(wxEVT_TOOL, ID_GENERATE_PASSWORD);
     tool.SetEventObject(m_frame->GetToolBar());
     wxTEST_DIALOG(m_frame->GetToolBar()->ProcessWindowEvent(tool), Generate(12, true));
     EXPECT_EQ(Field().size(), 12u);
-    EXPECT_EQ(ClipboardText(), Field());
+    EXPECT_EQ(ClipboardText().utf8_string(), Field());
 }
 
 }  // namespace

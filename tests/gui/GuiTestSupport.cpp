@@ -128,9 +128,13 @@ int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {
                    dialog->GetWindowStyle(),
                    dialog->GetParent()};
     }
-    // GTK's chooser takes the path in asynchronously.
-    dialog->SetPath(m_path);
-    EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
+    // A cancelled chooser is given no path: GTK's open chooser would not
+    // take one that does not exist.
+    if (m_answer == wxID_OK) {
+        // GTK's chooser takes the path in asynchronously.
+        dialog->SetPath(m_path);
+        EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == m_path; }));
+    }
     return m_answer;
 }
 
