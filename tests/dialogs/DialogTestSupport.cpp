@@ -1,51 +1,31 @@
 #include "DialogTestSupport.h"
 
+#include "support/ToolkitEnvironment.h"
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/fileconf.h>
-#include <wx/init.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
-#include <wx/utils.h>
 
 namespace dialogtest {
 
 namespace {
 
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_str().data(), line)
-        << "toolkit assertion '" << cond << "' in " << func << ": " << msg;
-}
-
-/// Starts the toolkit once for the whole test program, on the display that
-/// the test command provides.
-class ToolkitEnvironment : public ::testing::Environment {
+/// The shared start-up; the dialogs' tests never fall back on a store in
+/// the user's home folder.
+class DialogToolkit : public testsupport::ToolkitEnvironment {
 public:
-    void SetUp() override {
-        // No accessibility bus on a virtual display; its bridge would only
-        // leave its connection behind for the leak checker.
-        wxSetEnv("NO_AT_BRIDGE", "1");
-        wxApp::SetInstance(new wxApp);  // owned and deleted by the toolkit
-        static int argc = 1;
-        static char name[] = "dialog_tests";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "cannot open the display";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        wxSetAssertHandler(FailOnAssert);
-        // Never fall back on a store in the user's home folder.
-        wxConfigBase::DontCreateOnDemand();
-    }
+    DialogToolkit() : ToolkitEnvironment("dialog_tests") {}
 
-    void TearDown() override {
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
+protected:
+    void Started() override { wxConfigBase::DontCreateOnDemand(); }
+    void Stopping() override { wxTheApp->OnExit(); }
 };
 
 const ::testing::Environment* const kToolkit =
-    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+    ::testing::AddGlobalTestEnvironment(new DialogToolkit);
 
 void Send(wxWindow* control, wxCommandEvent& event) {
     event.SetEventObject(control);
