@@ -1,7 +1,6 @@
 #include "gui/GuiTestSupport.h"
 
 #include <chrono>
-#include <cstdlib>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -139,10 +138,7 @@ int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {
 }
 
 void GuiTest::SetUp() {
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    m_hadConfigHome = home != nullptr;
-    m_savedConfigHome = home != nullptr ? home : "";
-    setenv("XDG_CONFIG_HOME", m_dir.File("config").c_str(), 1);
+    m_configHome.emplace("XDG_CONFIG_HOME", m_dir.File("config").c_str());
 
     m_log = new LogRecorder;
     delete wxLog::SetActiveTarget(m_log);
@@ -154,11 +150,7 @@ void GuiTest::TearDown() {
     delete wxConfigBase::Set(nullptr);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     m_log = nullptr;
-    if (m_hadConfigHome) {
-        setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    m_configHome.reset();
 }
 
 std::string GuiTest::UserFile() const {

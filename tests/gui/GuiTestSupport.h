@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,7 @@ protected:
     LogRecorder* m_log = nullptr;  // owned by wxLog while installed
 
 private:
-    std::string m_savedConfigHome;
-    bool m_hadConfigHome = false;
+    std::optional<testsupport::ScopedEnv> m_configHome;
     int m_shots = 0;
 };
 

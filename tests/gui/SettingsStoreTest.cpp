@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,37 +13,11 @@
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-/// Sets an environment variable for one scope, restoring it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        m_old = old != nullptr ? old : "";
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_had) {
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        } else {
-            unsetenv(m_name.c_str());
-        }
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -69,6 +70,25 @@ std::string DecodeBarcode(const std::string& imagePath) {
     const CommandResult r = Run("zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary " +
                                 Quote(imagePath) + " 2>/dev/null");
     return r.exitCode == 0 ? r.out : std::string();
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    m_old = old != nullptr ? old : "";
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_had) {
+        setenv(m_name.c_str(), m_old.c_str(), 1);
+    } else {
+        unsetenv(m_name.c_str());
+    }
 }
 
 bool HaveProgram(const std::string& name) {

@@ -41,6 +41,21 @@ void WriteFile(const std::string& path, const std::string& bytes);
 /// Reads a barcode image back with zbarimg, byte for byte; empty on failure.
 std::string DecodeBarcode(const std::string& imagePath);
 
+/// Sets an environment variable (or unsets it, for nullptr) for one scope,
+/// restoring it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
 /// True when a program is on PATH.
 bool HaveProgram(const std::string& name);
 
