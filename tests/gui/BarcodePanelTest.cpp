@@ -60,19 +60,9 @@ protected:
 
     /// Bounding box of the pixels that are not the background.
     static wxRect Painted(const wxImage& image) {
-        int x0 = image.GetWidth(), y0 = image.GetHeight(), x1 = -1, y1 = -1;
-        for (int y = 0; y < image.GetHeight(); ++y) {
-            for (int x = 0; x < image.GetWidth(); ++x) {
-                if (image.GetRed(x, y) != kBackground.Red() ||
-                    image.GetGreen(x, y) != kBackground.Green()) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
-            }
-        }
-        return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        return guitest::BoundingBox(image, [](unsigned char r, unsigned char g, unsigned char) {
+            return r != kBackground.Red() || g != kBackground.Green();
+        });
     }
 
     wxFrame* m_frame = nullptr;

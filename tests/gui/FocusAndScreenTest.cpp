@@ -13,6 +13,7 @@
 #include "panel/MainPanel.h"
 #include "panel/MainPanelLayout.h"
 
+using guitest::BoundingBox;
 using guitest::Click;
 using guitest::GrabScreen;
 using guitest::GuiTest;
@@ -52,19 +53,9 @@ protected:
     }
 
     static wxRect BlackAndWhite(const wxImage& image) {
-        int x0 = image.GetWidth(), y0 = image.GetHeight(), x1 = -1, y1 = -1;
-        for (int y = 0; y < image.GetHeight(); ++y) {
-            for (int x = 0; x < image.GetWidth(); ++x) {
-                const int r = image.GetRed(x, y);
-                if ((r == 0 || r == 255) && image.GetGreen(x, y) == r && image.GetBlue(x, y) == r) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
-            }
-        }
-        return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        return BoundingBox(image, [](unsigned char r, unsigned char g, unsigned char b) {
+            return (r == 0 || r == 255) && g == r && b == r;
+        });
     }
 };
 

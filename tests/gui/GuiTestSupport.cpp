@@ -1,5 +1,6 @@
 #include "gui/GuiTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/app.h>
@@ -92,6 +93,22 @@ void Click(wxWindow* control) {
         event.SetInt(static_cast<wxCheckBox*>(control)->GetValue() ? 1 : 0);
     }
     control->GetEventHandler()->ProcessEvent(event);
+}
+
+wxRect BoundingBox(const wxImage& image,
+                   const std::function<bool(unsigned char, unsigned char, unsigned char)>& counts) {
+    int x0 = image.GetWidth(), y0 = image.GetHeight(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (counts(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y))) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
 wxImage ClipboardBitmap() {

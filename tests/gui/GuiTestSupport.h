@@ -58,6 +58,11 @@ void Click(wxWindow* control);
 
 /// The picture on the clipboard; not OK when there is none.
 wxImage ClipboardBitmap();
+
+/// Bounding box of the pixels for which `counts(r, g, b)` holds; empty when
+/// there are none.
+wxRect BoundingBox(const wxImage& image,
+                   const std::function<bool(unsigned char, unsigned char, unsigned char)>& counts);
 /// The text on the clipboard; empty when there is none.
 wxString ClipboardText();
 void PutTextOnClipboard(const wxString& text);
