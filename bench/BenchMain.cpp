@@ -12,7 +12,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
-#include "crypto/OpenSSLInitializer.h"
+#include "core/crypto/OpenSSLInitializer.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <wx/frame.h>
 #include <wx/mstream.h>
 
-#include "barcode/BarcodePanel.h"
-#include "barcode/QRCodeEncoder.h"
-#include "crypto/OpenSSLX509.h"
-#include "crypto/SealContent.h"
+#include "gui/display/BarcodePanel.h"
+#include "core/barcode/QRCodeEncoder.h"
+#include "core/crypto/OpenSSLX509.h"
+#include "core/crypto/SealContent.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
-#include "barcode/BarcodePrintout.h"
-#include "barcode/QRCodeEncoder.h"
+#include "gui/output/BarcodePrintout.h"
+#include "core/barcode/QRCodeEncoder.h"
 
 namespace {
 

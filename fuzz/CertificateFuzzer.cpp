@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "crypto/OpenSSLException.h"
-#include "crypto/OpenSSLInitializer.h"
-#include "crypto/OpenSSLX509.h"
-#include "crypto/SealContent.h"
+#include "core/crypto/OpenSSLException.h"
+#include "core/crypto/OpenSSLInitializer.h"
+#include "core/crypto/OpenSSLX509.h"
+#include "core/crypto/SealContent.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

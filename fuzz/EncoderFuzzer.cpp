@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "barcode/PackedImage.h"
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/PackedImage.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cryptopp/cryptlib.h>
 
 #include "fuzz/FuzzCheck.h"
-#include "passgen/PasswordGenerator.h"
+#include "core/passgen/PasswordGenerator.h"
 
 namespace {
 

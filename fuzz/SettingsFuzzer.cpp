@@ -16,10 +16,10 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "barcode/PrintSettingRanges.h"
+#include "core/settings/PrintSettingRanges.h"
 #include "fuzz/FuzzCheck.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsKeys.h"
+#include "gui/store/SettingsStore.h"
 
 namespace {
 

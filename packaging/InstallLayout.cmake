@@ -24,5 +24,5 @@ file(RELATIVE_PATH QUORELL_CATALOGS_FROM_PROGRAMDIR
   /prefix/${QUORELL_INSTALL_PROGRAMDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
 
 # The maker's web site is defined once, for the program.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/app/MakerInfo.h website_line REGEX "kMakerWebSite =")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/gui/app/MakerInfo.h website_line REGEX "kMakerWebSite =")
 string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" QUORELL_WEBSITE "${website_line}")

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
-#include "settings/SettingsKeys.h"
-#include "util/AtomicFile.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/util/AtomicFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/CliExtras.h"
-#include "util/ExecutableDirectory.h"
+#include "core/util/ExecutableDirectory.h"
 
 int RunInExtrasModule(int argc, char** argv) {
     // Only the module beside the executable is taken, never one found

@@ -12,15 +12,15 @@
 
 #include <Magick++.h>
 
-#include "barcode/CaptionedImage.h"
-#include "barcode/FindFontFile.h"
+#include "core/output/CaptionedImage.h"
+#include "core/output/FindFontFile.h"
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
-#include "crypto/OpenSSLException.h"
-#include "crypto/OpenSSLInitializer.h"
-#include "crypto/OpenSSLX509.h"
-#include "crypto/SealContent.h"
-#include "passgen/PasswordGenerator.h"
+#include "core/crypto/OpenSSLException.h"
+#include "core/crypto/OpenSSLInitializer.h"
+#include "core/crypto/OpenSSLX509.h"
+#include "core/crypto/SealContent.h"
+#include "core/passgen/PasswordGenerator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "barcode/BarcodePrintout.h"
+#include "gui/output/BarcodePrintout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include "LogRecorder.h"
 #include "WxPixels.h"
-#include "barcode/CaptionedImage.h"
-#include "barcode/PrintSourceSize.h"
-#include "settings/SettingsKeys.h"
+#include "core/output/CaptionedImage.h"
+#include "core/output/PrintSourceSize.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 

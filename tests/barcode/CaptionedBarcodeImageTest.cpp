@@ -1,4 +1,4 @@
-#include "barcode/CaptionedBarcodeImage.h"
+#include "gui/output/CaptionedBarcodeImage.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 
 #include "LogRecorder.h"
 #include "WxPixels.h"
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "barcode/CaptionedImage.h"
+#include "core/output/CaptionedImage.h"
 
 // Before Magick++, whose headers would otherwise declare assert() inside
 // their own namespace.
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "GrayPixels.h"
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "barcode/CmsDump.h"
+#include "core/output/CmsDump.h"
 
 #include <sys/stat.h>
 

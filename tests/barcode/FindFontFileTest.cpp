@@ -1,4 +1,4 @@
-#include "barcode/FindFontFile.h"
+#include "core/output/FindFontFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "barcode/PackedImage.h"
+#include "core/barcode/PackedImage.h"
 
 #include <png.h>
 
 #include <gtest/gtest.h>
 
 #include "PngInspect.h"
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "barcode/PngFile.h"
+#include "gui/output/PngFile.h"
 
 #include <wx/mstream.h>
 
@@ -6,7 +6,7 @@
 
 #include "GrayPixels.h"
 #include "WxPixels.h"
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "support/TestSupport.h"
 
 namespace {

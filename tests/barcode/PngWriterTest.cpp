@@ -1,4 +1,4 @@
-#include "barcode/PngWriter.h"
+#include "core/barcode/PngWriter.h"
 
 #include <random>
 #include <tuple>

@@ -1,8 +1,8 @@
-#include "barcode/PrintSourceSize.h"
+#include "core/output/PrintSourceSize.h"
 
 #include <gtest/gtest.h>
 
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "barcode/QRCodeEncoder.h"
+#include "core/barcode/QRCodeEncoder.h"
 
 #include <gtest/gtest.h>
 

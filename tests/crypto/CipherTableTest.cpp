@@ -1,4 +1,4 @@
-#include "crypto/CipherTable.h"
+#include "core/crypto/CipherTable.h"
 
 #include <gtest/gtest.h>
 #include <openssl/objects.h>

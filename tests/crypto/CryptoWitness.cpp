@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/OpenSSLInitializer.h"
+#include "core/crypto/OpenSSLInitializer.h"
 #include "support/TestSupport.h"
 
 namespace cryptotest {

@@ -1,4 +1,4 @@
-#include "crypto/OpenSSLASN1Object.h"
+#include "core/crypto/OpenSSLASN1Object.h"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CryptoWitness.h"
-#include "crypto/OpenSSLException.h"
-#include "crypto/OpenSSLFileBIO.h"
-#include "crypto/OpenSSLMemBIO.h"
+#include "core/crypto/OpenSSLException.h"
+#include "core/crypto/OpenSSLFileBIO.h"
+#include "core/crypto/OpenSSLMemBIO.h"
 #include "support/TestSupport.h"
 
 namespace {

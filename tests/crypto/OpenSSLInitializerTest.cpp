@@ -1,4 +1,4 @@
-#include "crypto/OpenSSLInitializer.h"
+#include "core/crypto/OpenSSLInitializer.h"
 
 #include <gtest/gtest.h>
 #include <openssl/cms.h>

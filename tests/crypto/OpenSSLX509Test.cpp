@@ -1,4 +1,4 @@
-#include "crypto/OpenSSLX509.h"
+#include "core/crypto/OpenSSLX509.h"
 
 #include <cctype>
 #include <functional>

@@ -1,15 +1,15 @@
-#include "crypto/SealContent.h"
+#include "core/crypto/SealContent.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "CryptoWitness.h"
-#include "crypto/CipherTable.h"
-#include "crypto/OpenSSLCMS.h"
-#include "crypto/OpenSSLException.h"
-#include "crypto/OpenSSLMemBIO.h"
-#include "crypto/OpenSSLX509.h"
+#include "core/crypto/CipherTable.h"
+#include "core/crypto/OpenSSLCMS.h"
+#include "core/crypto/OpenSSLException.h"
+#include "core/crypto/OpenSSLMemBIO.h"
+#include "core/crypto/OpenSSLX509.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
-#include "barcode/BarcodePanel.h"
-#include "barcode/QRCodeEncoder.h"
+#include "gui/display/BarcodePanel.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "gui/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -7,13 +7,13 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "app/QuorellMainFrame.h"
-#include "barcode/BarcodePanel.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
 #include "crypto/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
-#include "panel/MainPanel.h"
-#include "panel/MainPanelLayout.h"
-#include "settings/SettingsKeys.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "core/settings/SettingsKeys.h"
 
 using cryptotest::Fixture;
 using cryptotest::WitnessDecrypt;

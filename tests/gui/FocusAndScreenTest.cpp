@@ -7,11 +7,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/QuorellMainFrame.h"
-#include "barcode/BarcodePanel.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
 #include "gui/GuiTestSupport.h"
-#include "panel/MainPanel.h"
-#include "panel/MainPanelLayout.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
 
 using guitest::BoundingBox;
 using guitest::Click;

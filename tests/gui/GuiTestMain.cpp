@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/OpenSSLInitializer.h"
+#include "core/crypto/OpenSSLInitializer.h"
 #include "gui/SimulatedPrinting.h"
 #include "support/ToolkitEnvironment.h"
 

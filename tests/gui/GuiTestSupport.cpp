@@ -11,11 +11,11 @@
 #include <wx/dcmemory.h>
 #include <wx/statusbr.h>
 
-#include "app/QuorellMainFrame.h"
-#include "barcode/BarcodePanel.h"
-#include "panel/MainPanel.h"
-#include "panel/MainPanelLayout.h"
-#include "settings/SettingsStore.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "gui/store/SettingsStore.h"
 
 namespace guitest {
 

@@ -22,16 +22,16 @@
 #include <wx/uiaction.h>
 #include <boost/filesystem.hpp>
 
-#include "app/QuorellMainFrame.h"
-#include "barcode/BarcodePanel.h"
-#include "barcode/QRCodeEncoder.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "barcode/WxPixels.h"
 #include "crypto/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
-#include "panel/MainPanel.h"
-#include "panel/MainPanelLayout.h"
-#include "settings/SettingsKeys.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "core/settings/SettingsKeys.h"
 
 using guitest::AnswerFileDialog;
 using guitest::ClipboardBitmap;

@@ -4,12 +4,12 @@
 #include <wx/config.h>
 #include <wx/textctrl.h>
 
-#include "app/QuorellMainFrame.h"
-#include "barcode/BarcodePanel.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
 #include "gui/GuiTestSupport.h"
-#include "panel/MainPanel.h"
-#include "panel/MainPanelLayout.h"
-#include "settings/SettingsKeys.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "core/settings/SettingsKeys.h"
 
 using guitest::Click;
 using guitest::GuiTest;

@@ -13,16 +13,16 @@
 #include <wx/textctrl.h>
 #include <boost/filesystem.hpp>
 
-#include "app/QuorellMainFrame.h"
+#include "gui/app/QuorellMainFrame.h"
 #include "crypto/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
-#include "panel/MainPanel.h"
-#include "panel/MainPanelLayout.h"
-#include "passgen/PasswordGenerationDialog.h"
-#include "passgen/PasswordGenerationDialogLayout.h"
-#include "settings/PreferencesDialog.h"
-#include "settings/SettingsKeys.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "gui/dialogs/PasswordGenerationDialog.h"
+#include "gui/dialogs/PasswordGenerationDialogLayout.h"
+#include "gui/dialogs/PreferencesDialog.h"
+#include "core/settings/SettingsKeys.h"
 
 using guitest::AnswerFileDialog;
 using guitest::Click;

@@ -8,8 +8,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsKeys.h"
+#include "gui/store/SettingsStore.h"
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;

@@ -1,4 +1,4 @@
-#include "passgen/PasswordGenerator.h"
+#include "core/passgen/PasswordGenerator.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "passgen/RandomWordEngine.h"
+#include "core/passgen/RandomWordEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <wx/init.h>
 #include <wx/translation.h>
 
-#include "app/Translations.h"
+#include "gui/app/Translations.h"
 
 namespace {
 

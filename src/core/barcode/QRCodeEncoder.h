@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/barcode/PngCompression.h"
+
+/// Error-correction level of the symbol, mapped one to one onto libqrencode's.
+enum EccLevel { ECC_L = 0, ECC_M = 1, ECC_Q = 2, ECC_H = 3 };
+
+/// Turns one input (UTF-8 text or a block of bytes) into a QR code symbol and
+/// renders it at once as a 1-bit greyscale PNG held in memory. Every setter
+/// regenerates; the PNG is visible only while the last regeneration succeeded.
+class QRCodeEncoder {
+public:
+    QRCodeEncoder();
+    QRCodeEncoder(const QRCodeEncoder& other) = default;
+    QRCodeEncoder& operator=(const QRCodeEncoder&) = delete;
+    ~QRCodeEncoder();
+
+    /// Drops any binary input and encodes the text up to its first NUL byte.
+    bool SetText(const std::string& text);
+    /// Copies the bytes and encodes them as one 8-bit segment.
+    bool SetBinaryData(const unsigned char* bytes, std::uint32_t length);
+    bool SetDpi(int dpi);
+    bool SetModuleSize(int moduleSize);
+    bool SetMargin(int margin);
+    /// Speed (the default) for images made on every keystroke, Size for
+    /// files that are kept; the image is the same.
+    bool SetCompression(PngCompression compression);
+
+    bool HasImage() const;
+    /// Returns the PNG bytes, or nullptr while no symbol is held. Good until
+    /// the next setter call.
+    const unsigned char* GetPngData() const;
+    std::uint32_t GetPngLength() const;
+    int GetDpi() const { return m_dpi; }
+    int GetModuleSize() const { return m_moduleSize; }
+    /// Gives the binary input; false (outputs untouched) while the input is text.
+    bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
+
+private:
+    bool Regenerate();
+
+    std::string m_text;
+    std::vector<unsigned char> m_png;
+    bool m_valid = false;
+    EccLevel m_level = ECC_L;
+    int m_dpi = 300;
+    int m_moduleSize = 4;
+    int m_margin = 4;
+    PngCompression m_compression = PngCompression::Speed;
+    bool m_isBinary = false;
+    std::vector<unsigned char> m_data;
+};

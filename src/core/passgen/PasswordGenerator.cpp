@@ -1,0 +1,103 @@
+#include "core/passgen/PasswordGenerator.h"
+
+#include <cstddef>
+#include <stdexcept>
+
+#include <cryptopp/aes.h>
+#include <cryptopp/osrng.h>
+#include <boost/random/uniform_int_distribution.hpp>
+
+#include "core/passgen/RandomWordEngine.h"
+
+namespace {
+
+// The order inside each class fixes which pool index stands for which character.
+const char kLowercase[] = "abcdefghijklmnopqrstuvwxyz";
+const char kUppercase[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char kDigits[] = "1234567890";
+// US keyboard order: shifted 1 to 0, then each remaining key unshifted and shifted.
+const char kPunctuation[] = "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
+
+void AppendClass(std::string& pool, const char* chars, const std::string& excluded) {
+    for (const char* c = chars; *c != '\0'; ++c) {
+        if (excluded.find(*c) == std::string::npos) {
+            pool += *c;
+        }
+    }
+}
+
+}  // namespace
+
+struct PasswordGenerator::Impl {
+    explicit Impl(std::unique_ptr<CryptoPP::RandomNumberGenerator> source)
+        : rng(std::move(source)) {}
+
+    std::unique_ptr<CryptoPP::RandomNumberGenerator> rng;
+    std::string excluded;
+    bool useUppercase = true;
+    bool useLowercase = true;
+    bool useNumbers = true;
+    bool usePunctuation = true;
+};
+
+PasswordGenerator::PasswordGenerator()
+    : PasswordGenerator(std::make_unique<CryptoPP::AutoSeededX917RNG<CryptoPP::AES>>(
+          /*blocking=*/false, /*autoSeed=*/true)) {}
+
+PasswordGenerator::PasswordGenerator(std::unique_ptr<CryptoPP::RandomNumberGenerator> rng) {
+    if (!rng) {
+        throw std::invalid_argument("PasswordGenerator: no random source");
+    }
+    m_impl = std::make_unique<Impl>(std::move(rng));
+}
+
+PasswordGenerator::~PasswordGenerator() = default;
+
+void PasswordGenerator::SetUseUppercase(bool use) {
+    m_impl->useUppercase = use;
+}
+void PasswordGenerator::SetUseLowercase(bool use) {
+    m_impl->useLowercase = use;
+}
+void PasswordGenerator::SetUseNumbers(bool use) {
+    m_impl->useNumbers = use;
+}
+void PasswordGenerator::SetUsePunctuation(bool use) {
+    m_impl->usePunctuation = use;
+}
+
+void PasswordGenerator::SetExcludedCharacters(const std::string& excluded) {
+    m_impl->excluded = excluded;
+}
+
+std::string PasswordGenerator::Generate(int length) {
+    // Pool order differs from the field order on purpose: it fixes the index mapping.
+    std::string pool;
+    if (m_impl->useLowercase) {
+        AppendClass(pool, kLowercase, m_impl->excluded);
+    }
+    if (m_impl->useUppercase) {
+        AppendClass(pool, kUppercase, m_impl->excluded);
+    }
+    if (m_impl->useNumbers) {
+        AppendClass(pool, kDigits, m_impl->excluded);
+    }
+    if (m_impl->usePunctuation) {
+        AppendClass(pool, kPunctuation, m_impl->excluded);
+    }
+
+    // An empty pool has nothing to index; the caller sees the short result as failure.
+    std::string password;
+    if (pool.empty() || length <= 0) {
+        return password;
+    }
+
+    RandomWordEngine engine(*m_impl->rng);
+    // Rejection inside the distribution keeps every index equally likely.
+    boost::random::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    password.reserve(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        password += pool[pick(engine)];
+    }
+    return password;
+}

@@ -1,0 +1,27 @@
+#include "gui/app/QuorellApp.h"
+
+#include <Magick++.h>
+#include <wx/config.h>
+#include <wx/image.h>
+
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/app/Translations.h"
+#include "gui/store/SettingsStore.h"
+
+bool QuorellApp::OnInit() {
+    // Command-line arguments are ignored: the base OnInit, which would parse
+    // them, is not called.
+    SetUpTranslations(InstalledCatalogDirectory());
+    wxInitAllImageHandlers();
+    Magick::InitializeMagick("");
+    wxConfigBase::Set(new SettingsStore());
+
+    auto* frame = new QuorellMainFrame(nullptr, wxID_ANY, "Quorell", wxPoint(20, 20),
+                                       wxSize(600, 600), wxDEFAULT_FRAME_STYLE);
+    frame->Show(true);
+    return true;
+}
+
+int QuorellApp::OnExit() {
+    return wxApp::OnExit();
+}

@@ -1,0 +1,141 @@
+#include "gui/dialogs/PasswordGenerationDialog.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/confbase.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include "gui/dialogs/PasswordGenerationDialogLayout.h"
+#include "core/settings/SettingsKeys.h"
+
+namespace {
+
+// Length reports name the dialog and its handler as their origin, not the
+// build path of this file.
+const char* const kLogFile = "PasswordGenerationDialog";
+const char* const kLogFunction = "PasswordGenerationDialog::OnPWLengthEntry";
+
+// Any number above the largest length reads the same; saturating keeps a
+// run of digits of any length from overflowing.
+constexpr long long kSaturatedLength = 1000000000000LL;
+
+/// The number a length text stands for, read the way wcstoul reads base 10
+/// (white space, an optional sign, then digits up to the first non-digit; no
+/// digits read as 0), except that a leading minus makes it negative.
+long long ReadLength(const wxString& text) {
+    auto it = text.begin();
+    while (it != text.end() && wxIsspace(*it)) {
+        ++it;
+    }
+    bool negative = false;
+    if (it != text.end() && (*it == '+' || *it == '-')) {
+        negative = *it == '-';
+        ++it;
+    }
+    long long value = 0;
+    for (; it != text.end() && *it >= '0' && *it <= '9'; ++it) {
+        value = std::min(value * 10 + (*it - '0'), kSaturatedLength);
+    }
+    return negative ? -value : value;
+}
+
+wxString FormatLength(long long length) {
+    return wxString::Format("%lld", length);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(PasswordGenerationDialog, wxDialog)
+    EVT_SLIDER(ID_PW_LENGTH_SLIDER, PasswordGenerationDialog::OnPWLengthSlider)
+    EVT_BUTTON(wxID_OK, PasswordGenerationDialog::OnOK)
+    EVT_TEXT(ID_PW_LENGTH_TEXT, PasswordGenerationDialog::OnPWLengthEntry)
+wxEND_EVENT_TABLE()
+
+PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID id,
+                                                   const wxString& title, const wxPoint& pos,
+                                                   const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr) {
+    PasswordGenerationDialogLayout(this, true, true);
+    FindWindow(wxID_OK)->SetLabel("Generate Password");
+
+    m_copyToClipboardCheck = wxStaticCast(FindWindow(ID_COPY_TO_CLIPBOARD), wxCheckBox);
+    m_lengthSlider = wxStaticCast(FindWindow(ID_PW_LENGTH_SLIDER), wxSlider);
+    m_lengthText = wxStaticCast(FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl);
+    m_lengthText->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_lengthValue));
+
+    const wxConfigBase* config = wxConfigBase::Get();
+    const bool copyToClipboard =
+        config->ReadBool(SettingsKeys::kCopyToClipboard, SettingsKeys::kDefaultCopyToClipboard);
+    const long storedLength =
+        config->ReadLong(SettingsKeys::kPasswordLength, SettingsKeys::kDefaultPasswordLength);
+
+    m_lengthSlider->SetValue(static_cast<int>(std::clamp<long>(storedLength, INT_MIN, INT_MAX)));
+    m_lengthSlider->SetRange(SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+    Layout();
+
+    m_copyToClipboardCheck->SetValue(copyToClipboard);
+
+    // Setting the text runs OnPWLengthEntry, which reports and replaces a
+    // stored length outside the range.
+    m_lengthValue = FormatLength(storedLength);
+    m_lengthText->SetValue(m_lengthValue);
+    // The validator puts m_lengthValue back when the dialog is shown: keep it
+    // in step with the corrected text so the report is not made twice.
+    m_lengthValue = m_lengthText->GetValue();
+    // The new button label may need more room than the stock one had.
+    GetSizer()->SetSizeHints(this);
+}
+
+PasswordGenerationDialog::~PasswordGenerationDialog() = default;
+
+int PasswordGenerationDialog::GetPasswordLength() const {
+    return m_lengthSlider->GetValue();
+}
+
+bool PasswordGenerationDialog::GetCopyToClipboard() const {
+    return m_copyToClipboardCheck->GetValue();
+}
+
+void PasswordGenerationDialog::OnPWLengthSlider(wxCommandEvent&) {
+    m_lengthText->SetValue(FormatLength(m_lengthSlider->GetValue()));
+}
+
+void PasswordGenerationDialog::OnPWLengthEntry(wxCommandEvent&) {
+    const long long minimum = m_lengthSlider->GetMin();
+    const long long maximum = m_lengthSlider->GetMax();
+    const long long length = ReadLength(m_lengthText->GetValue());
+    // Replacing the text runs this handler once more, nested, on a length in range.
+    if (length < minimum) {
+        wxLogger(wxLOG_Error, kLogFile, __LINE__, kLogFunction, wxLOG_COMPONENT)
+            .Log("The minimum value allowed is %d", static_cast<int>(minimum));
+        m_lengthText->SetValue(FormatLength(minimum));
+        m_lengthText->SetInsertionPointEnd();
+    } else if (length > maximum) {
+        wxLogger(wxLOG_Error, kLogFile, __LINE__, kLogFunction, wxLOG_COMPONENT)
+            .Log("The maximum value allowed is %d", static_cast<int>(maximum));
+        m_lengthText->SetValue(FormatLength(maximum));
+        m_lengthText->SetInsertionPointEnd();
+    }
+    const long long shown = std::clamp(ReadLength(m_lengthText->GetValue()), minimum, maximum);
+    m_lengthSlider->SetValue(static_cast<int>(shown));
+}
+
+void PasswordGenerationDialog::OnOK(wxCommandEvent& event) {
+    // Validate before saving, so that a length text the validator refuses
+    // (pasted letters after the digits) leaves the stored choices alone; the
+    // dialog then stays open, and Cancel still changes nothing.
+    if (!Validate()) {
+        return;
+    }
+    wxConfigBase* config = wxConfigBase::Get();
+    config->Write(SettingsKeys::kCopyToClipboard, m_copyToClipboardCheck->GetValue());
+    config->Write(SettingsKeys::kPasswordLength, m_lengthSlider->GetValue());
+    event.Skip();
+}

@@ -1,0 +1,145 @@
+#include "gui/dialogs/PreferencesDialog.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <wx/checkbox.h>
+#include <wx/confbase.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "gui/dialogs/PreferencesDialogLayout.h"
+#include "core/settings/SettingsKeys.h"
+
+namespace {
+
+/// A stored integer cut to int; the controls then clamp it into their ranges.
+int ReadInt(const wxConfigBase& config, const char* key, int defaultValue) {
+    const long value = config.ReadLong(key, defaultValue);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(PreferencesDialog, wxDialog)
+    EVT_BUTTON(wxID_OK, PreferencesDialog::OnOK)
+    EVT_SLIDER(ID_PRINT_SIZE_SLIDER, PreferencesDialog::OnPrintSettingChanged)
+    // Spin events are command events, so one handler serves all three controls.
+    EVT_COMMAND(ID_MARGIN_DOTS, wxEVT_SPINCTRL, PreferencesDialog::OnPrintSettingChanged)
+    EVT_COMMAND(ID_PIXELS_PER_DOT, wxEVT_SPINCTRL, PreferencesDialog::OnPrintSettingChanged)
+    EVT_CHECKBOX(ID_USE_UPPERCASE, PreferencesDialog::OnCharacterClassClicked)
+    EVT_CHECKBOX(ID_USE_LOWERCASE, PreferencesDialog::OnCharacterClassClicked)
+    EVT_CHECKBOX(ID_USE_NUMBERS, PreferencesDialog::OnCharacterClassClicked)
+    EVT_CHECKBOX(ID_USE_PUNCTUATION, PreferencesDialog::OnCharacterClassClicked)
+wxEND_EVENT_TABLE()
+
+template <typename Control>
+Control* PreferencesDialog::Find(int id) const {
+    return wxStaticCast(FindWindow(id), Control);
+}
+
+PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                                     const wxPoint& pos, const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr) {
+    PreferencesDialogLayout(this, true, true);
+
+    m_config = wxConfigBase::Get(true);
+
+    // The formats come from the labels, so they are the translated ones.
+    m_sizeLabelFormat = Find<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel();
+    m_dotLabelFormat = Find<wxStaticText>(ID_DOT_LABEL)->GetLabel();
+
+    namespace K = SettingsKeys;
+    Find<wxSlider>(ID_PRINT_SIZE_SLIDER)
+        ->SetValue(ReadInt(*m_config, K::kPrintSize, K::kDefaultPrintSize));
+    Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)
+        ->SetValue(
+            ReadInt(*m_config, K::kPrintPixelsPerBarcodeDot, K::kDefaultPrintPixelsPerBarcodeDot));
+    Find<wxSpinCtrl>(ID_MARGIN_DOTS)
+        ->SetValue(
+            ReadInt(*m_config, K::kPrintBarcodeMarginDots, K::kDefaultPrintBarcodeMarginDots));
+    Find<wxCheckBox>(ID_USE_LOWERCASE)
+        ->SetValue(m_config->ReadBool(K::kUseLowercase, K::kDefaultUseLowercase));
+    Find<wxCheckBox>(ID_USE_UPPERCASE)
+        ->SetValue(m_config->ReadBool(K::kUseUppercase, K::kDefaultUseUppercase));
+    Find<wxCheckBox>(ID_USE_NUMBERS)
+        ->SetValue(m_config->ReadBool(K::kUseNumbers, K::kDefaultUseNumbers));
+    Find<wxCheckBox>(ID_USE_PUNCTUATION)
+        ->SetValue(m_config->ReadBool(K::kUsePunctuation, K::kDefaultUsePunctuation));
+    Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)
+        ->ChangeValue(
+            m_config->Read(K::kCharactersExcludedFromPasswordGeneration,
+                           wxString(K::kDefaultCharactersExcludedFromPasswordGeneration)));
+
+    ApplyCharacterClassRule();
+    UpdateLabels();
+}
+
+PreferencesDialog::~PreferencesDialog() = default;
+
+void PreferencesDialog::UpdateLabels() {
+    const float inches = Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue() / 10.0f;
+    Find<wxStaticText>(ID_PRINT_SIZE_LABEL)
+        ->SetLabel(wxString::Format(m_sizeLabelFormat, inches, inches));
+    const int pixels = Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue();
+    // The word completes the translated label, so it is translated too.
+    Find<wxStaticText>(ID_DOT_LABEL)
+        ->SetLabel(wxString::Format(m_dotLabelFormat, wxPLURAL("pixel", "pixels", pixels)));
+
+    // The labels change width; grow the dialog rather than clip them.
+    wxSizer* sizer = GetSizer();
+    if (sizer->GetMinSize().x > GetClientSize().x) {
+        sizer->SetSizeHints(this);
+    } else {
+        Layout();
+    }
+}
+
+void PreferencesDialog::ApplyCharacterClassRule() {
+    wxCheckBox* const examined[] = {
+        Find<wxCheckBox>(ID_USE_NUMBERS), Find<wxCheckBox>(ID_USE_PUNCTUATION),
+        Find<wxCheckBox>(ID_USE_LOWERCASE), Find<wxCheckBox>(ID_USE_UPPERCASE)};
+    int ticked = 0;
+    wxCheckBox* lastTicked = nullptr;
+    for (wxCheckBox* box : examined) {
+        if (box->GetValue()) {
+            ++ticked;
+            lastTicked = box;
+        }
+    }
+    if (ticked >= 2) {
+        for (int id : {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_PUNCTUATION, ID_USE_NUMBERS}) {
+            Find<wxCheckBox>(id)->Enable();
+        }
+    } else if (ticked == 1) {
+        // A disabled box cannot be unticked, so one class always stays on.
+        lastTicked->Disable();
+    }
+}
+
+void PreferencesDialog::OnPrintSettingChanged(wxCommandEvent&) {
+    UpdateLabels();
+}
+
+void PreferencesDialog::OnCharacterClassClicked(wxCommandEvent&) {
+    ApplyCharacterClassRule();
+}
+
+void PreferencesDialog::OnOK(wxCommandEvent& event) {
+    namespace K = SettingsKeys;
+    m_config->Write(K::kPrintSize, Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue());
+    m_config->Write(K::kPrintPixelsPerBarcodeDot, Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue());
+    m_config->Write(K::kPrintBarcodeMarginDots, Find<wxSpinCtrl>(ID_MARGIN_DOTS)->GetValue());
+    m_config->Write(K::kUseLowercase, Find<wxCheckBox>(ID_USE_LOWERCASE)->GetValue());
+    m_config->Write(K::kUseUppercase, Find<wxCheckBox>(ID_USE_UPPERCASE)->GetValue());
+    m_config->Write(K::kUseNumbers, Find<wxCheckBox>(ID_USE_NUMBERS)->GetValue());
+    m_config->Write(K::kUsePunctuation, Find<wxCheckBox>(ID_USE_PUNCTUATION)->GetValue());
+    m_config->Write(K::kCharactersExcludedFromPasswordGeneration,
+                    Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->GetValue());
+    m_config->Flush();
+    event.Skip();
+}

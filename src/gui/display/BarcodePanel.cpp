@@ -1,0 +1,122 @@
+#include "gui/display/BarcodePanel.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/mstream.h>
+#include <wx/stream.h>
+
+wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel)
+    EVT_PAINT(BarcodePanel::OnPaint)
+    EVT_SIZE(BarcodePanel::OnSize)
+wxEND_EVENT_TABLE()
+
+BarcodePanel::BarcodePanel(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel") {}
+
+bool BarcodePanel::LoadImage(wxInputStream& stream) {
+    ClearImage();
+    // The workflow hands over a memory stream: its bytes are read in place.
+    // Any other stream is gathered into memory first.
+    std::optional<wxMemoryOutputStream> gathered;
+    const wxStreamBuffer* buffer = nullptr;
+    if (auto* memory = dynamic_cast<wxMemoryInputStream*>(&stream)) {
+        buffer = memory->GetInputStreamBuffer();
+    } else {
+        gathered.emplace();
+        gathered->Write(stream);
+        buffer = gathered->GetOutputStreamBuffer();
+    }
+    const auto* start = static_cast<const unsigned char*>(buffer->GetBufferStart());
+    const auto* data = static_cast<const unsigned char*>(buffer->GetBufferPos());
+    const std::size_t length = buffer->GetBufferSize() - static_cast<std::size_t>(data - start);
+    if (packed.DecodePng(data, length)) {
+        return true;
+    }
+    wxMemoryInputStream again(data, length);
+    return image.LoadFile(again, wxBITMAP_TYPE_ANY, -1);
+}
+
+void BarcodePanel::ClearImage() {
+    packed.Clear();
+    image = wxImage();
+    bitmap = wxBitmap();
+    scaledWidth = 0.0;
+    scaledHeight = 0.0;
+    offsetX = 0.0;
+    offsetY = 0.0;
+}
+
+int BarcodePanel::DrawnSide(double iw, double ih, double w, double h) {
+    // The larger of the two shrink factors decides; the division is kept
+    // exactly as it is, inexact results included.
+    const double a = ih / h;
+    const double b = iw / w;
+    const double q = a > b ? a : b;
+    const double side = std::floor(iw / q);
+    return side >= 1.0 && std::isfinite(side) ? static_cast<int>(side) : 0;
+}
+
+void BarcodePanel::Draw(wxDC& dc) {
+    std::unique_ptr<wxGraphicsContext> owned;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc == nullptr) {
+        owned.reset(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromUnknownDC(dc));
+        gc = owned.get();
+    }
+    if (gc == nullptr) {
+        return;
+    }
+    const wxSize size = dc.GetSize();
+    const double w = size.GetWidth();
+    const double h = size.GetHeight();
+    if (!HasImage() || w <= 0.0 || h <= 0.0) {
+        return;
+    }
+    const int side = DrawnSide(ImageWidth(), ImageHeight(), w, h);
+    if (side < 1) {
+        return;
+    }
+    offsetX = side < w ? (w - side) * 0.5 : 0.0;
+    offsetY = side < h ? (h - side) * 0.5 : 0.0;
+    if (!bitmap.IsOk() || scaledWidth != side) {
+        bitmap = wxBitmap(ScaledImage(side));
+        scaledWidth = side;
+        scaledHeight = side;
+    }
+    // The offsets may be half pixels, and cairo blends a bitmap drawn there
+    // with its neighbours even without interpolation: draw on whole pixels
+    // so every module edge stays hard.
+    gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
+    gc->SetAntialiasMode(wxANTIALIAS_NONE);
+    gc->DrawBitmap(bitmap, std::floor(offsetX), std::floor(offsetY), scaledWidth, scaledHeight);
+}
+
+const wxImage& BarcodePanel::ScaledImage(int side) {
+    if (!packed.IsOk()) {
+        scaled = image.Scale(side, side, wxIMAGE_QUALITY_NEAREST);
+        return scaled;
+    }
+    // The pixel buffer is kept while the side holds and nobody else shares
+    // it, so a keystroke does not allocate a fresh full-size image.
+    if (!scaled.IsOk() || scaled.GetWidth() != side || scaled.GetHeight() != side ||
+        scaled.HasAlpha() || scaled.GetRefData()->GetRefCount() != 1) {
+        scaled = wxImage(side, side, false);
+    }
+    packed.ScaleToRgb(side, side, scaled.GetData());
+    return scaled;
+}
+
+void BarcodePanel::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    Draw(dc);
+}
+
+void BarcodePanel::OnSize(wxSizeEvent& event) {
+    Refresh(true);
+    event.Skip();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+#include "core/barcode/PackedImage.h"
+
+class wxDC;
+class wxInputStream;
+
+/// Shows the current barcode scaled to the largest square that fits the
+/// panel, centred, with hard module edges; paints nothing while it has none.
+class BarcodePanel : public wxPanel {
+public:
+    explicit BarcodePanel(wxWindow* parent);
+
+    /// Clears, then decodes the stream (format detected). Does not refresh.
+    bool LoadImage(wxInputStream& stream);
+    /// Drops the barcode. Does not refresh.
+    void ClearImage();
+
+    /// Paints the barcode as OnPaint does, on any device context (a paint
+    /// context, or a memory context over a bitmap of the panel's size).
+    void Draw(wxDC& dc);
+
+    /// Side of the square drawn for an iw x ih image on a w x h area; may
+    /// come out one pixel short of min(w, h) through rounding.
+    static int DrawnSide(double iw, double ih, double w, double h);
+
+    bool HasImage() const { return packed.IsOk() || image.IsOk(); }
+    /// Size of the barcode as decoded, unscaled; 0 while there is none.
+    int ImageWidth() const { return packed.IsOk() ? packed.GetWidth() : image.GetWidth(); }
+    int ImageHeight() const { return packed.IsOk() ? packed.GetHeight() : image.GetHeight(); }
+    /// The barcode scaled by nearest neighbour to side x side pixels.
+    const wxImage& ScaledImage(int side);
+    /// The bitmap the last paint drew; kept while the image and side hold.
+    const wxBitmap& GetScaledBitmap() const { return bitmap; }
+    double GetScaledWidth() const { return scaledWidth; }
+    double GetScaledHeight() const { return scaledHeight; }
+    double GetOffsetX() const { return offsetX; }
+    double GetOffsetY() const { return offsetY; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    // A 1-bit barcode is kept packed (see PackedImage); `image` holds what
+    // arrives in any other format.
+    PackedImage packed;
+    wxImage image;
+    wxImage scaled;   // the pixels of `bitmap`, kept for their buffer
+    wxBitmap bitmap;  // `image` scaled to scaledWidth; reused while that side holds
+    double scaledWidth = -1.0;
+    double scaledHeight = -1.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,50 @@
+#include "gui/output/CaptionedBarcodeImage.h"
+
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "core/output/CaptionedImage.h"
+#include "core/barcode/QRCodeEncoder.h"
+
+namespace {
+
+wxImage Decode(const unsigned char* png, std::size_t length) {
+    wxMemoryInputStream stream(png, length);
+    return wxImage(stream, wxBITMAP_TYPE_ANY);
+}
+
+}  // namespace
+
+wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString& caption,
+                                   const std::string& fontPath, const wxSize& scaleTo) {
+    if (!encoder.HasImage()) {
+        return wxImage();
+    }
+    if (caption.empty() || fontPath.empty()) {
+        return Decode(encoder.GetPngData(), encoder.GetPngLength());
+    }
+
+    CaptionedImage::Options options;
+    if (scaleTo.x > 0 && scaleTo.y > 0) {
+        options.scaleWidth = static_cast<std::size_t>(scaleTo.x);
+        options.scaleHeight = static_cast<std::size_t>(scaleTo.y);
+    }
+    const auto dpi = static_cast<std::size_t>(std::max(encoder.GetDpi(), 1));
+    options.densityX = dpi;
+    options.densityY = dpi;
+    // UTF-8 whatever the locale: a locale conversion garbles other scripts.
+    options.caption = caption.utf8_string();
+    options.fontPath = fontPath;
+    options.pointSize = kCaptionPointSize;
+
+    std::vector<unsigned char> png;
+    std::string error;
+    if (!CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options, &png,
+                                 &error)) {
+        wxLogError("Unable to add the caption to the barcode: %s", wxString::FromUTF8(error));
+        return wxImage();
+    }
+    return Decode(png.data(), png.size());
+}

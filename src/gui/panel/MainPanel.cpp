@@ -1,0 +1,460 @@
+#include "gui/panel/MainPanel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/print.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "gui/display/BarcodePanel.h"
+#include "gui/output/BarcodePrintout.h"
+#include "gui/output/CaptionedBarcodeImage.h"
+#include "core/output/CmsDump.h"
+#include "core/output/FindFontFile.h"
+#include "gui/output/PngFile.h"
+#include "core/barcode/QRCodeEncoder.h"
+#include "core/crypto/OpenSSLException.h"
+#include "core/crypto/SealContent.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "gui/dialogs/PasswordGenerationDialog.h"
+#include "core/passgen/PasswordGenerator.h"
+#include "core/settings/SettingsKeys.h"
+
+namespace {
+
+const wxColour kStatusRed(255, 0, 0, 255);
+const wxColour kStatusGreen(0, 255, 0, 255);
+
+std::string ToUtf8(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MainPanel, wxPanel)
+    EVT_TEXT(ID_MASKED_PASSWORD, MainPanel::OnPasswordText)
+    EVT_TEXT(ID_REVEALED_PASSWORD, MainPanel::OnPasswordText)
+    EVT_TEXT_ENTER(ID_MASKED_PASSWORD, MainPanel::OnPasswordEnter)
+    EVT_TEXT_ENTER(ID_REVEALED_PASSWORD, MainPanel::OnPasswordEnter)
+    EVT_BUTTON(ID_REVEAL_BUTTON, MainPanel::OnRevealPassword)
+    EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
+    EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
+    EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText)
+wxEND_EVENT_TABLE()
+
+MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     long style)
+    : wxPanel(parent, id, pos, size, style, "panel"),
+      m_encoder(std::make_unique<QRCodeEncoder>()),
+      m_generator(std::make_unique<PasswordGenerator>()) {
+    MainPanelLayout(this, true, true);
+
+    m_maskedPassword = wxStaticCast(FindWindow(ID_MASKED_PASSWORD), wxTextCtrl);
+    m_revealedPassword = wxStaticCast(FindWindow(ID_REVEALED_PASSWORD), wxTextCtrl);
+    m_caption = wxStaticCast(FindWindow(ID_CAPTION), wxTextCtrl);
+    m_revealButton = wxStaticCast(FindWindow(ID_REVEAL_BUTTON), wxButton);
+    m_certificateFile = wxStaticCast(FindWindow(ID_CERTIFICATE_FILE), wxTextCtrl);
+    m_chooseButton = wxStaticCast(FindWindow(ID_CHOOSE_CERTIFICATE), wxButton);
+    m_encryptCheck = wxStaticCast(FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
+    m_statusLabel = wxStaticCast(FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
+    m_activePassword = m_maskedPassword;
+    m_revealedPassword->Hide();
+
+    // The shorter "Hide Password" label must not shrink the button.
+    m_revealButton->SetMinSize(m_revealButton->GetSize());
+
+    m_display = new BarcodePanel(this);
+    GetSizer()->Add(m_display, 1, wxEXPAND, 0);
+
+    m_encoder->SetModuleSize(8);
+    m_encoder->SetDpi(300);
+
+    SetMaskedLimit(true);
+
+    wxConfigBase* config = wxConfigBase::Get();
+    if (config->ReadBool(SettingsKeys::kPasswordRevealed, SettingsKeys::kDefaultPasswordRevealed)) {
+        RevealPassword();
+    }
+    m_certificateFile->SetValue(config->Read(SettingsKeys::kLastCertificateFile,
+                                             SettingsKeys::kDefaultLastCertificateFile));
+    const bool encrypted =
+        config->ReadBool(SettingsKeys::kPasswordEncrypted, SettingsKeys::kDefaultPasswordEncrypted);
+
+    // Unset means "as the theme draws it": restoring must unset it again.
+    m_defaultStatusColour =
+        m_statusLabel->UseBackgroundColour() ? m_statusLabel->GetBackgroundColour() : wxColour();
+    if (encrypted) {
+        m_encryptCheck->SetValue(true);
+        UpdateCertificate();
+    }
+    UpdateEncryptionStatus();
+}
+
+MainPanel::~MainPanel() = default;
+
+bool MainPanel::IsBarcodeAvailable() const {
+    return !m_activePassword->IsEmpty() && m_encoder->HasImage();
+}
+
+void MainPanel::DoGenerateQRCode() {
+    const wxString password = m_activePassword->GetValue();
+    const bool encrypt = m_encryptCheck->GetValue();
+    if (password.empty() || (encrypt && !m_certificate.IsValid())) {
+        // Drop the encoder's symbol too: with encryption asked for, the last
+        // plain barcode must not stay available for export, print or copy.
+        m_encoder->SetText(std::string());
+        m_display->ClearImage();
+        Refresh(true);
+        m_display->Refresh(true);
+        return;
+    }
+
+    wxStatusBar* statusBar = m_frame != nullptr ? m_frame->GetStatusBar() : nullptr;
+    const std::string bytes = ToUtf8(password);
+    wxString summary;
+    if (!encrypt) {
+        summary.Printf("Unencrypted Password: %d characters", static_cast<int>(password.length()));
+        m_encoder->SetText(bytes);
+    } else {
+        m_display->ClearImage();
+        std::vector<unsigned char> envelope;
+        try {
+            envelope = SealBytes(bytes, m_certificate.GetX509());
+        } catch (const OpenSSLException&) {
+            // The panel stays usable; the next change tries again.
+            wxLogError("Unable to encrypt password for device.");
+            envelope.clear();
+        }
+        m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()));
+        summary.Printf("Password: %d characters, CMS Data: %d bytes",
+                       static_cast<int>(password.length()), static_cast<int>(envelope.size()));
+    }
+    if (statusBar != nullptr) {
+        statusBar->SetStatusText(summary, 0);
+    }
+
+    if (m_encoder->HasImage()) {
+        wxMemoryInputStream png(m_encoder->GetPngData(), m_encoder->GetPngLength());
+        m_display->LoadImage(png);
+    } else {
+        m_display->ClearImage();
+    }
+    Refresh(true);
+    m_display->Refresh(true);
+}
+
+void MainPanel::LoadCertificate(const wxString& path) {
+    m_certificate.Reset();
+    if (path.empty()) {
+        return;
+    }
+    // Paths reach OpenSSL in the platform's file-name encoding; a path that
+    // has none converts to nothing and so loads nothing.
+    const wxCharBuffer narrow = path.fn_str();
+    if (narrow.length() == 0) {
+        return;
+    }
+    try {
+        m_certificate.LoadFromFile(std::string(narrow.data(), narrow.length()));
+    } catch (const OpenSSLException&) {
+        // Only an allocation failure gets here: treat it as no certificate.
+        m_certificate.Reset();
+    }
+}
+
+void MainPanel::UpdateCertificate() {
+    if (m_encryptCheck->GetValue()) {
+        LoadCertificate(m_certificateFile->GetValue());
+    } else {
+        m_certificate.Reset();
+    }
+}
+
+void MainPanel::UpdateEncryptionStatus() {
+    if (!m_encryptCheck->GetValue()) {
+        m_statusLabel->SetLabel(_("Password WILL NOT be encrypted."));
+        m_statusLabel->SetBackgroundColour(m_defaultStatusColour);
+    } else if (!m_certificate.IsValid()) {
+        m_statusLabel->SetLabel(_("Choose a valid certificate to encrypt the password."));
+        m_statusLabel->SetBackgroundColour(kStatusRed);
+    } else {
+        m_statusLabel->SetLabel(
+            _("Password will be encrypted. Encryption Certificate Thumbprint:\n") +
+            wxString::FromUTF8(m_certificate.FormatThumbprint()));
+        m_statusLabel->SetBackgroundColour(kStatusGreen);
+    }
+    m_statusLabel->Refresh();
+    // The label changes between one and three lines.
+    Layout();
+    DoGenerateQRCode();
+}
+
+void MainPanel::SetMaskedLimit(bool limited) {
+    if (limited != m_maskedLimited) {
+        m_maskedPassword->SetMaxLength(limited ? kMaskedPasswordLimit : 0);
+        m_maskedLimited = limited;
+    }
+}
+
+void MainPanel::CopyPassword(wxTextCtrl* source, wxTextCtrl* target) {
+    const wxString text = source->GetValue();
+    if (target == m_maskedPassword) {
+        // The limit is for typing, but GTK applies it to every insertion and
+        // would refuse a longer text outright: lift it while the copy is longer.
+        SetMaskedLimit(text.length() <= static_cast<size_t>(kMaskedPasswordLimit));
+    }
+    target->SetValue(text);
+}
+
+void MainPanel::RevealPassword() {
+    GetSizer()->Hide(m_maskedPassword, true);
+    CopyPassword(m_maskedPassword, m_revealedPassword);
+    m_activePassword = m_revealedPassword;
+    GetSizer()->Show(m_revealedPassword, true, true);
+    m_revealButton->SetLabel(_("Hide Password"));
+}
+
+void MainPanel::HidePassword() {
+    GetSizer()->Hide(m_revealedPassword, true);
+    CopyPassword(m_revealedPassword, m_maskedPassword);
+    m_activePassword = m_maskedPassword;
+    GetSizer()->Show(m_maskedPassword, true, true);
+    m_revealButton->SetLabel(_("Reveal Password"));
+}
+
+wxWindow* MainPanel::DialogParent() {
+    return m_frame != nullptr ? static_cast<wxWindow*>(m_frame) : this;
+}
+
+void MainPanel::OnPasswordText(wxCommandEvent&) {
+    // A text longer than the limit came from the revealed field; once it is
+    // short enough again, typing is limited again.
+    if (!m_maskedLimited && m_activePassword == m_maskedPassword &&
+        m_maskedPassword->GetValue().length() <= static_cast<size_t>(kMaskedPasswordLimit)) {
+        SetMaskedLimit(true);
+    }
+    UpdateEncryptionStatus();
+}
+
+void MainPanel::OnPasswordEnter(wxCommandEvent&) {
+    DoGenerateQRCode();
+}
+
+void MainPanel::OnRevealPassword(wxCommandEvent&) {
+    Freeze();
+    wxConfigBase* config = wxConfigBase::Get();
+    if (m_activePassword == m_maskedPassword) {
+        RevealPassword();
+        config->Write(SettingsKeys::kPasswordRevealed, true);
+    } else {
+        HidePassword();
+        config->Write(SettingsKeys::kPasswordRevealed, false);
+    }
+    Layout();
+    Thaw();
+}
+
+void MainPanel::OnChooseCertificate(wxCommandEvent&) {
+    wxFileDialog dialog(DialogParent(), _("Choose a device's encryption certificate"),
+                        wxEmptyString, wxEmptyString,
+                        _("Certificate Files (*.cer;*.crt;*.der;*.pem)|*.cer;*.crt;*.der;*.pem|"
+                          "All Files (*.*)|*.*"),
+                        wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    m_certificateFile->SetValue(dialog.GetPath());
+    const wxString path = m_certificateFile->GetValue();
+    LoadCertificate(path);
+    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, path);
+    UpdateEncryptionStatus();
+}
+
+void MainPanel::OnEncryptPassword(wxCommandEvent&) {
+    const bool encrypt = m_encryptCheck->GetValue();
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, encrypt);
+    UpdateCertificate();
+    UpdateEncryptionStatus();
+}
+
+void MainPanel::OnCaptionText(wxCommandEvent&) {
+    if (!m_caption->IsEmpty() && !m_activePassword->IsEmpty()) {
+        DoGenerateQRCode();
+    }
+}
+
+namespace {
+
+/// The export image, owned by the save dialog's closed-event binding.
+class ExportImage : public wxObject {
+public:
+    explicit ExportImage(const wxImage& image) : image(image) {}
+    const wxImage image;
+};
+
+/// Destroys a top-level window the toolkit's way, at the next idle time.
+struct DestroyWindow {
+    void operator()(wxWindow* window) const { window->Destroy(); }
+};
+
+}  // namespace
+
+wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
+    const wxString caption = m_caption->GetValue();
+    const std::string font = caption.empty() ? std::string() : FindFontFile("inconsolata");
+    return BuildCaptionedBarcodeImage(encoder, caption, font,
+                                      scaleToPanel ? m_display->GetSize() : wxDefaultSize);
+}
+
+void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {
+    const wxImage image = BuildCaptionedImage(*m_encoder, true);
+    if (!image.IsOk()) {
+        return;
+    }
+    wxClipboardLocker locker;
+    if (!locker) {
+        return;
+    }
+    // The clipboard owns the data object from here on.
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+}
+
+void MainPanel::ExportBarcode(wxCommandEvent&) {
+    const wxImage image = BuildCaptionedImage(*m_encoder, true);
+    if (!image.IsOk()) {
+        return;
+    }
+    // Destroyed by OnSaveDialogClosedEvent, and with it the binding and the
+    // image it owns.
+    auto* dialog =
+        new wxFileDialog(DialogParent(), _("Export Barcode to file"), wxEmptyString, "password.png",
+                         "PNG (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                         wxDefaultSize, "filedlg");
+    dialog->Bind(wxEVT_WINDOW_MODAL_DIALOG_CLOSED, &MainPanel::OnSaveDialogClosedEvent, this,
+                 wxID_ANY, wxID_ANY, new ExportImage(image));
+    dialog->ShowWindowModal();
+}
+
+void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
+    const std::unique_ptr<wxDialog, DestroyWindow> dialog(event.GetDialog());
+    if (event.GetReturnCode() != wxID_OK) {
+        wxLogError("Return code: %d", event.GetReturnCode());
+        return;
+    }
+    const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
+    const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
+    std::string error;
+    if (!WritePngFile(exported->image, std::string(path.fn_str()), &error)) {
+        wxLogError("Unable to save to %s.", path);
+    }
+
+    // The dump is of the envelope the barcode carries; a plain barcode has none.
+    const unsigned char* envelope = nullptr;
+    std::uint32_t length = 0;
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!m_encoder->GetBinaryData(&envelope, &length) || length == 0 ||
+        !config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS)) {
+        return;
+    }
+    const wxString directory =
+        config->Read(SettingsKeys::kDumpCMSDir, wxString(SettingsKeys::kDefaultDumpCMSDir));
+    if (directory.empty()) {
+        return;
+    }
+    std::string dumpPath;
+    switch (CmsDump::Write(std::string(directory.fn_str()), std::string(path.fn_str()), envelope,
+                           length, &dumpPath, &error)) {
+        case CmsDump::Result::kWritten:
+            break;
+        case CmsDump::Result::kNoDirectory:
+            wxLogError("Unable to create a dump directtory.");
+            break;
+        case CmsDump::Result::kWriteFailed:
+            wxLogError("Unable to save to %s.", wxString(dumpPath.c_str(), *wxConvFileName));
+            break;
+    }
+}
+
+void MainPanel::PrintBarcode(wxCommandEvent&) {
+    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(*m_encoder);
+    if (!print.HasImage()) {
+        return;
+    }
+    // The printer works on its own copy of the print settings: what is chosen
+    // in the print dialog does not carry over to the next print.
+    wxPrinter printer(&m_printData);
+    BarcodePrintout printout(&print, m_caption->GetValue());
+    printer.Print(m_frame, &printout, true);
+}
+
+void MainPanel::OnGeneratePassword(wxCommandEvent&) {
+    PasswordGenerationDialog dialog(this, wxID_ANY, "Strong Password Generator", wxDefaultPosition,
+                                    wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const int length = dialog.GetPasswordLength();
+
+    // Every run reads the preferences afresh, so a change applies at once.
+    const wxConfigBase* config = wxConfigBase::Get();
+    m_generator->SetUseLowercase(
+        config->ReadBool(SettingsKeys::kUseLowercase, SettingsKeys::kDefaultUseLowercase));
+    m_generator->SetUseUppercase(
+        config->ReadBool(SettingsKeys::kUseUppercase, SettingsKeys::kDefaultUseUppercase));
+    m_generator->SetUseNumbers(
+        config->ReadBool(SettingsKeys::kUseNumbers, SettingsKeys::kDefaultUseNumbers));
+    m_generator->SetUsePunctuation(
+        config->ReadBool(SettingsKeys::kUsePunctuation, SettingsKeys::kDefaultUsePunctuation));
+    // UTF-8 rather than the locale's encoding: the pool is ASCII, so the
+    // ASCII characters of the list are excluded in every locale, and a
+    // character outside the pool never voids the rest of the list.
+    m_generator->SetExcludedCharacters(ToUtf8(
+        config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
+                     wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration))));
+
+    const std::string generated = m_generator->Generate(length);
+    const wxString password = wxString::FromUTF8(generated.data(), generated.size());
+
+    // A short result (an empty pool) never enters the field, so no barcode is
+    // ever made of part of a password.
+    bool whole = password.length() == static_cast<size_t>(length);
+    if (whole) {
+        // Raises the field's text event, which redraws the barcode.
+        m_activePassword->SetValue(password);
+        whole = m_activePassword->GetValue() == password;
+    }
+    if (!whole) {
+        wxMessageDialog message(
+            this,
+            "There was an unrecoverable error converting the generated password to a barcode.",
+            "Message", wxOK | wxCENTRE);
+        message.ShowModal();
+        m_activePassword->SetValue(wxEmptyString);
+        return;
+    }
+
+    if (dialog.GetCopyToClipboard()) {
+        wxClipboardLocker lock;
+        if (wxTheClipboard->IsOpened()) {
+            // The clipboard owns the data object; it gets the bare password.
+            wxTheClipboard->SetData(new wxTextDataObject(password));
+        }
+    }
+}

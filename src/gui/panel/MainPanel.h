@@ -1,0 +1,116 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/cmndata.h>
+#include <wx/colour.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+#include "core/crypto/OpenSSLX509.h"
+
+class BarcodePanel;
+class PasswordGenerator;
+class QRCodeEncoder;
+class wxButton;
+class wxCheckBox;
+class wxFrame;
+class wxStaticText;
+class wxTextCtrl;
+class wxWindowModalDialogEvent;
+
+/// The panel that fills the main frame: password entry (masked or revealed),
+/// caption, encryption switch with the device certificate, the encryption
+/// status, and the barcode display. Every change that can affect the barcode
+/// ends in DoGenerateQRCode.
+class MainPanel : public wxPanel {
+public:
+    /// Longest password that can be typed into the masked field.
+    static constexpr int kMaskedPasswordLimit = 2048;
+
+    MainPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL | wxNO_BORDER);
+    ~MainPanel() override;
+
+    MainPanel(const MainPanel&) = delete;
+    MainPanel& operator=(const MainPanel&) = delete;
+
+    /// The frame whose status bar gets the summaries and that parents the
+    /// dialogs; until set, the panel itself parents them.
+    void SetFrame(wxFrame* frame) { m_frame = frame; }
+    wxFrame* GetFrame() const { return m_frame; }
+
+    /// True while the shown password field is not empty and the encoder holds a symbol.
+    bool IsBarcodeAvailable() const;
+
+    /// Rebuilds the barcode, the status bar summary and the display from the
+    /// current password, switch and certificate.
+    void DoGenerateQRCode();
+    /// Reloads the certificate from the file field while the switch is on; drops it otherwise.
+    void UpdateCertificate();
+    /// Sets the status label for the switch and certificate, then regenerates.
+    void UpdateEncryptionStatus();
+    void RevealPassword();
+    void HidePassword();
+
+    // Commands forwarded unchanged by the main frame.
+    void ExportBarcode(wxCommandEvent& event);
+    void PrintBarcode(wxCommandEvent& event);
+    void CopyBarcodeToClipboard(wxCommandEvent& event);
+    void OnGeneratePassword(wxCommandEvent& event);
+
+    // What the output commands work on.
+    QRCodeEncoder& GetEncoder() { return *m_encoder; }
+    BarcodePanel* GetBarcodePanel() const { return m_display; }
+    /// The password field currently shown: masked (10001) or revealed (10002).
+    wxTextCtrl* GetActivePasswordField() const { return m_activePassword; }
+    wxPrintDialogData& GetPrintDialogData() { return m_printData; }
+    PasswordGenerator& GetGenerator() { return *m_generator; }
+    const OpenSSLX509& GetCertificate() const { return m_certificate; }
+
+    /// The barcode as it leaves through the clipboard and export: `encoder`'s
+    /// image with the caption field's text under it, scaled into the display
+    /// panel when `scaleToPanel`. Not OK when there is none or ImageMagick
+    /// failed (then logged).
+    wxImage BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel);
+
+private:
+    void OnPasswordText(wxCommandEvent& event);
+    void OnPasswordEnter(wxCommandEvent& event);
+    void OnRevealPassword(wxCommandEvent& event);
+    void OnChooseCertificate(wxCommandEvent& event);
+    void OnEncryptPassword(wxCommandEvent& event);
+    void OnCaptionText(wxCommandEvent& event);
+    /// Saves the export image (the binding's user data) where the save dialog
+    /// says, then the CMS dump; destroys the dialog.
+    void OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event);
+
+    /// Replaces the held certificate by the one in `path`; none when unreadable.
+    void LoadCertificate(const wxString& path);
+    /// Switches the masked field's typing limit on or off.
+    void SetMaskedLimit(bool limited);
+    /// Moves the text into `target`, which the masked limit must not cut.
+    void CopyPassword(wxTextCtrl* source, wxTextCtrl* target);
+    /// Parent for the panel's dialogs: the frame, or the panel itself.
+    wxWindow* DialogParent();
+
+    wxTextCtrl* m_activePassword = nullptr;
+    wxTextCtrl* m_maskedPassword = nullptr;
+    wxTextCtrl* m_revealedPassword = nullptr;
+    wxTextCtrl* m_caption = nullptr;
+    wxButton* m_revealButton = nullptr;
+    BarcodePanel* m_display = nullptr;
+    std::unique_ptr<QRCodeEncoder> m_encoder;
+    wxPrintDialogData m_printData;
+    wxFrame* m_frame = nullptr;
+    wxTextCtrl* m_certificateFile = nullptr;
+    wxButton* m_chooseButton = nullptr;
+    wxCheckBox* m_encryptCheck = nullptr;
+    wxStaticText* m_statusLabel = nullptr;
+    std::unique_ptr<PasswordGenerator> m_generator;
+    OpenSSLX509 m_certificate;
+    wxColour m_defaultStatusColour;
+    bool m_maskedLimited = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
