@@ -3,7 +3,11 @@
 
 #include "cli/Cli.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/Result.h"
 
 namespace {
 
@@ -94,26 +99,43 @@ std::string ReadPassword() {
     if (line.empty()) {
         throw CliFailure("no password on standard input");
     }
+    // Sealed it would keep every byte, as a barcode's text it would end
+    // there: either way not the password the user sees in a terminal.
+    if (line.find('\0') != std::string::npos) {
+        throw CliFailure("the password contains a NUL byte");
+    }
     return line;
 }
+
+void WriteStandardOutput(const void* data, std::size_t length) {
+    const Status written = AtomicFile::WriteAll(STDOUT_FILENO, data, length);
+    if (!written) {
+        throw CliFailure("cannot write to standard output: " + written.Reason());
+    }
+}
+
+void WriteStandardOutput(const std::string& text) { WriteStandardOutput(text.data(), text.size()); }
 
 /// Writes to standard output for "-", otherwise whole or not at all.
 void WriteOutput(const std::string& path, const unsigned char* data, std::size_t length) {
     if (path == "-") {
-        std::cout.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-        std::cout.flush();
-        if (!std::cout) {
-            throw CliFailure("cannot write to standard output");
-        }
+        WriteStandardOutput(data, length);
         return;
     }
-    std::string error;
     // Like other command-line tools, no wait for the disk: a script writing
     // many files would pay for it on every one.
-    if (!AtomicFile::Write(path, data, length, &error, AtomicFile::Sync::kFast)) {
-        throw CliFailure("cannot write '" + path + "': " + error);
+    const Status written = AtomicFile::Write(path, data, length, AtomicFile::Sync::kFast);
+    if (!written) {
+        throw CliFailure("cannot write '" + path + "': " + written.Reason());
     }
 }
+
+/// What a command's run is given. `extras` is there whenever the plan said
+/// the run needs them.
+struct Job {
+    const CommandLine& cl;
+    CliExtras* extras;
+};
 
 std::string RequireOutput(const CommandLine& cl) {
     if (!cl.Has("-o")) {
@@ -128,9 +150,8 @@ void NoOperands(const CommandLine& cl) {
     }
 }
 
-int RunPng(const std::vector<std::string>& args) {
-    const CommandLine cl(args, {"--module-size", "--margin", "--dpi", "--cert", "--caption", "-o"},
-                         {});
+void RunPng(const Job& job) {
+    const CommandLine& cl = job.cl;
     NoOperands(cl);
     const int moduleSize = cl.Int("--module-size", 8, 1, 255);
     const int margin = cl.Int("--margin", 4, 0, 64);
@@ -149,7 +170,7 @@ int RunPng(const std::vector<std::string>& args) {
     // The file is kept: worth the small extra time of real compression.
     encoder.SetCompression(PngCompression::Size);
     if (cl.Has("--cert")) {
-        const std::vector<unsigned char> der = Extras().Seal(password, cl.Value("--cert"));
+        const std::vector<unsigned char> der = job.extras->Seal(password, cl.Value("--cert"));
         if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
             throw CliFailure("the sealed password (" + std::to_string(der.size()) +
                              " bytes) is too large for a QR code");
@@ -159,40 +180,35 @@ int RunPng(const std::vector<std::string>& args) {
                          " bytes) is too large for a QR code");
     }
     if (!caption.empty()) {
-        const std::vector<unsigned char> png = Extras().Caption(
+        const std::vector<unsigned char> png = job.extras->Caption(
             encoder.GetPngData(), encoder.GetPngLength(), encoder.GetDpi(), caption);
         WriteOutput(output, png.data(), png.size());
-        return 0;
+        return;
     }
     WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
-    return 0;
 }
 
-int RunSeal(const std::vector<std::string>& args) {
-    const CommandLine cl(args, {"--cert", "-o"}, {});
+void RunSeal(const Job& job) {
+    const CommandLine& cl = job.cl;
     NoOperands(cl);
     if (!cl.Has("--cert")) {
         throw UsageError("a certificate is required (--cert FILE)");
     }
     const std::string output = RequireOutput(cl);
     const std::string password = ReadPassword();
-    const std::vector<unsigned char> der = Extras().Seal(password, cl.Value("--cert"));
+    const std::vector<unsigned char> der = job.extras->Seal(password, cl.Value("--cert"));
     WriteOutput(output, der.data(), der.size());
-    return 0;
 }
 
-int RunThumbprint(const std::vector<std::string>& args) {
-    const CommandLine cl(args, {}, {});
-    if (cl.Operands().size() != 1) {
+void RunThumbprint(const Job& job) {
+    if (job.cl.Operands().size() != 1) {
         throw UsageError("thumbprint takes exactly one certificate file");
     }
-    std::cout << Extras().Thumbprint(cl.Operands().front()) << '\n';
-    return 0;
+    WriteStandardOutput(job.extras->Thumbprint(job.cl.Operands().front()) + "\n");
 }
 
-int RunGenerate(const std::vector<std::string>& args) {
-    const CommandLine cl(args, {"--length", "--count", "--exclude"},
-                         {"--no-lowercase", "--no-uppercase", "--no-digits", "--no-punctuation"});
+void RunGenerate(const Job& job) {
+    const CommandLine& cl = job.cl;
     NoOperands(cl);
     const int length = cl.Int("--length", SettingsKeys::kDefaultPasswordLength,
                               SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
@@ -205,25 +221,54 @@ int RunGenerate(const std::vector<std::string>& args) {
     classes.punctuation = !cl.Has("--no-punctuation");
     classes.excluded = cl.Value("--exclude");
     std::string out;
-    for (const std::string& password : Extras().Generate(classes, length, count)) {
+    for (const std::string& password : job.extras->Generate(classes, length, count)) {
         out += password;
         out += '\n';
     }
-    std::cout << out << std::flush;
-    return std::cout ? 0 : 1;
+    WriteStandardOutput(out);
 }
 
+struct Option {
+    const char* name;
+    bool valued;
+    /// Given at all, the option needs the extras module.
+    bool needsExtras;
+};
+
+/// Every command, its options, and which of them need the extras module:
+/// the one place that decides what runs where.
 struct Command {
     const char* name;
     const char* help;
-    int (*run)(const std::vector<std::string>&);
+    bool needsExtras;
+    std::vector<Option> options;
+    void (*run)(const Job&);
 };
 
 const Command kCommands[] = {
-    {"png", kPngHelp, RunPng},
-    {"seal", kSealHelp, RunSeal},
-    {"thumbprint", kThumbprintHelp, RunThumbprint},
-    {"generate", kGenerateHelp, RunGenerate},
+    {"png",
+     kPngHelp,
+     false,
+     {{"--module-size", true, false},
+      {"--margin", true, false},
+      {"--dpi", true, false},
+      {"--cert", true, true},
+      {"--caption", true, true},
+      {"-o", true, false}},
+     RunPng},
+    {"seal", kSealHelp, true, {{"--cert", true, false}, {"-o", true, false}}, RunSeal},
+    {"thumbprint", kThumbprintHelp, true, {}, RunThumbprint},
+    {"generate",
+     kGenerateHelp,
+     true,
+     {{"--length", true, false},
+      {"--count", true, false},
+      {"--exclude", true, false},
+      {"--no-lowercase", false, false},
+      {"--no-uppercase", false, false},
+      {"--no-digits", false, false},
+      {"--no-punctuation", false, false}},
+     RunGenerate},
 };
 
 bool WantsHelp(const std::vector<std::string>& args) {
@@ -235,61 +280,106 @@ bool WantsHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-}  // namespace
-
-bool NeedsExtras(int argc, char** argv) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
-    if (all.empty()) {
-        return false;
-    }
-    const std::vector<std::string> args(all.begin() + 1, all.end());
-    if (WantsHelp(args)) {
-        return false;
-    }
-    if (all.front() == "seal" || all.front() == "thumbprint" || all.front() == "generate") {
-        return true;
-    }
-    if (all.front() != "png") {
-        return false;
-    }
-    for (const std::string& arg : args) {
-        if (arg.rfind("--cert", 0) == 0 || arg.rfind("--caption", 0) == 0) {
-            return true;
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : kCommands) {
+        if (name == command.name) {
+            return &command;
         }
     }
-    return false;
+    return nullptr;
 }
 
-int RunCli(int argc, char** argv) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
+std::string UsageErrorText(const std::string& command, const std::string& message) {
+    return "quorell-cli " + command + ": " + message + "\nTry 'quorell-cli " + command +
+           " --help'.\n";
+}
+
+/// Standard output is closed at the end so that a failure the system
+/// reports only then (a full disk over NFS) is not lost.
+int CloseStandardOutput(int status) {
+    if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
+        std::cerr << "quorell-cli: cannot write to standard output: " << std::strerror(errno)
+                  << "\n";
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+CliPlan PlanCli(const std::vector<std::string>& all) {
+    CliPlan plan;
     if (all.empty()) {
-        std::cerr << kUsage;
-        return 2;
+        plan.text = kUsage;
+        return plan;
     }
     if (all.front() == "--help" || all.front() == "-h" || all.front() == "help") {
-        std::cout << kUsage;
-        return 0;
+        plan.action = CliPlan::Action::kHelp;
+        plan.text = kUsage;
+        return plan;
     }
+    const Command* command = FindCommand(all.front());
+    if (command == nullptr) {
+        plan.action = CliPlan::Action::kUsageError;
+        plan.text = "quorell-cli: unknown command '" + all.front() + "'\n" + kUsage;
+        return plan;
+    }
+    plan.command = command->name;
     const std::vector<std::string> args(all.begin() + 1, all.end());
-    for (const Command& command : kCommands) {
-        if (all.front() != command.name) {
-            continue;
-        }
-        if (WantsHelp(args)) {
-            std::cout << command.help;
-            return 0;
-        }
+    if (WantsHelp(args)) {
+        plan.action = CliPlan::Action::kHelp;
+        plan.text = command->help;
+        return plan;
+    }
+    std::vector<std::string> valued;
+    std::vector<std::string> switches;
+    for (const Option& option : command->options) {
+        (option.valued ? valued : switches).push_back(option.name);
+    }
+    try {
+        plan.options.emplace(args, valued, switches);
+    } catch (const UsageError& e) {
+        plan.action = CliPlan::Action::kUsageError;
+        plan.text = UsageErrorText(command->name, e.what());
+        return plan;
+    }
+    plan.action = CliPlan::Action::kRun;
+    plan.needsExtras = command->needsExtras;
+    for (const Option& option : command->options) {
+        plan.needsExtras = plan.needsExtras || (option.needsExtras && plan.options->Has(option.name));
+    }
+    return plan;
+}
+
+int RunCli(int argc, char** argv, CliExtras* extras, CliHandOver handOver) {
+    const CliPlan plan = PlanCli(std::vector<std::string>(argv + 1, argv + argc));
+    switch (plan.action) {
+    case CliPlan::Action::kUsage:
+    case CliPlan::Action::kUsageError:
+        std::cerr << plan.text;
+        return 2;
+    case CliPlan::Action::kHelp:
         try {
-            return command.run(args);
-        } catch (const UsageError& e) {
-            std::cerr << "quorell-cli " << command.name << ": " << e.what() << "\n"
-                      << "Try 'quorell-cli " << command.name << " --help'.\n";
-            return 2;
-        } catch (const std::exception& e) {
+            WriteStandardOutput(plan.text);
+        } catch (const CliFailure& e) {
             std::cerr << "quorell-cli: " << e.what() << "\n";
             return 1;
         }
+        return CloseStandardOutput(0);
+    case CliPlan::Action::kRun:
+        break;
     }
-    std::cerr << "quorell-cli: unknown command '" << all.front() << "'\n" << kUsage;
-    return 2;
+    if (plan.needsExtras && extras == nullptr) {
+        return handOver(argc, argv);
+    }
+    try {
+        FindCommand(plan.command)->run(Job{*plan.options, extras});
+    } catch (const UsageError& e) {
+        std::cerr << UsageErrorText(plan.command, e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "quorell-cli: " << e.what() << "\n";
+        return 1;
+    }
+    return CloseStandardOutput(0);
 }

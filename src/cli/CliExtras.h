@@ -43,13 +43,9 @@ public:
                                                int dpi, const std::string& caption) = 0;
 };
 
-/// The extras of this process. Only the module has them: the tool hands
-/// every command line that needs them to the module whole (see NeedsExtras),
-/// so that no C++ object crosses between the two.
-CliExtras& Extras();
-
 /// File name of the module, looked up beside the tool's executable.
 inline constexpr const char* kCliExtrasModule = "quorell-cli-extras.so";
 /// The module's one export, `extern "C" int QuorellCliRun(int argc, char** argv)`:
-/// RunCli inside the module.
+/// RunCli inside the module, with its extras. The tool hands over whole
+/// command lines, so that no C++ object crosses between the two.
 inline constexpr const char* kCliExtrasEntry = "QuorellCliRun";

@@ -109,11 +109,7 @@ private:
 
 }  // namespace
 
-CliExtras& Extras() {
-    static ExtrasImpl extras;
-    return extras;
-}
-
 extern "C" __attribute__((visibility("default"))) int QuorellCliRun(int argc, char** argv) {
-    return RunCli(argc, argv);
+    ExtrasImpl extras;
+    return RunCli(argc, argv, &extras, nullptr);
 }

@@ -2,19 +2,32 @@
 // links just those and starts about as fast as they allow; command lines
 // that need OpenSSL, Crypto++ or ImageMagick run in the module beside it.
 
-#include <stdexcept>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "cli/Cli.h"
-#include "cli/CliExtras.h"
 #include "cli/CliExtrasLoader.h"
 
-CliExtras& Extras() {
-    throw std::logic_error("the extras live in the module; NeedsExtras sends their commands there");
+namespace {
+
+/// A standard descriptor the caller closed (`>&-`) is held by /dev/null,
+/// opened for reading only: the next file opened cannot take its number and
+/// receive what was meant for the terminal, and writes to it still fail.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            const int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (NeedsExtras(argc, argv)) {
-        return RunInExtrasModule(argc, argv);
-    }
-    return RunCli(argc, argv);
+    HoldClosedStandardDescriptors();
+    return RunCli(argc, argv, nullptr, RunInExtrasModule);
 }

@@ -3,19 +3,39 @@
 #include <cstddef>
 #include <string>
 
+#include "core/util/Result.h"
+
 /// Writes a whole file so that readers see either the old file or the
-/// complete new one, never half of it: the bytes go to a temporary file
-/// beside the target, which is then renamed over it. A symbolic link is
-/// followed; a device or pipe is written in place. A replaced file keeps its
-/// permissions; a new one gets those the umask leaves of 0666.
+/// complete new one, never half of it: the bytes go to an unnamed file in the
+/// target's folder, which is given the target's name once complete (a named
+/// temporary file and a rename where the file system has no unnamed files).
+/// A symbolic link, dangling or not, stays a link and its target is
+/// replaced; a device or pipe is written in place, and so is a path naming
+/// one of the process's open descriptors (`/dev/stdout`, `/dev/fd/N`,
+/// `/proc/self/fd/N`), through that descriptor. A file the process may not
+/// write is refused as opening it would be. A replaced file keeps its
+/// permissions and, where the process may set them, its owner and group; a
+/// new one gets the permissions the umask leaves of 0666.
 class AtomicFile {
 public:
-    /// Whether the bytes must reach the disk before the rename: a saved
-    /// document survives a power cut, at some milliseconds a file.
+    /// Whether the bytes must reach the disk before the file is named: a
+    /// saved document survives a power cut, at some milliseconds a file.
     enum class Sync { kDurable, kFast };
 
-    /// Returns false with `error` set (the system's reason) when any step
-    /// fails; the target is then unchanged and no temporary file remains.
+    /// Fails with the system's reason when any step fails; the target is
+    /// then unchanged and no temporary file remains.
+    static Status Write(const std::string& path, const void* data, std::size_t length,
+                        Sync sync = Sync::kDurable);
+
+    /// The same, for callers that take the reason as text.
     static bool Write(const std::string& path, const void* data, std::size_t length,
-                      std::string* error, Sync sync = Sync::kDurable);
+                      std::string* error, Sync sync = Sync::kDurable) {
+        const Status status = Write(path, data, length, sync);
+        *error = status.Reason();
+        return status.IsOk();
+    }
+
+    /// Writes all `length` bytes to an open descriptor, however the system
+    /// splits them.
+    static Status WriteAll(int fd, const void* data, std::size_t length);
 };
