@@ -276,15 +276,46 @@ TEST(Cli, PlainBarcodeNeedsNoModuleAndTheOthersSayWhatIsMissing) {
     const std::string png = dir.File("plain.png");
     ASSERT_EQ(testsupport::Run(Quote(tool) + " png -o " + Quote(png), "hunter2\n").exitCode, 0);
     EXPECT_EQ(DecodeBarcode(png), "hunter2");
+    // Help and usage errors are the tool's own, whatever the command.
+    for (const char* line : {"seal --help", "png --cert x --help", "generate --bogus"}) {
+        const CommandResult r = testsupport::Run(Quote(tool) + " " + line + " 2>&1");
+        EXPECT_EQ(r.out.find("cannot load"), std::string::npos) << line << ": " << r.out;
+    }
 
-    const std::string sealed = dir.File("sealed.der");
-    const CommandResult r =
-        testsupport::Run(Quote(tool) + " seal --cert " + Quote(Fixture("rsa-cert.pem")) + " -o " +
-                             Quote(sealed) + " 2>&1",
-                         "hunter2\n");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("cannot load quorell-cli-extras.so"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(sealed));
+    // Every command line that needs the module, by command or by option.
+    const std::string cert = Quote(Fixture("rsa-cert.pem"));
+    const std::string out = Quote(dir.File("out"));
+    for (const std::string& line :
+         {"seal --cert " + cert + " -o " + out, "png --cert " + cert + " -o " + out,
+          "png --caption=Wi-Fi -o " + out, "png -o " + out + " --caption ''",
+          "thumbprint " + cert, std::string("generate --length 9")}) {
+        const CommandResult r = testsupport::Run(Quote(tool) + " " + line + " 2>&1", "hunter2\n");
+        EXPECT_EQ(r.exitCode, 1) << line;
+        EXPECT_NE(r.out.find("cannot load quorell-cli-extras.so"), std::string::npos)
+            << line << ": " << r.out;
+        EXPECT_FALSE(fs::exists(dir.File("out"))) << line;
+    }
+    // An option's value is no option: "--cert" as the output file's name.
+    const std::string named = dir.File("--cert");
+    ASSERT_EQ(testsupport::Run("cd " + Quote(dir.Path().string()) + " && " + Quote(tool) +
+                                   " png -o --cert",
+                               "hunter2\n")
+                  .exitCode,
+              0);
+    EXPECT_EQ(DecodeBarcode(named), "hunter2");
+}
+
+TEST(Cli, TheModuleExportsOnlyItsEntryPoint) {
+    const std::string module =
+        (fs::path(QUORELL_CLI).parent_path() / "quorell-cli-extras.so").string();
+    const CommandResult r = testsupport::Run("nm -D --defined-only " + Quote(module));
+    ASSERT_EQ(r.exitCode, 0);
+    std::istringstream lines(r.out);
+    std::vector<std::string> names;
+    for (std::string address, type, name; lines >> address >> type >> name;) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"QuorellCliRun"}) << r.out;
 }
 
 TEST(Cli, EveryCommandHasHelp) {

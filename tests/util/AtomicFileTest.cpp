@@ -1,6 +1,7 @@
 #include "core/util/AtomicFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,9 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.before == 0400 && ::geteuid() != 0) {
+            continue;  // only root may write it; others are refused, as by open()
+        }
         const std::string path = dir.File(c.name);
         if (c.before != 0) {
             testsupport::WriteFile(path, "old");
