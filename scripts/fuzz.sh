@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-FUZZ_TARGETS=${FUZZ_TARGETS:-fuzz_certificate fuzz_encoder fuzz_password_generator fuzz_settings}
+FUZZ_TARGETS=${FUZZ_TARGETS:-fuzz_certificate fuzz_encoder fuzz_password_generator fuzz_settings fuzz_cli_arguments}
 JOBS=${JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
