@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzCheck.h"
 #include "cli/Cli.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 /// True when an argument could be one of the options that need the extras
 /// module, in either spelling.
@@ -44,45 +46,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const CliPlan plan = PlanCli(args);
     switch (plan.action) {
-    case CliPlan::Action::kUsage:
-        FUZZ_CHECK(args.empty());
-        FUZZ_CHECK(!plan.needsExtras);
-        break;
-    case CliPlan::Action::kHelp:
-        // Help is the tool's own, whatever else is on the line.
-        FUZZ_CHECK(!plan.needsExtras);
-        FUZZ_CHECK(StartsWith(plan.text, ("Usage: quorell-cli " + plan.command).c_str()));
-        break;
-    case CliPlan::Action::kUsageError:
-        FUZZ_CHECK(!plan.needsExtras);
-        FUZZ_CHECK(StartsWith(plan.text, "quorell-cli"));
-        FUZZ_CHECK(!plan.text.empty() && plan.text.back() == '\n');
-        break;
-    case CliPlan::Action::kRun: {
-        FUZZ_CHECK(!args.empty() && plan.command == args.front());
-        FUZZ_CHECK(plan.options.has_value());
-        if (plan.command == "png") {
-            // Only an option that needs them sends png to the module.
-            FUZZ_CHECK(!plan.needsExtras || MayNameAnExtrasOption(args));
-            FUZZ_CHECK(plan.needsExtras ==
-                       (plan.options->Has("--cert") || plan.options->Has("--caption")));
-        } else {
-            FUZZ_CHECK(plan.command == "seal" || plan.command == "thumbprint" ||
-                       plan.command == "generate");
-            FUZZ_CHECK(plan.needsExtras);
-        }
-        // Every number an option may hold is read within its range or refused.
-        for (const char* name : {"--module-size", "--margin", "--dpi", "--length", "--count"}) {
-            try {
-                const int value = plan.options->Int(name, 7, -5, 300);
-                FUZZ_CHECK(value >= -5 && value <= 300);
-                FUZZ_CHECK(plan.options->Has(name) || value == 7);
-            } catch (const UsageError&) {
-                FUZZ_CHECK(plan.options->Has(name));
+        case CliPlan::Action::kUsage:
+            FUZZ_CHECK(args.empty());
+            FUZZ_CHECK(!plan.needsExtras);
+            break;
+        case CliPlan::Action::kHelp:
+            // Help is the tool's own, whatever else is on the line.
+            FUZZ_CHECK(!plan.needsExtras);
+            FUZZ_CHECK(StartsWith(plan.text, ("Usage: quorell-cli " + plan.command).c_str()));
+            break;
+        case CliPlan::Action::kUsageError:
+            FUZZ_CHECK(!plan.needsExtras);
+            FUZZ_CHECK(StartsWith(plan.text, "quorell-cli"));
+            FUZZ_CHECK(!plan.text.empty() && plan.text.back() == '\n');
+            break;
+        case CliPlan::Action::kRun: {
+            FUZZ_CHECK(!args.empty() && plan.command == args.front());
+            FUZZ_CHECK(plan.options.has_value());
+            if (plan.command == "png") {
+                // Only an option that needs them sends png to the module.
+                FUZZ_CHECK(!plan.needsExtras || MayNameAnExtrasOption(args));
+                FUZZ_CHECK(plan.needsExtras ==
+                           (plan.options->Has("--cert") || plan.options->Has("--caption")));
+            } else {
+                FUZZ_CHECK(plan.command == "seal" || plan.command == "thumbprint" ||
+                           plan.command == "generate");
+                FUZZ_CHECK(plan.needsExtras);
             }
+            // Every number an option may hold is read within its range or refused.
+            for (const char* name : {"--module-size", "--margin", "--dpi", "--length", "--count"}) {
+                try {
+                    const int value = plan.options->Int(name, 7, -5, 300);
+                    FUZZ_CHECK(value >= -5 && value <= 300);
+                    FUZZ_CHECK(plan.options->Has(name) || value == 7);
+                } catch (const UsageError&) {
+                    FUZZ_CHECK(plan.options->Has(name));
+                }
+            }
+            break;
         }
-        break;
-    }
     }
     return 0;
 }

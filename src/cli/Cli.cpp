@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/barcode/QRCodeEncoder.h"
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Result.h"
@@ -114,7 +114,9 @@ void WriteStandardOutput(const void* data, std::size_t length) {
     }
 }
 
-void WriteStandardOutput(const std::string& text) { WriteStandardOutput(text.data(), text.size()); }
+void WriteStandardOutput(const std::string& text) {
+    WriteStandardOutput(text.data(), text.size());
+}
 
 /// Writes to standard output for "-", otherwise whole or not at all.
 void WriteOutput(const std::string& path, const unsigned char* data, std::size_t length) {
@@ -346,7 +348,8 @@ CliPlan PlanCli(const std::vector<std::string>& all) {
     plan.action = CliPlan::Action::kRun;
     plan.needsExtras = command->needsExtras;
     for (const Option& option : command->options) {
-        plan.needsExtras = plan.needsExtras || (option.needsExtras && plan.options->Has(option.name));
+        plan.needsExtras =
+            plan.needsExtras || (option.needsExtras && plan.options->Has(option.name));
     }
     return plan;
 }
@@ -354,20 +357,20 @@ CliPlan PlanCli(const std::vector<std::string>& all) {
 int RunCli(int argc, char** argv, CliExtras* extras, CliHandOver handOver) {
     const CliPlan plan = PlanCli(std::vector<std::string>(argv + 1, argv + argc));
     switch (plan.action) {
-    case CliPlan::Action::kUsage:
-    case CliPlan::Action::kUsageError:
-        std::cerr << plan.text;
-        return 2;
-    case CliPlan::Action::kHelp:
-        try {
-            WriteStandardOutput(plan.text);
-        } catch (const CliFailure& e) {
-            std::cerr << "quorell-cli: " << e.what() << "\n";
-            return 1;
-        }
-        return CloseStandardOutput(0);
-    case CliPlan::Action::kRun:
-        break;
+        case CliPlan::Action::kUsage:
+        case CliPlan::Action::kUsageError:
+            std::cerr << plan.text;
+            return 2;
+        case CliPlan::Action::kHelp:
+            try {
+                WriteStandardOutput(plan.text);
+            } catch (const CliFailure& e) {
+                std::cerr << "quorell-cli: " << e.what() << "\n";
+                return 1;
+            }
+            return CloseStandardOutput(0);
+        case CliPlan::Action::kRun:
+            break;
     }
     if (plan.needsExtras && extras == nullptr) {
         return handOver(argc, argv);

@@ -12,14 +12,14 @@
 
 #include <Magick++.h>
 
-#include "core/output/CaptionedImage.h"
-#include "core/output/FindFontFile.h"
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealContent.h"
+#include "core/output/CaptionedImage.h"
+#include "core/output/FindFontFile.h"
 #include "core/passgen/PasswordGenerator.h"
 
 namespace {

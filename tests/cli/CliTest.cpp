@@ -287,8 +287,8 @@ TEST(Cli, PlainBarcodeNeedsNoModuleAndTheOthersSayWhatIsMissing) {
     const std::string out = Quote(dir.File("out"));
     for (const std::string& line :
          {"seal --cert " + cert + " -o " + out, "png --cert " + cert + " -o " + out,
-          "png --caption=Wi-Fi -o " + out, "png -o " + out + " --caption ''",
-          "thumbprint " + cert, std::string("generate --length 9")}) {
+          "png --caption=Wi-Fi -o " + out, "png -o " + out + " --caption ''", "thumbprint " + cert,
+          std::string("generate --length 9")}) {
         const CommandResult r = testsupport::Run(Quote(tool) + " " + line + " 2>&1", "hunter2\n");
         EXPECT_EQ(r.exitCode, 1) << line;
         EXPECT_NE(r.out.find("cannot load quorell-cli-extras.so"), std::string::npos)
@@ -297,9 +297,9 @@ TEST(Cli, PlainBarcodeNeedsNoModuleAndTheOthersSayWhatIsMissing) {
     }
     // An option's value is no option: "--cert" as the output file's name.
     const std::string named = dir.File("--cert");
-    ASSERT_EQ(testsupport::Run("cd " + Quote(dir.Path().string()) + " && " + Quote(tool) +
-                                   " png -o --cert",
-                               "hunter2\n")
+    ASSERT_EQ(testsupport::Run(
+                  "cd " + Quote(dir.Path().string()) + " && " + Quote(tool) + " png -o --cert",
+                  "hunter2\n")
                   .exitCode,
               0);
     EXPECT_EQ(DecodeBarcode(named), "hunter2");

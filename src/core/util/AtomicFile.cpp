@@ -14,9 +14,13 @@
 
 namespace {
 
-Status SystemFailure(int error) { return Status::Failure(std::strerror(error)); }
+Status SystemFailure(int error) {
+    return Status::Failure(std::strerror(error));
+}
 
-Status LastFailure() { return SystemFailure(errno); }
+Status LastFailure() {
+    return SystemFailure(errno);
+}
 
 /// Owns a descriptor; closes it unless it was closed and checked already.
 class Descriptor {
@@ -149,8 +153,8 @@ std::string RandomName(const std::string& path) {
     unsigned char bytes[6] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         // Only collisions are at stake, which the caller retries.
-        const std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) << 20 ^
-                                   reinterpret_cast<std::uintptr_t>(&bytes);
+        const std::uint64_t seed =
+            static_cast<std::uint64_t>(::getpid()) << 20 ^ reinterpret_cast<std::uintptr_t>(&bytes);
         std::memcpy(bytes, &seed, sizeof bytes);
     }
     std::string name = path + ".";
