@@ -12,8 +12,9 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# The configure lines are the presets of CMakePresets.json.
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset plain -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: deps

@@ -22,7 +22,3 @@ endforeach()
 # Compiled into the window: from the programs' folder to the catalogs.
 file(RELATIVE_PATH QUORELL_CATALOGS_FROM_PROGRAMDIR
   /prefix/${QUORELL_INSTALL_PROGRAMDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
-
-# The maker's web site is defined once, for the program.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/gui/app/MakerInfo.h website_line REGEX "kMakerWebSite =")
-string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" QUORELL_WEBSITE "${website_line}")

@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 BENCH_DIR=${BENCH_DIR:-build-bench}
 JOBS=${JOBS:-$(nproc)}
 
-cmake -S . -B "$BENCH_DIR" -DCMAKE_BUILD_TYPE=Release -DQUORELL_BUILD_BENCH=ON \
-  -DQUORELL_BUILD_TESTS=OFF >/dev/null
+cmake --preset bench -B "$BENCH_DIR" >/dev/null
 cmake --build "$BENCH_DIR" -j "$JOBS" --target quorell_bench quorell-cli
 
 run() {

@@ -13,8 +13,7 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_TARGETS=${FUZZ_TARGETS:-fuzz_certificate fuzz_encoder fuzz_password_generator fuzz_settings fuzz_cli_arguments}
 JOBS=${JOBS:-$(nproc)}
 
-CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORELL_FUZZ=ON -DQUORELL_BUILD_GUI=OFF -DQUORELL_BUILD_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$FUZZ_DIR" >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$FUZZ_DIR" -j "$JOBS" --target $FUZZ_TARGETS
 

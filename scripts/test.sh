@@ -21,12 +21,12 @@ run_ctest() {
 }
 
 echo "== plain build =="
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset plain -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 run_ctest "$BUILD_DIR"
 
 echo "== sanitizer build (ASan + UBSan) =="
-cmake -S . -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DQUORELL_SANITIZE=ON >/dev/null
+cmake --preset asan -B "$ASAN_BUILD_DIR" >/dev/null
 cmake --build "$ASAN_BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

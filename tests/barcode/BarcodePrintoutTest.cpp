@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LogRecorder.h"
-#include "WxPixels.h"
+#include "support/LogRecorder.h"
+#include "support/WxPixels.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
@@ -269,7 +269,7 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
         if (c.pointSize != nullptr) {
             Store(keys::kPrintPointSize, c.pointSize);
         }
-        LogRecorder log;
+        testsupport::LogRecorder log;
         const int pageSide = std::max(c.side, 600) + 100;
         const Page page = Render(print, "Hi", 300, 300, pageSide, pageSide);
         ASSERT_TRUE(page.printed);

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LogRecorder.h"
-#include "WxPixels.h"
+#include "support/LogRecorder.h"
+#include "support/WxPixels.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "support/TestSupport.h"
 
@@ -83,7 +83,7 @@ TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
     testsupport::WriteFile(dir.File("inconsolata.otf"), "not a font");
     const QRCodeEncoder encoder = PanelEncoder("abc");
     {
-        LogRecorder log;
+        testsupport::LogRecorder log;
         EXPECT_FALSE(
             BuildCaptionedBarcodeImage(encoder, "Wi-Fi", dir.File("inconsolata.otf"), wxDefaultSize)
                 .IsOk());
@@ -92,7 +92,7 @@ TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
             << log.Errors()[0];
     }
     {
-        LogRecorder log;
+        testsupport::LogRecorder log;
         EXPECT_FALSE(
             BuildCaptionedBarcodeImage(QRCodeEncoder(), "Wi-Fi", kFont, wxDefaultSize).IsOk());
         EXPECT_TRUE(log.Errors().empty()) << "no barcode is no error";

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PngInspect.h"
+#include "support/PngInspect.h"
 #include "core/barcode/QRCodeEncoder.h"
 
 namespace {

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "GrayPixels.h"
-#include "WxPixels.h"
+#include "support/GrayPixels.h"
+#include "support/WxPixels.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "support/BarcodeWitness.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PngInspect.h"
+#include "support/PngInspect.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PngInspect.h"
+#include "support/PngInspect.h"
+#include "support/BarcodeWitness.h"
 #include "support/TestSupport.h"
 
 namespace {

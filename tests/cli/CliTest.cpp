@@ -5,7 +5,8 @@
 
 #include <set>
 
-#include "CryptoWitness.h"
+#include "support/CryptoWitness.h"
+#include "support/BarcodeWitness.h"
 #include "support/TestSupport.h"
 
 namespace {

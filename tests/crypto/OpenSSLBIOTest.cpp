@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CryptoWitness.h"
+#include "support/CryptoWitness.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLFileBIO.h"
 #include "core/crypto/OpenSSLMemBIO.h"

@@ -1,18 +1,49 @@
-#include "core/crypto/OpenSSLInitializer.h"
+#include <string>
 
 #include <gtest/gtest.h>
-#include <openssl/cms.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
+
+#include "support/TestSupport.h"
 
 namespace {
 
-TEST(OpenSSLInitializer, LoadsErrorStringsCiphersAndDigests) {
-    const OpenSSLInitializer first;
-    const OpenSSLInitializer second;  // a second guard is harmless
-    EXPECT_NE(ERR_reason_error_string(ERR_PACK(ERR_LIB_CMS, 0, CMS_R_NO_CONTENT)), nullptr);
-    EXPECT_NE(EVP_get_cipherbyname("AES-128-CBC"), nullptr);
-    EXPECT_NE(EVP_get_digestbyname("SHA1"), nullptr);
+using testsupport::Quote;
+
+// Read, this configuration allows only FIPS algorithms, which the default
+// provider does not offer: no cipher can be fetched.
+const char* const kFipsOnly =
+    "openssl_conf = openssl_init\n"
+    "[openssl_init]\n"
+    "alg_section = evp_properties\n"
+    "[evp_properties]\n"
+    "default_properties = fips=yes\n";
+
+struct Case {
+    const char* name;
+    int guards;
+    std::string reason;  // "-": no text
+    std::string cipher;  // fetched under kFipsOnly, or refused
+};
+
+class OpenSSLInitializerTest : public testing::TestWithParam<Case> {};
+
+// The probe runs in a process of its own: this test program sets OpenSSL up
+// for its other tests. Without a guard both checks see the difference.
+TEST_P(OpenSSLInitializerTest, LoadsErrorStringsAndReadsNoConfigurationFile) {
+    const Case& c = GetParam();
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("openssl.cnf"), kFipsOnly);
+    const testsupport::CommandResult r =
+        testsupport::Run("OPENSSL_CONF=" + Quote(dir.File("openssl.cnf")) + " " +
+                         Quote(QUORELL_OPENSSL_PROBE) + " " + std::to_string(c.guards));
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, c.reason + "\n" + c.cipher + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Guards, OpenSSLInitializerTest,
+                         testing::Values(Case{"None", 0, "-", "refused"},
+                                         Case{"One", 1, "no content", "fetched"},
+                                         // a second guard is harmless
+                                         Case{"Two", 2, "no content", "fetched"}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CryptoWitness.h"
+#include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CryptoWitness.h"
+#include "support/CryptoWitness.h"
 #include "core/crypto/CipherTable.h"
 #include "core/crypto/OpenSSLCMS.h"
 #include "core/crypto/OpenSSLException.h"

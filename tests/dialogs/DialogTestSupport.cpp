@@ -34,33 +34,12 @@ void Send(wxWindow* control, wxCommandEvent& event) {
 
 }  // namespace
 
-LogCapture::LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
-
-LogCapture::~LogCapture() {
-    wxLog::SetActiveTarget(m_previous);
-}
-
-std::vector<std::string> LogCapture::Errors() const {
-    std::vector<std::string> errors;
-    for (const LogEntry& e : m_entries) {
-        if (e.level == wxLOG_Error) {
-            errors.push_back(e.text);
-        }
-    }
-    return errors;
-}
-
-void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) {
-    m_entries.push_back(
-        {level, msg.utf8_string(), info.filename ? info.filename : "", info.func ? info.func : ""});
-}
-
 void DialogTest::SetUp() {
     m_file = m_dir.File("settings.conf");
     m_store = std::make_unique<wxFileConfig>("Quorell", "Kestrovane", m_file, wxString(),
                                              wxCONFIG_USE_LOCAL_FILE);
     wxConfigBase::Set(m_store.get());
-    m_log = std::make_unique<LogCapture>();
+    m_log = std::make_unique<LogRecorder>();
 }
 
 void DialogTest::TearDown() {

@@ -11,6 +11,7 @@
 #include <wx/testing.h>
 
 #include "support/ExpectDialog.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 class wxCheckBox;
@@ -22,38 +23,10 @@ class wxWindow;
 
 namespace dialogtest {
 
-/// One record that reached the toolkit's log.
-struct LogEntry {
-    wxLogLevel level;
-    std::string text;
-    std::string file;
-    std::string function;
-};
-
-/// Collects every log record while it is the active target, instead of the
-/// message boxes of the GUI target.
-class LogCapture : public wxLog {
-public:
-    LogCapture();
-    ~LogCapture() override;
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<LogEntry>& Entries() const { return m_entries; }
-    /// The texts of the error records, in order.
-    std::vector<std::string> Errors() const;
-    void Clear() { m_entries.clear(); }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
-
-private:
-    wxLog* m_previous;
-    std::vector<LogEntry> m_entries;
-};
+using testsupport::LogRecorder;
 
 /// Every test runs against a private, empty settings file installed as the
-/// toolkit's global store, with the log captured.
+/// toolkit's global store, with the log recorded.
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -63,13 +36,13 @@ protected:
     /// What the settings file on disk holds for `key` (after the last flush),
     /// or "<absent>".
     std::string OnDisk(const char* key) const;
-    LogCapture& Log() { return *m_log; }
+    LogRecorder& Log() { return *m_log; }
 
 private:
     testsupport::TempDir m_dir;
     std::string m_file;
     std::unique_ptr<wxFileConfig> m_store;
-    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<LogRecorder> m_log;
 };
 
 // What a user's click or drag delivers: the new state, then the control's event.

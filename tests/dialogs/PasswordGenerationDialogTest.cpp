@@ -56,7 +56,7 @@ struct OpenCase {
     int slider;
     std::string text;
     bool copy;
-    std::vector<std::string> errors;
+    std::vector<wxString> errors;
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) {
@@ -115,7 +115,7 @@ TEST_F(PasswordGenerationDialogTest, OffersGeneratePasswordAndCancel) {
 
 struct TextCase {
     std::string text;
-    std::vector<std::string> errors;
+    std::vector<wxString> errors;
     std::string finalText;
     int slider;
 };
@@ -154,8 +154,8 @@ TEST_F(PasswordGenerationDialogTest, ReportsAsAnErrorFromTheLengthHandler) {
     auto dialog = Open();
     Log().Clear();
     Text(dialog.get())->SetValue("1000");
-    ASSERT_EQ(Log().Entries().size(), 1u);
-    const dialogtest::LogEntry& e = Log().Entries().front();
+    ASSERT_EQ(Log().Records().size(), 1u);
+    const dialogtest::LogRecorder::Record& e = Log().Records().front();
     EXPECT_EQ(e.level, wxLOG_Error);
     EXPECT_EQ(e.file, "PasswordGenerationDialog");
     EXPECT_EQ(e.function, "PasswordGenerationDialog::OnPWLengthEntry");
@@ -169,7 +169,7 @@ TEST_F(PasswordGenerationDialogTest, TypingChecksEveryIntermediateText) {
     // 8 at once; the next digit lands after it.
     text->SetSelection(-1, -1);
     text->WriteText("2");
-    EXPECT_EQ(Log().Errors(), std::vector<std::string>{kMin});
+    EXPECT_EQ(Log().Errors(), std::vector<wxString>{kMin});
     EXPECT_EQ(text->GetValue(), "8");
     EXPECT_EQ(Slider(dialog.get())->GetValue(), 8);
     text->WriteText("0");
@@ -186,7 +186,7 @@ TEST_F(PasswordGenerationDialogTest, SliderPutsItsValueIntoTheTextSilently) {
         EXPECT_EQ(Text(dialog.get())->GetValue(), wxString::Format("%d", value));
         EXPECT_EQ(dialog->GetPasswordLength(), value);
     }
-    EXPECT_TRUE(Log().Entries().empty());
+    EXPECT_TRUE(Log().Records().empty());
 }
 
 // ---------------------------------------------------------------------------

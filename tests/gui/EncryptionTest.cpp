@@ -9,7 +9,7 @@
 
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
-#include "crypto/CryptoWitness.h"
+#include "support/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
@@ -121,7 +121,7 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
     EXPECT_EQ(Label()->GetBackgroundColour(), initialBackground);
     EXPECT_EQ(DecodeDisplay(), "p4ss\xC3\xA9");
     EXPECT_EQ(StatusText(), "Unencrypted Password: 5 characters");
-    EXPECT_TRUE(m_log->records.empty());
+    EXPECT_TRUE(m_log->Records().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,7 +205,7 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
         EXPECT_EQ(StatusText(), summary);
         EXPECT_TRUE(m_log->Errors().empty());
     }
-    for (const auto& record : m_log->records) {
+    for (const auto& record : m_log->Records()) {
         EXPECT_EQ(record.message.Find("topsecret"), wxNOT_FOUND);
     }
 

@@ -10,6 +10,7 @@
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/GuiTestSupport.h"
+#include "support/BarcodeWitness.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
 

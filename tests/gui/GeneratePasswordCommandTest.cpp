@@ -101,7 +101,7 @@ TEST_F(GeneratePasswordCommandTest, FillsTheFieldDrawsItsBarcodeAndCopiesIt) {
     // The dialog kept the choices for next time.
     EXPECT_EQ(wxConfigBase::Get()->ReadLong(K::kPasswordLength, -1), 64);
     // The password goes nowhere else.
-    for (const LogRecorder::Record& r : m_log->records) {
+    for (const LogRecorder::Record& r : m_log->Records()) {
         EXPECT_EQ(r.message.utf8_string().find(password), std::string::npos);
     }
 }

@@ -16,22 +16,9 @@
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/store/SettingsStore.h"
+#include "support/BarcodeWitness.h"
 
 namespace guitest {
-
-std::vector<wxString> LogRecorder::Errors() const {
-    std::vector<wxString> errors;
-    for (const Record& r : records) {
-        if (r.level <= wxLOG_Error) {
-            errors.push_back(r.message);
-        }
-    }
-    return errors;
-}
-
-void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
-    records.push_back({level, msg});
-}
 
 bool WaitFor(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -157,16 +144,14 @@ int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {
 void GuiTest::SetUp() {
     m_configHome.emplace("XDG_CONFIG_HOME", m_dir.File("config").c_str());
 
-    m_log = new LogRecorder;
-    delete wxLog::SetActiveTarget(m_log);
+    m_log = std::make_unique<LogRecorder>();
     InstallStore();
 }
 
 void GuiTest::TearDown() {
     CloseFrame();
     delete wxConfigBase::Set(nullptr);
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    m_log = nullptr;
+    m_log.reset();
     m_configHome.reset();
 }
 

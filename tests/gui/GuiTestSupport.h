@@ -12,6 +12,7 @@
 #include <wx/log.h>
 #include <wx/testing.h>
 
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 class BarcodePanel;
@@ -22,22 +23,7 @@ class wxWindow;
 
 namespace guitest {
 
-/// Keeps every log record instead of showing it, so tests can look at what
-/// the user would have been shown.
-class LogRecorder : public wxLog {
-public:
-    struct Record {
-        wxLogLevel level;
-        wxString message;
-    };
-    std::vector<Record> records;
-
-    /// Messages at error level, in order.
-    std::vector<wxString> Errors() const;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
-};
+using testsupport::LogRecorder;
 
 /// Pumps the event loop until `done` holds or `seconds` pass; true when it held.
 bool WaitFor(const std::function<bool()>& done, double seconds = 10.0);
@@ -122,7 +108,7 @@ protected:
 
     testsupport::TempDir m_dir;
     QuorellMainFrame* m_frame = nullptr;
-    LogRecorder* m_log = nullptr;  // owned by wxLog while installed
+    std::unique_ptr<LogRecorder> m_log;
 
 private:
     std::optional<testsupport::ScopedEnv> m_configHome;

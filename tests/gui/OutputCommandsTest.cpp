@@ -25,8 +25,9 @@
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
 #include "core/barcode/QRCodeEncoder.h"
-#include "barcode/WxPixels.h"
-#include "crypto/CryptoWitness.h"
+#include "support/WxPixels.h"
+#include "support/BarcodeWitness.h"
+#include "support/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
 #include "gui/panel/MainPanel.h"
@@ -280,7 +281,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
         if (c.encrypt) {
             ASSERT_NO_FATAL_FAILURE(Encrypt());
         }
-        m_log->records.clear();
+        m_log->Clear();
         Export(place(c.target), c.answer);
         EXPECT_EQ(Strings(m_log->Errors()), c.errors);
         EXPECT_EQ(FilesUnder(dir.Path()), c.files);
@@ -343,7 +344,7 @@ TEST_F(OutputCommandsTest, AnImageMagickFailureIsReportedAndChangesNothing) {
     EXPECT_EQ(ShownPng(), shown);
 
     // ImageMagick as it was: the same window copies again.
-    m_log->records.clear();
+    m_log->Clear();
     Command(ID_COPY_BARCODE);
     EXPECT_EQ(Decode(ClipboardBitmap()), "hunter2");
     EXPECT_TRUE(m_log->Errors().empty());

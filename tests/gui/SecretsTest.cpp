@@ -14,7 +14,7 @@
 #include <boost/filesystem.hpp>
 
 #include "gui/app/QuorellMainFrame.h"
-#include "crypto/CryptoWitness.h"
+#include "support/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
 #include "gui/panel/MainPanel.h"
@@ -132,7 +132,7 @@ TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
     const std::vector<wxString> expectedErrors = {"Unable to save to /proc/self/plain.png.",
                                                   "Return code: 5101"};
     ASSERT_EQ(m_log->Errors(), expectedErrors);
-    for (const guitest::LogRecorder::Record& record : m_log->records) {
+    for (const guitest::LogRecorder::Record& record : m_log->Records()) {
         const std::string message = record.message.utf8_string();
         EXPECT_EQ(message.find(typed), std::string::npos) << message;
         EXPECT_EQ(message.find(generated), std::string::npos) << message;

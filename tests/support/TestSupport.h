@@ -38,9 +38,6 @@ std::string Quote(const std::string& s);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-/// Reads a barcode image back with zbarimg, byte for byte; empty on failure.
-std::string DecodeBarcode(const std::string& imagePath);
-
 /// Sets an environment variable (or unsets it, for nullptr) for one scope,
 /// restoring it afterwards.
 class ScopedEnv {

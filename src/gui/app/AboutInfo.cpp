@@ -6,10 +6,10 @@
 wxAboutDialogInfo MakeAboutInfo() {
     wxAboutDialogInfo info;
     info.SetName("Quorell");
-    info.SetVersion("1.3.0.0");
+    info.SetVersion(kProgramVersion);
     info.SetDescription(_("Kestrovane's utility for encoding passwords into QR Codes"));
     info.SetCopyright(wxString::FromUTF8(kCopyrightNotice));
-    info.SetWebSite(kMakerWebSite, "Kestrovane, Inc.");
+    info.SetWebSite(kMakerWebSite, wxString::FromUTF8(kMakerName));
     wxIcon icon = GetAppIcon(128);
     if (!icon.IsOk()) {
         icon = GetAppIcons().GetIcon(wxDefaultSize);

@@ -1,4 +1,4 @@
-#include "GrayPixels.h"
+#include "support/GrayPixels.h"
 
 #include <png.h>
 

@@ -1,5 +1,6 @@
-#include "WxPixels.h"
+#include "support/WxPixels.h"
 
+#include "support/BarcodeWitness.h"
 #include "support/TestSupport.h"
 
 GrayPixels ToGray(const wxImage& image) {

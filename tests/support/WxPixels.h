@@ -4,7 +4,7 @@
 
 #include <wx/image.h>
 
-#include "GrayPixels.h"
+#include "support/GrayPixels.h"
 
 /// A toolkit image as grey pixels (its red channel: the images are black and white).
 GrayPixels ToGray(const wxImage& image);

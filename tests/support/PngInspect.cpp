@@ -1,4 +1,4 @@
-#include "PngInspect.h"
+#include "support/PngInspect.h"
 
 #include <png.h>
 #include <zlib.h>

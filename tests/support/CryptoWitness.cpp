@@ -1,4 +1,4 @@
-#include "CryptoWitness.h"
+#include "support/CryptoWitness.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,7 +16,9 @@ using testsupport::Run;
 
 namespace {
 
-/// Every crypto test runs with OpenSSL set up as the application sets it up.
+/// Every program that uses these witnesses runs with OpenSSL set up as the
+/// application sets it up: the linker takes this file, and so this
+/// environment, in with the first witness the program calls.
 class OpenSSLEnvironment : public ::testing::Environment {
 private:
     OpenSSLInitializer m_openssl;

@@ -1,0 +1,26 @@
+#include "support/LogRecorder.h"
+
+namespace testsupport {
+
+LogRecorder::LogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
+
+LogRecorder::~LogRecorder() {
+    wxLog::SetActiveTarget(m_previous);
+}
+
+std::vector<wxString> LogRecorder::Errors() const {
+    std::vector<wxString> errors;
+    for (const Record& r : m_records) {
+        if (r.level <= wxLOG_Error) {
+            errors.push_back(r.message);
+        }
+    }
+    return errors;
+}
+
+void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) {
+    m_records.push_back(
+        {level, msg, info.filename ? info.filename : "", info.func ? info.func : ""});
+}
+
+}  // namespace testsupport
