@@ -4,11 +4,12 @@
 
 #include <wx/log.h>
 
-/// Records the error-level messages logged while it exists, in place of
-/// the active log target.
+/// Records the messages logged while it exists at `upTo` or more severe
+/// (errors unless told), in place of the active log target.
 class LogRecorder : public wxLog {
 public:
-    LogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
+    explicit LogRecorder(wxLogLevel upTo = wxLOG_Error)
+        : m_upTo(upTo), m_previous(wxLog::SetActiveTarget(this)) {}
     ~LogRecorder() override { wxLog::SetActiveTarget(m_previous); }
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
@@ -17,12 +18,13 @@ public:
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        if (level <= wxLOG_Error) {
+        if (level <= m_upTo) {
             m_errors.push_back(msg);
         }
     }
 
 private:
+    wxLogLevel m_upTo;
     wxLog* m_previous;
     std::vector<wxString> m_errors;
 };
