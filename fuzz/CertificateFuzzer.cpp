@@ -1,6 +1,6 @@
 // Certificate files of any content, as the certificate chooser and
-// quorell-cli hand them over: loading (DER first, then PEM), the thumbprint,
-// and sealing a password for whatever loads.
+// quorell-cli hand them over: reading the file, loading (DER first, then
+// PEM) from memory, the thumbprint, and sealing a password for whatever loads.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 
 namespace {
 
-// Loading reads a path: the input goes into a memory file that is named by
-// its descriptor, so no disk is touched per input.
+// The window and the tool read a path: the input goes into a memory file that
+// is named by its descriptor, so no disk is touched per input.
 int g_file = -1;
 std::string g_path;
 
@@ -48,9 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(::ftruncate(g_file, 0) == 0);
     FUZZ_CHECK(::pwrite(g_file, data, size, 0) == static_cast<ssize_t>(size));
 
+    // The file is read whole, then parsed from memory.
+    const Result<std::string> bytes =
+        OpenSSLX509::ReadFile(g_path, OpenSSLX509::Source::kRegularFile);
+    FUZZ_CHECK(bytes.IsOk() == (size <= OpenSSLX509::kMaxFileSize));
+    if (!bytes) {
+        FUZZ_CHECK(bytes.Reason() == "too large for a certificate");
+        return 0;
+    }
+    FUZZ_CHECK(bytes.Value() == std::string(reinterpret_cast<const char*>(data), size));
+
     OpenSSLX509 cert;
-    const bool loaded = cert.LoadFromFile(g_path);
+    const Status status = cert.LoadFromMemory(bytes.Value().data(), bytes.Value().size());
+    const bool loaded = status.IsOk();
     FUZZ_CHECK(loaded == cert.IsValid());
+    FUZZ_CHECK(loaded || status.Reason() == "not a DER or PEM certificate");
     const std::string thumbprint = cert.FormatThumbprint();
     if (!loaded) {
         FUZZ_CHECK(thumbprint == "Thumbprint not available.");

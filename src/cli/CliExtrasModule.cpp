@@ -5,11 +5,6 @@
 // their own namespace.
 #include <cassert>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <Magick++.h>
 
 #include "cli/Cli.h"
@@ -95,12 +90,10 @@ public:
 
 private:
     static void LoadCertificate(const std::string& path, OpenSSLX509* cert) {
-        if (::access(path.c_str(), R_OK) != 0) {
-            throw CliFailure("cannot read certificate '" + path + "': " + std::strerror(errno));
-        }
-        if (!cert->LoadFromFile(path)) {
-            throw CliFailure("cannot read certificate '" + path +
-                             "': not a DER or PEM certificate");
+        // A pipe too: `<(cat cert.pem)` and /dev/stdin are how scripts hand one over.
+        const Status loaded = cert->LoadFromFile(path, OpenSSLX509::Source::kFileOrPipe);
+        if (!loaded) {
+            throw CliFailure("cannot read certificate '" + path + "': " + loaded.Reason());
         }
     }
 

@@ -169,6 +169,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "'!@#$%^&*()`~-_=+[{]}\\|;:'\\''\",<.>/?'",
                   "", 1, "no characters left"}));
 
+TEST(Cli, ACertificateComesThroughAPipeWithinTheSizeLimit) {
+    // Through bash, as a script hands them over: process substitution, and
+    // standard input named as a file.
+    const std::string cli = "timeout 60 " + std::string(QUORELL_CLI);
+    const std::string cert = Quote(Fixture("rsa-cert.pem"));
+    const CommandResult substituted =
+        testsupport::Run("bash -c " + Quote(cli + " thumbprint <(cat " + cert + ")") + " 2>&1");
+    EXPECT_EQ(substituted.exitCode, 0) << substituted.out;
+    EXPECT_EQ(substituted.out, cryptotest::WitnessThumbprint(Fixture("rsa-cert.pem")) + "\n");
+
+    // Were the pipe read to its end, this would run until `timeout` stopped it.
+    const CommandResult endless =
+        testsupport::Run("bash -c " + Quote("yes | " + cli + " thumbprint /dev/stdin") + " 2>&1");
+    EXPECT_EQ(endless.exitCode, 1) << endless.out;
+    EXPECT_EQ(endless.out,
+              "quorell-cli: cannot read certificate '/dev/stdin': too large for a certificate\n");
+}
+
 TEST(Cli, AnEndlessFirstLineIsRefusedAfterAMebibyte) {
     TempDir dir;
     const std::string out = dir.File("out.file");

@@ -1,8 +1,19 @@
 #include "core/crypto/OpenSSLX509.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +31,7 @@ struct LoadCase {
     const char* fileName;                  // the name the content is saved under
     std::function<std::string()> content;  // nullptr: the file does not exist
     const char* expectedCert;              // fixture whose thumbprint results; nullptr: none
+    const char* reason = "not a DER or PEM certificate";  // when none
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) {
@@ -37,8 +49,10 @@ TEST_P(LoadFromFileTest, ContentDecidesNotTheName) {
     }
 
     OpenSSLX509 cert;
-    const bool loaded = cert.LoadFromFile(path);
+    const Status status = cert.LoadFromFile(path);
+    const bool loaded = status.IsOk();
     EXPECT_EQ(loaded, c.expectedCert != nullptr);
+    EXPECT_EQ(status.Reason(), loaded ? "" : c.reason);
     EXPECT_EQ(cert.IsValid(), loaded);
     EXPECT_EQ(cert.GetX509() != nullptr, loaded);
     if (c.expectedCert != nullptr) {
@@ -73,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"TruncatedDer", "device.der", [] { return Read("rsa-cert.der").substr(0, 300); },
                  nullptr},
         LoadCase{"EmptyFile", "device.pem", [] { return std::string(); }, nullptr},
-        LoadCase{"MissingFile", "missing.pem", nullptr, nullptr}),
+        LoadCase{"MissingFile", "missing.pem", nullptr, nullptr,
+                 "cannot be read: No such file or directory"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
 
 TEST(OpenSSLX509, NewHolderIsEmpty) {
@@ -136,5 +151,179 @@ TEST_P(ThumbprintTest, TwentyHexDigitsLineBreakTwentyMoreAsOpensslShows) {
 INSTANTIATE_TEST_SUITE_P(OpenSSLX509, ThumbprintTest,
                          ::testing::Values("rsa-cert.pem", "rsa-cert.der", "rsa-noskid-cert.pem",
                                            "ec-cert.pem"));
+
+using Source = OpenSSLX509::Source;
+
+/// A PEM certificate padded with comment lines to exactly `size` bytes.
+std::string PaddedPem(std::size_t size) {
+    std::string text = Read("rsa-cert.pem");
+    while (text.size() < size) {
+        text += std::string(std::min<std::size_t>(size - text.size(), 100) - 1, 'x') + "\n";
+    }
+    return text;
+}
+
+/// A pipe named by its reading end's /proc entry, as a shell's `<(...)`
+/// names one; what is in it is written before reading or, endlessly, while.
+class TestPipe {
+public:
+    TestPipe() { EXPECT_EQ(::pipe2(m_fds, O_CLOEXEC), 0); }
+    ~TestPipe() {
+        ::close(m_fds[0]);  // an endless writer stops at EPIPE
+        if (m_writer.joinable()) {
+            m_writer.join();
+        }
+        CloseWriter();
+    }
+    TestPipe(const TestPipe&) = delete;
+    TestPipe& operator=(const TestPipe&) = delete;
+
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fds[0]); }
+    void Fill(const std::string& bytes) {
+        EXPECT_EQ(::write(m_fds[1], bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+        CloseWriter();
+    }
+    void Endless() {
+        m_writer = std::thread([this] {
+            // SIGPIPE goes to the thread that writes: here it turns into EPIPE.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const std::string line(4096, 'y');
+            while (::write(m_fds[1], line.data(), line.size()) > 0) {
+            }
+        });
+    }
+
+private:
+    void CloseWriter() {
+        if (m_fds[1] >= 0) {
+            ::close(m_fds[1]);
+            m_fds[1] = -1;
+        }
+    }
+
+    int m_fds[2] = {-1, -1};
+    std::thread m_writer;
+};
+
+struct PlaceCase {
+    const char* label;
+    /// Makes what stands at the path; returns the path.
+    std::function<std::string(const testsupport::TempDir& dir, TestPipe& pipe)> make;
+    Source source;
+    const char* reason;  // nullptr: rsa-cert.pem loads
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+std::string NamedPipe(const testsupport::TempDir& dir, TestPipe&) {
+    const std::string path = dir.File("device.pem");
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
+std::string PipeHoldingACertificate(const testsupport::TempDir&, TestPipe& pipe) {
+    pipe.Fill(Read("rsa-cert.pem"));
+    return pipe.Path();
+}
+
+std::string EndlessPipe(const testsupport::TempDir&, TestPipe& pipe) {
+    pipe.Endless();
+    return pipe.Path();
+}
+
+std::string Folder(const testsupport::TempDir& dir, TestPipe&) {
+    return dir.Path().string();
+}
+
+std::string EndlessDevice(const testsupport::TempDir&, TestPipe&) {
+    return "/dev/zero";
+}
+
+std::string FileOfSize(const testsupport::TempDir& dir, std::size_t size) {
+    testsupport::WriteFile(dir.File("c.pem"), PaddedPem(size));
+    return dir.File("c.pem");
+}
+
+class LoadFromPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(LoadFromPlaceTest, OnlyWhatTheCallerAllowsIsReadAndNothingBlocks) {
+    const PlaceCase& c = GetParam();
+    testsupport::TempDir dir;
+    TestPipe pipe;
+    const std::string path = c.make(dir, pipe);
+
+    auto load = std::async(std::launch::async, [&] {
+        OpenSSLX509 cert;
+        const Status status = cert.LoadFromFile(path, c.source);
+        return std::make_pair(status.Reason(), cert.IsValid() ? cert.FormatThumbprint() : "");
+    });
+    const bool finished = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the read blocked";
+    if (!finished) {
+        // A writer lets a reader that waits on a named pipe go, so the test ends.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    const auto [reason, thumbprint] = load.get();
+    if (c.reason == nullptr) {
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(thumbprint, WitnessThumbprint(Fixture("rsa-cert.pem")));
+    } else {
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(thumbprint, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenSSLX509, LoadFromPlaceTest,
+    ::testing::Values(
+        PlaceCase{"RegularFile",
+                  [](const testsupport::TempDir& dir, TestPipe&) {
+                      testsupport::WriteFile(dir.File("c.pem"), Read("rsa-cert.pem"));
+                      return dir.File("c.pem");
+                  },
+                  Source::kRegularFile, nullptr},
+        PlaceCase{"NamedPipeInTheWindow", NamedPipe, Source::kRegularFile, "not a regular file"},
+        PlaceCase{"PipeInTheWindow", PipeHoldingACertificate, Source::kRegularFile,
+                  "not a regular file"},
+        PlaceCase{"PipeForTheTool", PipeHoldingACertificate, Source::kFileOrPipe, nullptr},
+        PlaceCase{"EndlessPipeForTheTool", EndlessPipe, Source::kFileOrPipe,
+                  "too large for a certificate"},
+        PlaceCase{"Folder", Folder, Source::kRegularFile, "not a regular file"},
+        PlaceCase{"FolderForTheTool", Folder, Source::kFileOrPipe, "not a regular file"},
+        PlaceCase{"EndlessDevice", EndlessDevice, Source::kRegularFile, "not a regular file"},
+        PlaceCase{"EndlessDeviceForTheTool", EndlessDevice, Source::kFileOrPipe,
+                  "not a regular file"},
+        PlaceCase{"AtTheSizeLimit",
+                  [](const testsupport::TempDir& dir, TestPipe&) {
+                      return FileOfSize(dir, OpenSSLX509::kMaxFileSize);
+                  },
+                  Source::kRegularFile, nullptr},
+        PlaceCase{"OneByteOverTheLimit",
+                  [](const testsupport::TempDir& dir, TestPipe&) {
+                      return FileOfSize(dir, OpenSSLX509::kMaxFileSize + 1);
+                  },
+                  Source::kFileOrPipe, "too large for a certificate"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.label); });
+
+TEST(OpenSSLX509, DerAndPemFromMemoryAsFromTheirFiles) {
+    for (const char* fixture : {"rsa-cert.der", "rsa-cert.pem", "ec-cert.pem"}) {
+        const std::string bytes = Read(fixture);
+        OpenSSLX509 cert;
+        ASSERT_TRUE(cert.LoadFromMemory(bytes.data(), bytes.size())) << fixture;
+        EXPECT_EQ(cert.FormatThumbprint(), WitnessThumbprint(Fixture(fixture))) << fixture;
+    }
+    OpenSSLX509 cert;
+    const Status empty = cert.LoadFromMemory("", 0);
+    EXPECT_EQ(empty.Reason(), "not a DER or PEM certificate");
+}
 
 }  // namespace

@@ -1,5 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <wx/checkbox.h>
 #include <wx/config.h>
@@ -7,13 +16,13 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "gui/app/QuorellMainFrame.h"
-#include "gui/display/BarcodePanel.h"
+#include "core/settings/SettingsKeys.h"
 #include "support/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
-#include "core/settings/SettingsKeys.h"
 
 using cryptotest::Fixture;
 using cryptotest::WitnessDecrypt;
@@ -223,6 +232,53 @@ INSTANTIATE_TEST_SUITE_P(
                     UnusableCase{"NoKeyIdentifier", "rsa-noskid-cert.pem", true},
                     UnusableCase{"EllipticCurve", "ec-cert.pem", true}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+
+TEST_F(EncryptionTest, ANamedPipeAsTheCertificateNeverHoldsTheWindow) {
+    // Left so at the last start: the certificate is loaded while the frame is made.
+    const std::string pipe = m_dir.File("device.pem");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(pipe));
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+
+    // Were the window to wait on the pipe for a writer, this one lets it go
+    // after a while, so that the test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool done = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!opened.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            released = fd >= 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    });
+    OpenFrame();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    opened.notify_one();
+    watchdog.join();
+
+    EXPECT_FALSE(released) << "the window waited on the pipe";
+    EXPECT_TRUE(m_frame->IsShownOnScreen());
+    EXPECT_TRUE(Switch()->GetValue());
+    EXPECT_EQ(CertificateField()->GetValue(), pipe);
+    EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
+    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    // Nothing holds the pipe open for reading: a writer finds no reader.
+    EXPECT_LT(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);
+    EXPECT_EQ(errno, ENXIO);
+
+    // The window goes on: a password gets no unsealed barcode.
+    Password()->SetValue("kept");
+    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_FALSE(Panel()->IsBarcodeAvailable());
+}
 
 TEST_F(EncryptionTest, CancellingTheDialogChangesNothing) {
     const std::string certificate = m_dir.File("device.pem");

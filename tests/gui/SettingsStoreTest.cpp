@@ -1,7 +1,13 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/debug.h>
@@ -10,6 +16,7 @@
 
 #include "core/settings/SettingsKeys.h"
 #include "gui/store/SettingsStore.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;
@@ -323,6 +330,238 @@ TEST(StoreFilesLock, MachineWideKeyMarkedWithABangIsLocked) {
     EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30);
     SettingsStore again(dir.File("Quorell.conf"), dir.File("system.conf"));
     EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 30);
+}
+
+namespace fs = boost::filesystem;
+
+/// Every name under a folder, with what it is: a link's target, "dir" or the
+/// file's bytes. What a store leaves behind shows up as a difference.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        const fs::path& path = it->path();
+        std::string what;
+        if (fs::is_symlink(fs::symlink_status(path))) {
+            what = "link to " + fs::read_symlink(path).string();
+        } else if (fs::is_directory(path)) {
+            what = "dir";
+        } else if (fs::is_regular_file(path)) {
+            what = ReadFile(path.string());
+        } else {
+            what = "special";
+        }
+        entries[fs::relative(path, root).string()] = what;
+    }
+    return entries;
+}
+
+int CountMentions(const std::vector<wxString>& messages, const std::string& text) {
+    int count = 0;
+    for (const wxString& message : messages) {
+        count += message.utf8_string().find(text) != std::string::npos;
+    }
+    return count;
+}
+
+struct PlaceCase {
+    const char* name;
+    /// Puts something at dir/Quorell.conf; returns the file that holds the
+    /// settings when they are saved.
+    std::function<std::string(const TempDir& dir)> setUp;
+    bool saved;           // the changes reach the file
+    const char* message;  // in the one message logged; null: none
+    long printSize;       // read before any change
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Settings(long printSize) {
+    return "[Preferences]\nPrintSize=" + std::to_string(printSize) + "\n";
+}
+
+const PlaceCase kPlaces[] = {
+    {"LinkToAFile",
+     [](const TempDir& dir) {
+         fs::create_directories(dir.File("dotfiles"));
+         WriteFile(dir.File("dotfiles/quorell.conf"), Settings(25));
+         fs::create_symlink("dotfiles/quorell.conf", dir.File("Quorell.conf"));
+         return dir.File("dotfiles/quorell.conf");
+     },
+     true, nullptr, 25},
+    {"DanglingLink",
+     [](const TempDir& dir) {
+         fs::create_directories(dir.File("dotfiles"));
+         fs::create_symlink(dir.File("dotfiles/new.conf"), dir.File("Quorell.conf"));
+         return dir.File("dotfiles/new.conf");
+     },
+     true, nullptr, 10},
+    {"Directory",
+     [](const TempDir& dir) {
+         fs::create_directories(dir.File("Quorell.conf"));
+         return std::string();
+     },
+     false, "not a regular file", 10},
+    {"Pipe",
+     [](const TempDir& dir) {
+         EXPECT_EQ(::mkfifo(dir.File("Quorell.conf").c_str(), 0600), 0);
+         return std::string();
+     },
+     false, "not a regular file", 10},
+    {"ReadOnlyFile",
+     [](const TempDir& dir) {
+         WriteFile(dir.File("Quorell.conf"), Settings(25));
+         fs::permissions(dir.File("Quorell.conf"), fs::owner_read);
+         return std::string();
+     },
+     false, "Permission denied", 25},
+    {"HugeFile",
+     [](const TempDir& dir) {
+         // Valid settings, then more lines than the limit allows.
+         std::string text = Settings(25);
+         while (text.size() <= static_cast<std::size_t>(SettingsStore::kMaxFileSize)) {
+             text += "; padding padding padding padding padding padding padding padding\n";
+         }
+         WriteFile(dir.File("Quorell.conf"), text);
+         return std::string();
+     },
+     false, "larger than 1 MiB", 10},
+};
+
+class StorePlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(StorePlace, ChangesGoThroughOrAreRefusedOnceLeavingNothingBehind) {
+    const PlaceCase& c = GetParam();
+    TempDir dir;
+    const std::string user = dir.File("Quorell.conf");
+    const std::string target = c.setUp(dir);
+    const testsupport::LogRecorder log;
+    {
+        SettingsStore store(user, dir.File("none.conf"));
+        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), c.printSize);
+        const auto before = Snapshot(dir.Path());
+
+        EXPECT_EQ(store.Write(SettingsKeys::kPasswordRevealed, true), c.saved);
+        EXPECT_EQ(store.Write(SettingsKeys::kPrintPointSize, 14), c.saved);
+        EXPECT_EQ(store.Write(SettingsKeys::kLastCertificateFile, wxString("/c.pem")), c.saved);
+        // The session keeps its changes either way.
+        EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
+        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
+
+        auto after = Snapshot(dir.Path());
+        if (c.saved) {
+            // Only the target's bytes changed: the link is still a link.
+            ASSERT_EQ(after.count(fs::relative(target, dir.Path()).string()), 1u);
+            after[fs::relative(target, dir.Path()).string()] =
+                before.at(fs::relative(target, dir.Path()).string());
+        }
+        EXPECT_EQ(after, before) << "no temporary file left, nothing else replaced";
+    }
+    EXPECT_EQ(CountMentions(log.Messages(wxLOG_Warning), user), c.message != nullptr ? 1 : 0);
+    if (c.message != nullptr) {
+        EXPECT_EQ(CountMentions(log.Messages(wxLOG_Warning), c.message), 1);
+    }
+    if (c.saved) {
+        SettingsStore again(user, dir.File("none.conf"));
+        EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordRevealed, false));
+        EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), c.printSize);
+        EXPECT_EQ(again.Read(SettingsKeys::kLastCertificateFile, ""), "/c.pem");
+        EXPECT_NE(ReadFile(target).find("PrintPointSize=14"), std::string::npos);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(user)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StorePlace, testing::ValuesIn(kPlaces),
+                         [](const testing::TestParamInfo<PlaceCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(StoreHugeFile, IsNotReadSoStartIsQuick) {
+    // Tens of megabytes took half a minute to parse; refused unread, it is instant.
+    TempDir dir;
+    const std::string user = dir.File("Quorell.conf");
+    {
+        std::string line(1023, 'x');
+        line = "[G" + line + "]\n";
+        std::string text;
+        while (text.size() < (48u << 20)) {
+            text += line;
+        }
+        WriteFile(user, text);
+    }
+    wxLogNull quiet;
+    const auto start = std::chrono::steady_clock::now();
+    SettingsStore store(user, dir.File("none.conf"));
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+/// A store that, inside its first change, lets another process change the
+/// same file and checks that process has to wait for it.
+class HeldStore : public SettingsStore {
+public:
+    using SettingsStore::SettingsStore;
+    std::function<void()> held;
+
+protected:
+    void BetweenReadAndWrite() override {
+        if (held) {
+            std::function<void()> once = std::move(held);
+            held = nullptr;
+            once();
+        }
+    }
+};
+
+TEST_F(StoreFiles, TwoWritersInterleavedKeepBothKeys) {
+    fs::create_directories(m_dir.File("user"));
+    WriteFile(User(), Settings(25));
+    HeldStore first(User(), System());
+    pid_t other = -1;
+    bool otherWaited = false;
+    int status = 0;
+    first.held = [&] {
+        other = ::fork();
+        if (other == 0) {
+            // As another program: the lock the first store holds is not shared
+            // through an inherited descriptor.
+            ::close_range(3, ~0U, 0);
+            // Reads the file as it is now, without the first store's change.
+            SettingsStore second(User(), System());
+            const bool ok = second.Write(SettingsKeys::kLastCertificateFile, wxString("/b.pem"));
+            ::_exit(ok ? 0 : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        otherWaited = ::waitpid(other, &status, WNOHANG) == 0;
+    };
+    EXPECT_TRUE(first.Write(SettingsKeys::kPasswordRevealed, true));
+    ASSERT_GT(other, 0);
+    if (otherWaited) {
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(otherWaited) << "the second writer did not wait for the first one's lock";
+
+    SettingsStore third(User(), System());
+    EXPECT_TRUE(third.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_EQ(third.Read(SettingsKeys::kLastCertificateFile, ""), "/b.pem");
+    EXPECT_EQ(third.ReadLong(SettingsKeys::kPrintSize, 10), 25);
+    // The first store sees the other's key too, once the file changed.
+    EXPECT_EQ(first.Read(SettingsKeys::kLastCertificateFile, ""), "/b.pem");
+    EXPECT_EQ(Snapshot(m_dir.Path()).size(), 2u) << "the folder and the file, nothing else";
+}
+
+TEST_F(StoreFiles, DeleteAllEmptiesTheFileThroughALink) {
+    fs::create_directories(m_dir.File("user"));
+    WriteFile(m_dir.File("target.conf"), Settings(25));
+    fs::create_symlink(m_dir.File("target.conf"), User());
+    SettingsStore store(User(), System());
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 25);
+    EXPECT_TRUE(store.DeleteAll());
+    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(User())));
+    EXPECT_EQ(ReadFile(m_dir.File("target.conf")), "");
 }
 
 }  // namespace

@@ -8,14 +8,14 @@ LogRecorder::~LogRecorder() {
     wxLog::SetActiveTarget(m_previous);
 }
 
-std::vector<wxString> LogRecorder::Errors() const {
-    std::vector<wxString> errors;
+std::vector<wxString> LogRecorder::Messages(wxLogLevel upTo) const {
+    std::vector<wxString> messages;
     for (const Record& r : m_records) {
-        if (r.level <= wxLOG_Error) {
-            errors.push_back(r.message);
+        if (r.level <= upTo) {
+            messages.push_back(r.message);
         }
     }
-    return errors;
+    return messages;
 }
 
 void LogRecorder::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) {

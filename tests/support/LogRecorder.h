@@ -25,8 +25,10 @@ public:
     LogRecorder& operator=(const LogRecorder&) = delete;
 
     const std::vector<Record>& Records() const { return m_records; }
+    /// Messages at `upTo` or more severe, in order.
+    std::vector<wxString> Messages(wxLogLevel upTo) const;
     /// Messages at error level, in order.
-    std::vector<wxString> Errors() const;
+    std::vector<wxString> Errors() const { return Messages(wxLOG_Error); }
     void Clear() { m_records.clear(); }
 
 protected:

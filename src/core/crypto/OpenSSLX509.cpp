@@ -1,32 +1,123 @@
 #include "core/crypto/OpenSSLX509.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 
-#include "core/crypto/OpenSSLFileBIO.h"
+#include "core/crypto/OpenSSLException.h"
 
-bool OpenSSLX509::LoadFromFile(const std::string& path) {
+namespace {
+
+/// Closes a descriptor when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+Status Unreadable(int error) {
+    return Status::Failure(std::string("cannot be read: ") + std::strerror(error));
+}
+
+}  // namespace
+
+Result<std::string> OpenSSLX509::ReadFile(const std::string& path, Source source) {
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) {
+        return Unreadable(errno);
+    }
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0) {
+        return Unreadable(errno);
+    }
+    const bool pipe = S_ISFIFO(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !(pipe && source == Source::kFileOrPipe)) {
+        return Status::Failure("not a regular file");
+    }
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxFileSize) {
+        return Status::Failure("too large for a certificate");
+    }
+    if (pipe) {
+        // The tool reads a pipe as any program does, waiting for its writer.
+        const int flags = ::fcntl(file.Get(), F_GETFL);
+        if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return Unreadable(errno);
+        }
+    }
+
+    // One byte past the limit tells a file that is too large.
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Unreadable(errno);
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxFileSize) {
+            return Status::Failure("too large for a certificate");
+        }
+    }
+}
+
+Status OpenSSLX509::LoadFromMemory(const void* bytes, std::size_t length) {
     Reset();
-
-    OpenSSLFileBIO file;
-    if (!file.OpenForReading(path)) {
-        return false;
+    if (length > static_cast<std::size_t>(INT_MAX)) {
+        return Status::Failure("too large for a certificate");
     }
-    m_cert.reset(d2i_X509_bio(file.GetBIO(), nullptr));
+    const auto* der = static_cast<const unsigned char*>(bytes);
+    m_cert.reset(d2i_X509(nullptr, &der, static_cast<long>(length)));
     if (m_cert) {
-        return true;
+        return Status::Ok();
     }
 
-    // The DER attempt consumed input: reopen to read PEM from the start. The
-    // trusted-certificate reader also takes plain "CERTIFICATE" blocks and
+    // The trusted-certificate reader also takes plain "CERTIFICATE" blocks and
     // skips other blocks (a private key) that come first.
-    if (!file.OpenForReading(path)) {
-        return false;
+    BIOPtr pem(BIO_new_mem_buf(bytes, static_cast<int>(length)));
+    if (!pem) {
+        throw OpenSSLException("BIO_new_mem_buf");
     }
-    m_cert.reset(PEM_read_bio_X509_AUX(file.GetBIO(), nullptr, nullptr, nullptr));
-    return IsValid();
+    m_cert.reset(PEM_read_bio_X509_AUX(pem.get(), nullptr, nullptr, nullptr));
+    if (m_cert) {
+        return Status::Ok();
+    }
+    return Status::Failure("not a DER or PEM certificate");
+}
+
+Status OpenSSLX509::LoadFromFile(const std::string& path, Source source) {
+    Reset();
+    const Result<std::string> bytes = ReadFile(path, source);
+    if (!bytes) {
+        return bytes.GetStatus();
+    }
+    return LoadFromMemory(bytes.Value().data(), bytes.Value().size());
 }
 
 std::string OpenSSLX509::FormatThumbprint() const {

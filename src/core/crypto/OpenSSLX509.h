@@ -1,23 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/crypto/OpenSSLPtr.h"
+#include "core/util/Result.h"
 
 /// Owns at most one X.509 certificate: the device the password is sealed for.
 /// Not copied.
 class OpenSSLX509 {
 public:
+    /// Certificate files are small; anything larger is refused unparsed.
+    static constexpr std::size_t kMaxFileSize = 1 << 20;
+
+    /// What may stand at a certificate path. The window takes regular files
+    /// only, so that no pipe or device can hold it; the command-line tool
+    /// also takes a pipe (`<(cat cert.pem)`, /dev/stdin).
+    enum class Source { kRegularFile, kFileOrPipe };
+
     OpenSSLX509() = default;
     OpenSSLX509(const OpenSSLX509&) = delete;
     OpenSSLX509& operator=(const OpenSSLX509&) = delete;
 
-    /// Drops the held certificate, then reads the first certificate of the
-    /// file at `path` (platform narrow encoding), DER first, then PEM; the
-    /// content decides, not the name. Returns true when one was read; on
-    /// false the holder is empty. Throws OpenSSLException when no file BIO
-    /// can be made.
-    bool LoadFromFile(const std::string& path);
+    /// Reads the whole file at `path` (platform narrow encoding), at most
+    /// kMaxFileSize bytes. A FIFO or device is never opened in a way that
+    /// blocks, unless `source` lets pipes in. Reasons: "cannot be read:
+    /// <system's reason>", "not a regular file", "too large for a certificate".
+    static Result<std::string> ReadFile(const std::string& path, Source source);
+
+    /// Drops the held certificate, then reads the first certificate in
+    /// `bytes`, DER first, then PEM: the content decides, not a name. On
+    /// failure ("not a DER or PEM certificate") the holder is empty.
+    Status LoadFromMemory(const void* bytes, std::size_t length);
+
+    /// ReadFile, then LoadFromMemory; the holder is empty on failure.
+    Status LoadFromFile(const std::string& path, Source source = Source::kRegularFile);
 
     /// Returns the SHA-1 thumbprint as 20 uppercase hex digits, "\n", 20 more;
     /// or "Thumbprint not available." when there is none to compute.

@@ -170,7 +170,10 @@ void MainPanel::LoadCertificate(const wxString& path) {
         return;
     }
     try {
-        m_certificate.LoadFromFile(std::string(narrow.data(), narrow.length()));
+        // Regular files only: a pipe or device chosen here must not hold the
+        // window. The status line tells a certificate that did not load.
+        static_cast<void>(m_certificate.LoadFromFile(std::string(narrow.data(), narrow.length()),
+                                                     OpenSSLX509::Source::kRegularFile));
     } catch (const OpenSSLException&) {
         // Only an allocation failure gets here: treat it as no certificate.
         m_certificate.Reset();

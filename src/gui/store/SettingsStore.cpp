@@ -1,13 +1,18 @@
 #include "gui/store/SettingsStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/convauto.h>
@@ -15,10 +20,13 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/utils.h>
 
 #include "core/settings/SettingsKeys.h"
+#include "core/util/AtomicFile.h"
 
 namespace {
 
@@ -93,13 +101,139 @@ private:
     }
 };
 
+/// A file store that never writes by itself: the store saves it through
+/// AtomicFile, so the toolkit's own flush on destruction must find nothing
+/// to write (it would replace a link, or leave a temporary file behind).
+class MemoryFileConfig : public wxFileConfig {
+public:
+    using wxFileConfig::wxFileConfig;
+    ~MemoryFileConfig() override {
+        wxLogNull quiet;
+        wxCountingOutputStream sink;
+        Save(sink);  // clears the changed flag
+    }
+};
+
+/// How long a change waits for another Quorell's change to the same file;
+/// one takes milliseconds, so a longer wait means a stuck process.
+constexpr std::chrono::seconds kLockWait(5);
+
+/// The file a path finally names, following symbolic links also to a target
+/// that does not exist yet, so that a link is written through, not replaced.
+std::string FollowLinks(std::string path) {
+    // The system's own bound on links in a row; past it stat says ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::vector<char> target(PATH_MAX + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (length <= 0) {
+            return path;
+        }
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        if (next[0] != '/') {
+            next.insert(0, path.substr(0, path.rfind('/') + 1));
+        }
+        path = std::move(next);
+    }
+    return path;
+}
+
+std::string Narrow(const wxString& path) {
+    const wxCharBuffer narrow = path.fn_str();
+    return std::string(narrow.data(), narrow.length());
+}
+
+/// Why a settings file is not to be read (nor written): empty when it is
+/// absent, or a readable regular file within the size limit.
+wxString UnfitReason(const wxString& path) {
+    struct stat st {};
+    if (::stat(path.fn_str(), &st) != 0) {
+        return errno == ENOENT ? wxString() : wxSysErrorMsgStr(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return _("not a regular file");
+    }
+    if (st.st_size > SettingsStore::kMaxFileSize) {
+        return _("larger than 1 MiB");
+    }
+    if (::access(path.fn_str(), R_OK) != 0) {
+        return wxSysErrorMsgStr(errno);
+    }
+    return wxString();
+}
+
+void ReportUnfit(const wxString& path, const wxString& reason) {
+    wxLogWarning(_("The settings file \"%s\" is not used (%s): Quorell starts with its default "
+                   "settings and leaves that file as it is."),
+                 path, reason);
+}
+
+/// Holds an advisory lock on the settings file for one read-merge-write.
+/// Writers replace the file by a rename, so the lock is on the file the
+/// name refers to once locked: a file replaced meanwhile is locked anew.
+class StoreLock {
+public:
+    StoreLock() = default;
+    ~StoreLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);  // releases the lock
+        }
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    /// Empty when locked, or when there is no file yet to lock; else the reason.
+    wxString Acquire(const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            // Non-blocking: a pipe put in the file's place must not hold the window.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (fd < 0) {
+                return errno == ENOENT ? wxString() : wxSysErrorMsgStr(errno);
+            }
+            Release();
+            m_fd = fd;
+            while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) {
+                    return wxSysErrorMsgStr(errno);
+                }
+                if (std::chrono::steady_clock::now() > deadline) {
+                    return _("another program keeps it locked");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                return wxString();
+            }
+        }
+    }
+
+private:
+    void Release() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    int m_fd = -1;
+};
+
 void EnsureUserFile(const wxString& path) {
     const wxFileName name(path);
     if (!name.DirExists()) {
         // The freedesktop layout asks for 0700 on folders it creates.
         wxFileName::Mkdir(name.GetPath(), 0700, wxPATH_MKDIR_FULL);
     }
-    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Through a link to its target: O_EXCL alone would not follow it.
+    const int fd = ::open(FollowLinks(Narrow(path)).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
         ::close(fd);
     }
@@ -210,33 +344,137 @@ SettingsStore::FileStamp SettingsStore::ReadStamp() const {
     return stamp;
 }
 
-void SettingsStore::Load() const {
+bool SettingsStore::Load() const {
     const wxString path = m_file ? m_file->GetPath() : wxString("/");
     m_stamp = ReadStamp();
+    if (!m_userFileRefused) {
+        const wxString reason = UnfitReason(m_userFile);
+        if (!reason.empty()) {
+            m_userFileRefused = true;
+            ReportUnfit(m_userFile, reason);
+        }
+    }
+    wxString systemFile = m_systemFile;
+    const wxString systemReason = UnfitReason(m_systemFile);
+    if (!systemReason.empty()) {
+        systemFile.clear();
+        if (!m_systemFileReported) {
+            m_systemFileReported = true;
+            ReportUnfit(m_systemFile, systemReason);
+        }
+    }
+    long style = 0;
+    wxString userFile;
+    if (!m_userFileRefused) {
+        userFile = m_userFile;
+        style |= wxCONFIG_USE_LOCAL_FILE;
+    }
+    if (!systemFile.empty()) {
+        style |= wxCONFIG_USE_GLOBAL_FILE;
+    }
     // Lines that do not parse read as absent keys, whose defaults apply; the
     // toolkit's one message box per bad line would tell the user nothing more.
     wxLogNull quiet;
     // A group header given twice (a section appended by hand) parses as one
     // group, later values winning, but the toolkit asserts on it.
     const NoAssertions noAssertions;
-    m_file = std::make_unique<wxFileConfig>(GetAppName(), GetVendorName(), m_userFile, m_systemFile,
-                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
-                                            SettingsFileEncoding());
+    m_file = std::make_unique<MemoryFileConfig>(GetAppName(), GetVendorName(), userFile, systemFile,
+                                                style, SettingsFileEncoding());
     m_file->SetExpandEnvVars(false);
+    const bool applied = Replay();
     m_file->SetPath(path);
+    return applied;
+}
+
+bool SettingsStore::Replay() const {
+    bool applied = true;
+    for (const Change& change : m_unsaved) {
+        m_file->SetPath(change.path);
+        applied = change.apply(*m_file);
+    }
+    return applied;
 }
 
 wxFileConfig& SettingsStore::File() const {
-    if (!(ReadStamp() == m_stamp)) {
+    if (!m_userFileRefused && !(ReadStamp() == m_stamp)) {
         Load();
     }
     return *m_file;
 }
 
-bool SettingsStore::Commit() {
-    const bool ok = m_file->Flush();
+bool SettingsStore::Commit(std::function<bool(wxFileConfig&)> apply) {
+    const wxString path = File().GetPath();
+    m_unsaved.push_back({path, std::move(apply)});
+    const auto inMemoryOnly = [this, &path] {
+        m_unsaved.back().apply(*m_file);
+        m_file->SetPath(path);
+    };
+    if (m_userFileRefused) {
+        // Held for this session only; the file was reported when found unfit.
+        inMemoryOnly();
+        return false;
+    }
+    StoreLock lock;
+    const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)));
+    if (!lockFailure.empty()) {
+        inMemoryOnly();
+        ReportSaveFailure(lockFailure);
+        return false;
+    }
+    // The file as the other windows left it, with this store's changes on top.
+    const bool applied = Load();
+    if (m_userFileRefused) {
+        return false;
+    }
+    BetweenReadAndWrite();
+    return Save() && applied;
+}
+
+bool SettingsStore::Save() {
+    wxMemoryOutputStream text;
+    {
+        wxLogNull quiet;
+        m_file->Save(text, SettingsFileEncoding());
+    }
+    const wxStreamBuffer& buffer = *text.GetOutputStreamBuffer();
+    return SaveBytes(buffer.GetBufferStart(), buffer.GetIntPosition());
+}
+
+bool SettingsStore::SaveBytes(const void* data, std::size_t length) {
+    const std::string target = FollowLinks(Narrow(m_userFile));
+    wxString reason;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            reason = _("not a regular file");
+        } else if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            // A file its owner may not write is one the user keeps as it is,
+            // even where the system would let root replace it.
+            reason = wxSysErrorMsgStr(EACCES);
+        }
+    }
+    std::string error;
+    if (reason.empty() && !AtomicFile::Write(target, data, length, &error)) {
+        reason = wxString(error);
+    }
+    if (!reason.empty()) {
+        ReportSaveFailure(reason);
+        return false;
+    }
+    m_unsaved.clear();
     m_stamp = ReadStamp();
-    return ok;
+    m_saveFailureReported = false;
+    return true;
+}
+
+void SettingsStore::ReportSaveFailure(const wxString& reason) {
+    if (m_saveFailureReported) {
+        return;
+    }
+    m_saveFailureReported = true;
+    wxLogError(_("Settings cannot be saved to \"%s\" (%s); changes hold until Quorell is "
+                 "closed."),
+               m_userFile, reason);
 }
 
 void SettingsStore::SetPath(const wxString& path) {
@@ -280,31 +518,42 @@ bool SettingsStore::HasEntry(const wxString& name) const {
 }
 
 bool SettingsStore::Flush(bool) {
-    return Commit();
+    // Every change is saved at once; what is left is a failed save to retry.
+    return m_unsaved.empty() || (!m_userFileRefused && Commit([](wxFileConfig&) { return true; }));
 }
 
 bool SettingsStore::RenameEntry(const wxString& oldName, const wxString& newName) {
-    return File().RenameEntry(oldName, newName) && Commit();
+    return Commit([=](wxFileConfig& file) { return file.RenameEntry(oldName, newName); });
 }
 
 bool SettingsStore::RenameGroup(const wxString& oldName, const wxString& newName) {
-    return File().RenameGroup(oldName, newName) && Commit();
+    return Commit([=](wxFileConfig& file) { return file.RenameGroup(oldName, newName); });
 }
 
 bool SettingsStore::DeleteEntry(const wxString& key, bool deleteGroupIfEmpty) {
-    return File().DeleteEntry(key, deleteGroupIfEmpty) && Commit();
+    return Commit([=](wxFileConfig& file) { return file.DeleteEntry(key, deleteGroupIfEmpty); });
 }
 
 bool SettingsStore::DeleteGroup(const wxString& key) {
-    return File().DeleteGroup(key) && Commit();
+    return Commit([=](wxFileConfig& file) { return file.DeleteGroup(key); });
 }
 
 bool SettingsStore::DeleteAll() {
-    // wxFileConfig removes the per-user file; keep it, as it was made at start.
-    const bool ok = File().DeleteAll();
-    EnsureUserFile(m_userFile);
+    // The toolkit's own DeleteAll removes the file by name, a link with it:
+    // the file is emptied instead.
+    m_unsaved.clear();
+    bool saved = false;
+    if (!m_userFileRefused) {
+        StoreLock lock;
+        const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)));
+        if (lockFailure.empty()) {
+            saved = SaveBytes("", 0);
+        } else {
+            ReportSaveFailure(lockFailure);
+        }
+    }
     Load();
-    return ok;
+    return saved;
 }
 
 bool SettingsStore::ReadRaw(const wxString& key, wxString* value) const {
@@ -350,13 +599,14 @@ bool SettingsStore::DoReadBinary(const wxString& key, wxMemoryBuffer* buf) const
 }
 
 bool SettingsStore::DoWriteString(const wxString& key, const wxString& value) {
-    return File().Write(key, EscapeReferences(value)) && Commit();
+    const wxString escaped = EscapeReferences(value);
+    return Commit([=](wxFileConfig& file) { return file.Write(key, escaped); });
 }
 
 bool SettingsStore::DoWriteLong(const wxString& key, long value) {
-    return File().Write(key, value) && Commit();
+    return Commit([=](wxFileConfig& file) { return file.Write(key, value); });
 }
 
 bool SettingsStore::DoWriteBinary(const wxString& key, const wxMemoryBuffer& buf) {
-    return File().Write(key, buf) && Commit();
+    return Commit([=](wxFileConfig& file) { return file.Write(key, buf); });
 }

@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/confbase.h>
 #include <wx/string.h>
@@ -23,6 +26,15 @@ class wxFileConfig;
 /// - String values expand $NAME, ${NAME}, $(NAME) and %NAME% (the toolkit
 ///   knows %NAME% only on Windows); a reference to an unknown variable stays.
 ///   Strings written here are escaped, so what is written is read back as is.
+/// - Every change is a read-merge-write under an advisory lock on the file:
+///   the file is read again, this store's changes are applied to it, and it
+///   is written whole (a temporary file renamed over it). Two windows then
+///   keep each other's keys.
+/// - A symbolic link stays a link: its target is the file written.
+/// - A file that is not a regular file, cannot be read or is larger than
+///   kMaxFileSize is neither read nor written: the store starts from the
+///   defaults and logs that once. A file that cannot be written is read, and
+///   the first failed save is logged; changes then hold in memory.
 /// - Integers are signed 32-bit: out-of-range values are clamped, values that
 ///   are not numbers count as absent (the reader's default), and booleans are
 ///   read without the toolkit's warning box for values other than 0 and 1.
@@ -53,6 +65,9 @@ public:
 
     const wxString& GetUserFile() const { return m_userFile; }
 
+    /// Settings files larger than this are neither read nor written.
+    static constexpr off_t kMaxFileSize = 1 << 20;
+
     void SetPath(const wxString& path) override;
     const wxString& GetPath() const override;
     bool GetFirstGroup(wxString& str, long& index) const override;
@@ -79,7 +94,18 @@ protected:
     bool DoWriteLong(const wxString& key, long value) override;
     bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& buf) override;
 
+    /// Runs while a change holds the lock, after the file is read again and
+    /// before it is written: where a test holds one writer.
+    virtual void BetweenReadAndWrite() {}
+
 private:
+    /// One change of this store's, applied again to the file as it is on
+    /// disk until it is saved.
+    struct Change {
+        wxString path;  // the path the key was given relative to
+        std::function<bool(wxFileConfig&)> apply;
+    };
+
     /// What identifies one version of the per-user file on disk.
     struct FileStamp {
         bool exists = false;
@@ -91,15 +117,29 @@ private:
     };
 
     FileStamp ReadStamp() const;
-    void Load() const;
+    /// Reads the files again and applies the changes not yet saved; returns
+    /// whether the newest of them applied.
+    bool Load() const;
+    bool Replay() const;
     /// Reloads the files when another process has replaced the per-user one.
     wxFileConfig& File() const;
-    /// Stores pending writes at once, as the registry-backed store would.
-    bool Commit();
+    /// Applies a change and stores it at once, as the registry-backed store
+    /// would; false when it did not apply or was not saved.
+    bool Commit(std::function<bool(wxFileConfig&)> apply);
+    /// Writes the in-memory file whole over the per-user file's target.
+    bool Save();
+    bool SaveBytes(const void* data, std::size_t length);
+    /// Logs the first of a run of failed saves.
+    void ReportSaveFailure(const wxString& reason);
     bool ReadRaw(const wxString& key, wxString* value) const;
 
     wxString m_userFile;
     wxString m_systemFile;
     mutable std::unique_ptr<wxFileConfig> m_file;
     mutable FileStamp m_stamp;
+    mutable std::vector<Change> m_unsaved;
+    /// Set once the per-user file is found unfit: it is never read or written again.
+    mutable bool m_userFileRefused = false;
+    mutable bool m_systemFileReported = false;
+    bool m_saveFailureReported = false;
 };
