@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "support/BarcodeWitness.h"
 #include "support/TestSupport.h"
 
 namespace {
