@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,7 @@
 #include "gui/dialogs/PreferencesDialog.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/store/SettingsStore.h"
 
 using guitest::AnswerFileDialog;
 using guitest::Click;
@@ -134,9 +137,17 @@ testing::AssertionResult ShownAsStored(const wxString& shown, const std::string&
 
 /// Every key holding `value`, as a hand edit would leave it.
 std::string FileWithEveryKey(const std::string& value) {
+    // A text too long for every key to hold within the settings file's limit
+    // goes to the text keys only: the others read any long text as absent.
+    const bool textKeysOnly = value.size() * std::size(kKeys) > SettingsStore::kMaxFileSize;
+    const std::set<std::string> textKeys = {K::kCharactersExcludedFromPasswordGeneration,
+                                            K::kDumpCMSDir, K::kLastCertificateFile};
     std::string file;
     for (const char* key : kKeys) {
         const std::string path = key;
+        if (textKeysOnly && textKeys.count(path) == 0) {
+            continue;
+        }
         const std::size_t slash = path.find('/');
         file += "[" + path.substr(0, slash) + "]\n" + path.substr(slash + 1) + "=" + value + "\n";
     }
