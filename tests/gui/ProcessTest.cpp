@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -260,6 +261,50 @@ TEST_P(ProgramRun, ClosingTheWindowEndsTheProgramCleanly) {
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
         EXPECT_EQ(log.find(report), std::string::npos) << log;
     }
+}
+
+/// Whether a process of the same user, without privileges, can read the
+/// memory-backed /proc files of `pid` (as a debugger or a memory scraper
+/// would); checked in a child that gives up every capability first.
+bool ReadableByPeer(pid_t pid) {
+    const pid_t child = fork();
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct none[2] = {};
+        if (syscall(SYS_capset, &header, none) != 0) {
+            _exit(2);
+        }
+        const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+        const int fd = open(path.c_str(), O_RDONLY);
+        char byte = 0;
+        _exit(fd >= 0 && read(fd, &byte, 1) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot drop capabilities";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
+    testsupport::TempDir dir;
+    XConnection x;
+    ASSERT_NE(x.Get(), nullptr) << "no display";
+    Program program({}, {"XDG_CONFIG_HOME=" + dir.File("config"), "HOME=" + dir.File("home")},
+                    dir.File("output.txt"));
+    ASSERT_TRUE(program.Started());
+    ASSERT_NE(x.WaitForWindow(program, 30), 0u) << testsupport::ReadFile(dir.File("output.txt"));
+
+    // The witness: an ordinary process of the same user is readable.
+    const pid_t ordinary = fork();
+    if (ordinary == 0) {
+        pause();
+        _exit(0);
+    }
+    EXPECT_TRUE(ReadableByPeer(ordinary));
+    kill(ordinary, SIGKILL);
+    waitpid(ordinary, nullptr, 0);
+
+    EXPECT_FALSE(ReadableByPeer(program.Pid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ProgramRun,
