@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include <boost/filesystem.hpp>
 
 #include "gui/GuiTestSupport.h"
+#include "gui/app/QuorellMainFrame.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
 
@@ -179,7 +182,7 @@ TEST_F(PasswordMemoryTest, SelectedPasswordStaysOffThePrimarySelection) {
 
     Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
     revealed->SetValue("Pz9 primary secret");
-    for (wxTextCtrl* field : {revealed, masked}) {
+    for (wxTextCtrl* field : std::initializer_list<wxTextCtrl*>{revealed, masked}) {
         if (field == masked) {
             Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
         }

@@ -24,6 +24,9 @@ void ForgetNothing(GtkClipboard*, gpointer) {}
 /// calling the entry's clear callback, which would drop the visible selection.
 gboolean DisownText(gpointer data) {
     GtkWidget* entry = GTK_WIDGET(data);
+    if (!gtk_widget_has_screen(entry)) {
+        return G_SOURCE_REMOVE;  // out of its window: owns nothing
+    }
     GtkClipboard* primary = gtk_widget_get_clipboard(entry, GDK_SELECTION_PRIMARY);
     if (gtk_clipboard_get_owner(primary) == G_OBJECT(entry)) {
         GtkTargetList* list = gtk_target_list_new(nullptr, 0);
