@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -94,14 +95,21 @@ Copies Scan(const std::string& pattern, const Needles& needles) {
         if (perms[0] != 'r' || needles.Holds(start) || path == "[vvar]" || path == "[vsyscall]") {
             continue;
         }
-        buffer.resize(end - start);
-        if (pread(mem, buffer.data(), buffer.size(), static_cast<off_t>(start)) <= 0) {
-            continue;
-        }
         const std::string kind = path.empty() ? "anon" : path;
-        for (std::size_t at = buffer.find(pattern); at != std::string::npos;
-             at = buffer.find(pattern, at + 1)) {
-            ++copies[kind];
+        // Windows overlap by the pattern's length less one, so a copy across
+        // two of them is found once.
+        constexpr unsigned long kWindow = 4 << 20;
+        for (unsigned long at = start; at < end; at += kWindow) {
+            buffer.resize(std::min(kWindow + pattern.size() - 1, end - at));
+            const ssize_t got = pread(mem, buffer.data(), buffer.size(), static_cast<off_t>(at));
+            if (got <= 0) {
+                break;
+            }
+            buffer.resize(static_cast<std::size_t>(got));
+            for (std::size_t found = buffer.find(pattern); found != std::string::npos;
+                 found = buffer.find(pattern, found + 1)) {
+                ++copies[kind];
+            }
         }
     }
     close(mem);
@@ -127,6 +135,10 @@ std::string Describe(const Copies& copies) {
 class PasswordMemoryTest : public GuiTest {};
 
 TEST_F(PasswordMemoryTest, TypedRevealedHiddenAndClearedPasswordLeavesFewCopies) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back and maps terabytes of "
+                    "shadow: the count means nothing there";
+#endif
     const Needles needles;
     OpenFrame();
     auto* masked = wxStaticCast(m_frame->FindWindow(ID_MASKED_PASSWORD), wxTextCtrl);
