@@ -17,8 +17,8 @@ PACKAGES=(
   fonts-inconsolata
   # tests and their independent witnesses
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
-  # the PRIMARY selection read as another program does; typing into the window
-  xclip xdotool
+  # the PRIMARY selection read as another program does
+  xclip
   # make run without a display: finding the window on the virtual one
   x11-utils
   # benchmarks and fuzzing
