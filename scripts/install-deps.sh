@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake pkg-config clang-format
   # libraries
   libwxgtk3.2-dev libqrencode-dev libpng-dev zlib1g-dev
+  # the password fields' GtkEntry (keeping them off the PRIMARY selection)
+  libgtk-3-dev
   libmagick++-6.q16-dev libmagickwand-6.q16-dev
   libssl-dev libcrypto++-dev
   libboost-filesystem-dev libboost-random-dev
@@ -15,6 +17,8 @@ PACKAGES=(
   fonts-inconsolata
   # tests and their independent witnesses
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
+  # the PRIMARY selection read as another program does
+  xclip
   # make run without a display: finding the window on the virtual one
   x11-utils
   # benchmarks and fuzzing

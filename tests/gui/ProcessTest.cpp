@@ -6,8 +6,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,80 @@ TEST_P(ProgramRun, ClosingTheWindowEndsTheProgramCleanly) {
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
         EXPECT_EQ(log.find(report), std::string::npos) << log;
     }
+}
+
+/// Gives up CAP_SYS_PTRACE, with which root reads any process: what is
+/// left is what any process of the same user may do.
+bool DropPtraceCapability() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) != 0) {
+        return false;
+    }
+    const unsigned bit = 1u << CAP_SYS_PTRACE;
+    caps[0].effective &= ~bit;
+    caps[0].permitted &= ~bit;
+    caps[0].inheritable &= ~bit;
+    return syscall(SYS_capset, &header, caps) == 0;
+}
+
+/// Whether another process of the same user can read the memory-backed
+/// /proc files of `pid`, as a debugger or a memory scraper would.
+bool ReadableByPeer(pid_t pid) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!DropPtraceCapability()) {
+            _exit(2);
+        }
+        const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+        const int fd = open(path.c_str(), O_RDONLY);
+        char byte = 0;
+        _exit(fd >= 0 && read(fd, &byte, 1) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot drop CAP_SYS_PTRACE";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
+    // Run as root, the programs started from here on lack CAP_SYS_PTRACE too,
+    // so the reader's lack of it is not held against it; an ordinary user
+    // has neither, and the call fails harmlessly.
+    prctl(PR_CAPBSET_DROP, CAP_SYS_PTRACE, 0, 0, 0);
+    testsupport::TempDir dir;
+    XConnection x;
+    ASSERT_NE(x.Get(), nullptr) << "no display";
+    Program program({}, {"XDG_CONFIG_HOME=" + dir.File("config"), "HOME=" + dir.File("home")},
+                    dir.File("output.txt"));
+    ASSERT_TRUE(program.Started());
+    ASSERT_NE(x.WaitForWindow(program, 30), 0u) << testsupport::ReadFile(dir.File("output.txt"));
+
+    // The witnesses: an ordinary program of the same user is readable, one
+    // that made itself undumpable is not (some kernels let root read it).
+    pid_t ordinary = -1;
+    char sleepName[] = "sleep";
+    char seconds[] = "60";
+    char* sleepArgs[] = {sleepName, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&ordinary, "sleep", nullptr, nullptr, sleepArgs, environ), 0);
+    const pid_t undumpable = fork();
+    if (undumpable == 0) {
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        pause();
+        _exit(0);
+    }
+    usleep(200000);  // past the exec and the call
+    const bool ordinaryReadable = ReadableByPeer(ordinary);
+    const bool undumpableReadable = ReadableByPeer(undumpable);
+    for (const pid_t witness : {ordinary, undumpable}) {
+        kill(witness, SIGKILL);
+        waitpid(witness, nullptr, 0);
+    }
+    EXPECT_TRUE(ordinaryReadable);
+    if (undumpableReadable) {
+        GTEST_SKIP() << "this kernel lets the reader into undumpable processes";
+    }
+    EXPECT_FALSE(ReadableByPeer(program.Pid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ProgramRun,

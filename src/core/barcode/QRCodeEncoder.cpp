@@ -7,6 +7,7 @@
 #include <qrencode.h>
 
 #include "core/barcode/PngWriter.h"
+#include "core/util/SecureWipe.h"
 
 namespace {
 
@@ -33,12 +34,16 @@ using QRcodePtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
 QRCodeEncoder::QRCodeEncoder() = default;
 
-QRCodeEncoder::~QRCodeEncoder() = default;
+QRCodeEncoder::~QRCodeEncoder() {
+    SecureWipe(m_text);
+}
 
 bool QRCodeEncoder::SetText(const std::string& text) {
     m_data.clear();
     m_data.shrink_to_fit();
     m_isBinary = false;
+    // The text is a password: the buffer an assignment may free must not keep it.
+    SecureWipe(m_text);
     m_text = text;
     return m_valid = Regenerate();
 }

@@ -17,9 +17,11 @@ public:
     QRCodeEncoder();
     QRCodeEncoder(const QRCodeEncoder& other) = default;
     QRCodeEncoder& operator=(const QRCodeEncoder&) = delete;
+    /// Wipes the text before its buffer goes.
     ~QRCodeEncoder();
 
     /// Drops any binary input and encodes the text up to its first NUL byte.
+    /// The text held before is wiped, not only dropped.
     bool SetText(const std::string& text);
     /// Copies the bytes and encodes them as one 8-bit segment.
     bool SetBinaryData(const unsigned char* bytes, std::uint32_t length);

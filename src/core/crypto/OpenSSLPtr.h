@@ -15,6 +15,8 @@ struct Deleter {
 };
 
 using BIOPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free>>;
+/// A BIO with others pushed onto it, freed together.
+using BIOChainPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 using ASN1ObjectPtr = std::unique_ptr<ASN1_OBJECT, Deleter<ASN1_OBJECT, ASN1_OBJECT_free>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using CMSPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;

@@ -1,5 +1,6 @@
 #include "core/crypto/SealContent.h"
 
+#include <array>
 #include <climits>
 
 #include <openssl/cms.h>
@@ -9,11 +10,25 @@
 #include "core/crypto/OpenSSLCMS.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLMemBIO.h"
+#include "core/crypto/OpenSSLPtr.h"
+#include "core/util/SecureWipe.h"
 
 namespace {
 
 /// Content type under which the sealed password travels.
 constexpr char kSealedContentType[] = "1.3.6.1.4.1.90417.1.1";
+
+/// Moves everything `in` holds into `out`; the passing buffer is wiped.
+bool CopyContent(BIO* in, BIO* out) {
+    std::array<unsigned char, 1024> chunk;
+    bool copied = true;
+    int length = 0;
+    while (copied && (length = BIO_read(in, chunk.data(), static_cast<int>(chunk.size()))) > 0) {
+        copied = BIO_write(out, chunk.data(), length) == length;
+    }
+    SecureWipe(chunk.data(), chunk.size());
+    return copied;
+}
 
 }  // namespace
 
@@ -31,9 +46,16 @@ void SealContent(BIO* in, X509* cert, BIO* out) {
         throw OpenSSLException("Unable to set the content type");
     }
 
-    // Binary mode: without CMS_BINARY the library rewrites line ends, and a
-    // password holding CR or LF would be sealed as other bytes than typed.
-    if (CMS_final(cms.GetCMS(), in, nullptr, CMS_BINARY) != 1) {
+    // The content goes straight into the cipher rather than through
+    // CMS_final, whose line-end copy buffers it in memory it frees unwiped;
+    // so it is also sealed byte for byte, CR and LF included.
+    const BIOChainPtr cipher(CMS_dataInit(cms.GetCMS(), nullptr));
+    if (!cipher || !CopyContent(in, cipher.get())) {
+        throw OpenSSLException("Unable to encrypt the content");
+    }
+    // A failed flush leaves the last block out, which the final step reports.
+    (void)BIO_flush(cipher.get());
+    if (CMS_dataFinal(cms.GetCMS(), cipher.get()) != 1) {
         throw OpenSSLException("Unable to encrypt the content");
     }
     if (i2d_CMS_bio(out, cms.GetCMS()) != 1) {

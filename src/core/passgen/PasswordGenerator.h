@@ -28,7 +28,8 @@ public:
     void SetExcludedCharacters(const std::string& excluded);
 
     /// A password of `length` characters, or an empty string when the pool is
-    /// empty. Throws std::invalid_argument when the random source fails.
+    /// empty. Throws std::invalid_argument when the random source fails. Built
+    /// in place, never copied on the way out: the caller wipes the one copy.
     std::string Generate(int length);
 
 private:

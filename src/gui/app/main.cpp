@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <wx/app.h>
 #include <wx/log.h>
 
@@ -6,6 +8,9 @@
 wxIMPLEMENT_APP_NO_MAIN(QuorellApp);
 
 int main(int argc, char** argv) {
+    // The window holds the password: no core dump of it, and no other process
+    // of the user reading its memory or attaching to it, as password managers do.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Release builds show no assertion boxes and drop debug and trace messages.
     wxDISABLE_ASSERTS_IN_RELEASE_BUILD();
     wxLog::SetLogLevel(wxLOG_Info);

@@ -30,6 +30,7 @@
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/SealContent.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "gui/panel/SecretField.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
@@ -38,11 +39,6 @@ namespace {
 
 const wxColour kStatusRed(255, 0, 0, 255);
 const wxColour kStatusGreen(0, 255, 0, 255);
-
-std::string ToUtf8(const wxString& text) {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
-}
 
 }  // namespace
 
@@ -74,6 +70,8 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_statusLabel = wxStaticCast(FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
     m_activePassword = m_maskedPassword;
     m_revealedPassword->Hide();
+    KeepOutOfPrimarySelection(m_maskedPassword);
+    KeepOutOfPrimarySelection(m_revealedPassword);
 
     // The shorter "Hide Password" label must not shrink the button.
     m_revealButton->SetMinSize(m_revealButton->GetSize());
@@ -112,9 +110,8 @@ bool MainPanel::IsBarcodeAvailable() const {
 }
 
 void MainPanel::DoGenerateQRCode() {
-    const wxString password = m_activePassword->GetValue();
     const bool encrypt = m_encryptCheck->GetValue();
-    if (password.empty() || (encrypt && !m_certificate.IsValid())) {
+    if (m_activePassword->IsEmpty() || (encrypt && !m_certificate.IsValid())) {
         // Drop the encoder's symbol too: with encryption asked for, the last
         // plain barcode must not stay available for export, print or copy.
         m_encoder->SetText(std::string());
@@ -125,10 +122,12 @@ void MainPanel::DoGenerateQRCode() {
     }
 
     wxStatusBar* statusBar = m_frame != nullptr ? m_frame->GetStatusBar() : nullptr;
-    const std::string bytes = ToUtf8(password);
+    std::string bytes = SecretFieldUtf8(m_activePassword);
+    const ScopedWipe<std::string> wipe(bytes);
+    const int characters = static_cast<int>(m_activePassword->GetLastPosition());
     wxString summary;
     if (!encrypt) {
-        summary.Printf("Unencrypted Password: %d characters", static_cast<int>(password.length()));
+        summary.Printf("Unencrypted Password: %d characters", characters);
         m_encoder->SetText(bytes);
     } else {
         m_display->ClearImage();
@@ -141,8 +140,8 @@ void MainPanel::DoGenerateQRCode() {
             envelope.clear();
         }
         m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()));
-        summary.Printf("Password: %d characters, CMS Data: %d bytes",
-                       static_cast<int>(password.length()), static_cast<int>(envelope.size()));
+        summary.Printf("Password: %d characters, CMS Data: %d bytes", characters,
+                       static_cast<int>(envelope.size()));
     }
     if (statusBar != nullptr) {
         statusBar->SetStatusText(summary, 0);
@@ -215,13 +214,16 @@ void MainPanel::SetMaskedLimit(bool limited) {
 }
 
 void MainPanel::CopyPassword(wxTextCtrl* source, wxTextCtrl* target) {
-    const wxString text = source->GetValue();
+    wxString text = source->GetValue();
+    const ScopedWipe<wxString> wipe(text);
     if (target == m_maskedPassword) {
         // The limit is for typing, but GTK applies it to every insertion and
         // would refuse a longer text outright: lift it while the copy is longer.
         SetMaskedLimit(text.length() <= static_cast<size_t>(kMaskedPasswordLimit));
     }
     target->SetValue(text);
+    // The field going out of sight keeps no copy of its own.
+    source->ChangeValue(wxEmptyString);
 }
 
 void MainPanel::RevealPassword() {
@@ -303,6 +305,25 @@ void MainPanel::OnCaptionText(wxCommandEvent&) {
 }
 
 namespace {
+
+/// A text for the clipboard that is wiped when the clipboard lets it go.
+/// The base class keeps its own copy out of reach, so it is left empty and
+/// every access comes here.
+class SecretTextDataObject : public wxTextDataObject {
+public:
+    explicit SecretTextDataObject(const wxString& text) : m_secret(text) {}
+    ~SecretTextDataObject() override { SecureWipe(m_secret); }
+
+    size_t GetTextLength() const override { return m_secret.length() + 1; }
+    wxString GetText() const override { return m_secret; }
+    void SetText(const wxString& text) override {
+        SecureWipe(m_secret);
+        m_secret = text;
+    }
+
+private:
+    wxString m_secret;
+};
 
 /// The export image, owned by the save dialog's closed-event binding.
 class ExportImage : public wxObject {
@@ -428,12 +449,14 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     // UTF-8 rather than the locale's encoding: the pool is ASCII, so the
     // ASCII characters of the list are excluded in every locale, and a
     // character outside the pool never voids the rest of the list.
-    m_generator->SetExcludedCharacters(ToUtf8(
+    m_generator->SetExcludedCharacters(SecretUtf8(
         config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
                      wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration))));
 
-    const std::string generated = m_generator->Generate(length);
-    const wxString password = wxString::FromUTF8(generated.data(), generated.size());
+    std::string generated = m_generator->Generate(length);
+    const ScopedWipe<std::string> wipeGenerated(generated);
+    wxString password = wxString::FromUTF8(generated.data(), generated.size());
+    const ScopedWipe<wxString> wipePassword(password);
 
     // A short result (an empty pool) never enters the field, so no barcode is
     // ever made of part of a password.
@@ -441,7 +464,9 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     if (whole) {
         // Raises the field's text event, which redraws the barcode.
         m_activePassword->SetValue(password);
-        whole = m_activePassword->GetValue() == password;
+        std::string shown = SecretFieldUtf8(m_activePassword);
+        whole = shown == generated;
+        SecureWipe(shown);
     }
     if (!whole) {
         wxMessageDialog message(
@@ -457,7 +482,7 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
         wxClipboardLocker lock;
         if (wxTheClipboard->IsOpened()) {
             // The clipboard owns the data object; it gets the bare password.
-            wxTheClipboard->SetData(new wxTextDataObject(password));
+            wxTheClipboard->SetData(new SecretTextDataObject(password));
         }
     }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+#include "core/util/SecureWipe.h"
+
+class wxTextCtrl;
+
+/// Wipes the string's wide characters in place, then empties it.
+void SecureWipe(wxString& text);
+
+/// UTF-8 of `text`; the conversion buffer is wiped before it goes.
+std::string SecretUtf8(const wxString& text);
+
+/// The field's text as UTF-8, read from the toolkit's own buffer where it
+/// can be, so no wide copy is made; the caller wipes the result.
+std::string SecretFieldUtf8(const wxTextCtrl* field);
+
+/// Keeps the field's selected text off the X PRIMARY selection, which any
+/// program can read without the user pasting: other programs get an empty
+/// text. The selection stays visible and Copy still works.
+void KeepOutOfPrimarySelection(wxTextCtrl* field);
