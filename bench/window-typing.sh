@@ -4,7 +4,8 @@
 # into the caption (no barcode work) and then one into the password; then
 # times the window's start-up against an empty toolkit frame.
 #   bench/window-typing.sh [build-dir]        (default build-bench)
-# Sizes and key counts: SIZES="600x600 1900x1560" COUNTS="300 1500".
+# Sizes and key counts: SIZES="600x600 1900x1560" COUNTS="300 1500";
+# STARTS=5 start-up runs; PAUSE=0.3 seconds between screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ EMPTY=$BUILD/bench/empty_frame
 SIZES=${SIZES:-600x600 1900x1560}
 COUNTS=${COUNTS:-300 1500}
 STARTS=${STARTS:-5}
+PAUSE=${PAUSE:-0.3}  # seconds between two screenshots
 for tool in Xvfb xdotool xwininfo import zbarimg; do
   command -v "$tool" >/dev/null || { echo "window-typing: $tool is missing" >&2; exit 1; }
 done
@@ -63,6 +65,9 @@ wait_for_barcode() {
     import -window "$1" "$work/shot.png" 2>/dev/null
     read=$(zbarimg --raw -q -Sdisable -Sqrcode.enable "$work/shot.png" 2>/dev/null) || true
     [ "$read" = "$2" ] && { now; return 0; }
+    # A screenshot holds the X server while it reads the window: back to
+    # back, they slow the window they are waiting for.
+    sleep "$PAUSE"
   done
   echo "window-typing: the barcode never showed the text" >&2
   return 1
@@ -146,7 +151,7 @@ startup() {
   done
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((STARTS + 1) / 2))p"
 }
-if [ -x "$EMPTY" ]; then
+if [ -x "$EMPTY" ] && [ "$STARTS" -gt 0 ]; then
   app=$(startup "$APP")
   empty=$(startup "$EMPTY")
   echo

@@ -113,8 +113,8 @@ TEST(PackedImage, DarkBoxesCoverExactlyTheScaledDarkPixels) {
             for (std::size_t i = 0; i < cover.size(); ++i) {
                 // Each dark pixel exactly once, no light one.
                 ASSERT_EQ(cover[i], rgb[i * 3] == 0 ? 1 : 0)
-                    << "module " << moduleSize << ", side " << side << ", pixel " << i % side
-                    << "," << i / side;
+                    << "module " << moduleSize << ", side " << side << ", pixel " << i % side << ","
+                    << i / side;
             }
         }
     }

@@ -174,9 +174,9 @@ TEST_F(DisplayTest, PaintShowsTheScaledImagePixelForPixel) {
         const wxImage painted = Paint(size.x, size.y);
         const int side = int(m_panel->GetScaledWidth());
         const wxImage expected = m_panel->ScaledImage(side);
-        const wxImage square = painted.GetSubImage(
-            wxRect(int(std::floor(m_panel->GetOffsetX())), int(std::floor(m_panel->GetOffsetY())),
-                   side, side));
+        const wxImage square =
+            painted.GetSubImage(wxRect(int(std::floor(m_panel->GetOffsetX())),
+                                       int(std::floor(m_panel->GetOffsetY())), side, side));
         ASSERT_EQ(Painted(painted).GetSize(), wxSize(side, side)) << size.x << "x" << size.y;
         EXPECT_EQ(std::memcmp(square.GetData(), expected.GetData(), std::size_t(side) * side * 3),
                   0)
