@@ -18,3 +18,4 @@ run() {
   fi
 }
 run "$BENCH_DIR/bench/quorell_bench" "$@"
+cmake --build "$BENCH_DIR" -j "$JOBS" --target quorell empty_frame && bench/window-typing.sh "$BENCH_DIR"

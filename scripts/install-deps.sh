@@ -23,6 +23,8 @@ PACKAGES=(
   x11-utils
   # benchmarks and fuzzing
   libbenchmark-dev hyperfine qrencode clang
+  # the window benchmark types into the real window
+  xdotool
   # libFuzzer and the sanitizer runtimes for clang (only recommended by clang)
   libclang-rt-14-dev
   # translations: extracting, compiling and checking the catalogs; the

@@ -83,4 +83,41 @@ TEST(PackedImage, ScalingPicksNearestPixels) {
     }
 }
 
+TEST(PackedImage, DarkBoxesCoverExactlyTheScaledDarkPixels) {
+    // Module size 3 gives rows that end inside a byte; the sides shrink,
+    // keep and grow the image, by whole and by uneven factors.
+    for (int moduleSize : {1, 3, 8}) {
+        const std::vector<unsigned char> png = EncoderPng(std::string(40, 'b'), moduleSize);
+        PackedImage image;
+        ASSERT_TRUE(image.DecodePng(png.data(), png.size()));
+        const int w = image.GetWidth();
+        for (int side : {1, 7, w / 3, w - 1, w, w + 1, 2 * w, 2 * w + 5, 3 * w - 1}) {
+            std::vector<unsigned char> rgb(std::size_t(side) * side * 3);
+            image.ScaleToRgb(side, side, rgb.data());
+            std::vector<PackedImage::Box> boxes{{1, 2, 3, 4}};  // replaced, not added to
+            image.DarkBoxes(side, side, boxes);
+            std::vector<int> cover(std::size_t(side) * side, 0);
+            for (const PackedImage::Box& box : boxes) {
+                ASSERT_GT(box.width, 0);
+                ASSERT_GT(box.height, 0);
+                ASSERT_GE(box.x, 0);
+                ASSERT_GE(box.y, 0);
+                ASSERT_LE(box.x + box.width, side);
+                ASSERT_LE(box.y + box.height, side);
+                for (int y = box.y; y < box.y + box.height; ++y) {
+                    for (int x = box.x; x < box.x + box.width; ++x) {
+                        ++cover[std::size_t(y) * side + x];
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < cover.size(); ++i) {
+                // Each dark pixel exactly once, no light one.
+                ASSERT_EQ(cover[i], rgb[i * 3] == 0 ? 1 : 0)
+                    << "module " << moduleSize << ", side " << side << ", pixel " << i % side << ","
+                    << i / side;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -161,15 +161,58 @@ TEST_F(DisplayTest, PackedBarcodeScalesExactlyAsTheToolkitWould) {
     }
 }
 
-TEST_F(DisplayTest, UnchangedPaintReusesTheScaledBitmap) {
+TEST_F(DisplayTest, PaintShowsTheScaledImagePixelForPixel) {
+    // The barcode is drawn as boxes, never scaled to the panel: what lands
+    // on the pixels is still the nearest-neighbour picture, uneven module
+    // widths included, in the square the fit puts it.
+    QRCodeEncoder encoder;
+    encoder.SetModuleSize(8);
+    ASSERT_TRUE(encoder.SetText(std::string(120, 'p')));
+    ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
+    const wxSize sizes[] = {{173, 411}, {600, 600}, {517, 330}, {1900, 1480}, {401, 599}};
+    for (const wxSize& size : sizes) {
+        const wxImage painted = Paint(size.x, size.y);
+        const int side = int(m_panel->GetScaledWidth());
+        const wxImage expected = m_panel->ScaledImage(side);
+        const wxImage square =
+            painted.GetSubImage(wxRect(int(std::floor(m_panel->GetOffsetX())),
+                                       int(std::floor(m_panel->GetOffsetY())), side, side));
+        ASSERT_EQ(Painted(painted).GetSize(), wxSize(side, side)) << size.x << "x" << size.y;
+        EXPECT_EQ(std::memcmp(square.GetData(), expected.GetData(), std::size_t(side) * side * 3),
+                  0)
+            << size.x << "x" << size.y;
+    }
+}
+
+TEST_F(DisplayTest, UnchangedPaintReusesTheDarkBoxes) {
     QRCodeEncoder encoder;
     ASSERT_TRUE(encoder.SetText("reuse"));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
     Paint(400, 300);
+    const auto first = m_panel->GetDarkBoxes();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->empty());
+    Paint(400, 300);
+    EXPECT_EQ(m_panel->GetDarkBoxes(), first) << "laid out again on an unchanged paint";
+    Paint(500, 300);  // wider, but the square's side stays 300
+    EXPECT_EQ(m_panel->GetDarkBoxes(), first);
+    Paint(500, 400);
+    EXPECT_NE(m_panel->GetDarkBoxes(), first) << "kept a stale size";
+    const auto larger = m_panel->GetDarkBoxes();
+    ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
+    Paint(500, 400);
+    EXPECT_NE(m_panel->GetDarkBoxes(), larger) << "kept the boxes of the last barcode";
+}
+
+TEST_F(DisplayTest, UnchangedPaintReusesTheScaledBitmap) {
+    // Pictures in any other format than the barcode's are drawn as a bitmap.
+    ASSERT_TRUE(LoadSquare(50));
+    Paint(400, 300);
     const wxBitmap first = m_panel->GetScaledBitmap();
+    ASSERT_TRUE(first.IsOk());
     Paint(400, 300);
     EXPECT_TRUE(m_panel->GetScaledBitmap().IsSameAs(first)) << "rescaled on an unchanged paint";
-    Paint(500, 300);  // wider, but the square's side stays 300
+    Paint(500, 300);
     EXPECT_TRUE(m_panel->GetScaledBitmap().IsSameAs(first));
     Paint(500, 400);
     EXPECT_FALSE(m_panel->GetScaledBitmap().IsSameAs(first)) << "kept a stale size";

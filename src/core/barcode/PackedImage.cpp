@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/barcode/PngSilentHandlers.h"
@@ -113,11 +114,20 @@ bool PackedImage::DecodePng(const unsigned char* data, std::size_t length) {
     return true;
 }
 
+namespace {
+
+/// The 16.16 fixed-point step from one scaled pixel to the next, as the
+/// toolkit's nearest-neighbour scaling takes it, so both pick the same
+/// source pixel: the picture's pixel i shows the source's (i * step) >> 16.
+unsigned long Step(int source, int scaled) {
+    return (static_cast<unsigned long>(source) << 16) / static_cast<unsigned long>(scaled);
+}
+
+}  // namespace
+
 void PackedImage::ScaleToRgb(int width, int height, unsigned char* rgb) const {
-    // 16.16 fixed-point steps, as the toolkit's nearest-neighbour scaling
-    // takes them, so both pick the same source pixel.
-    const unsigned long xDelta = (static_cast<unsigned long>(m_width) << 16) / width;
-    const unsigned long yDelta = (static_cast<unsigned long>(m_height) << 16) / height;
+    const unsigned long xDelta = Step(m_width, width);
+    const unsigned long yDelta = Step(m_height, height);
     struct Column {
         std::uint32_t byte;
         std::uint32_t shift;
@@ -150,5 +160,69 @@ void PackedImage::ScaleToRgb(int width, int height, unsigned char* rgb) const {
             out[2] = v;
             out += 3;
         }
+    }
+}
+
+void PackedImage::DarkBoxes(int width, int height, std::vector<Box>& boxes) const {
+    boxes.clear();
+    if (!IsOk() || width < 1 || height < 1) {
+        return;
+    }
+    // firstX[c]: the first picture column showing source column c or one
+    // right of it, so source columns [a, b) cover picture columns
+    // [firstX[a], firstX[b]); a column the scaling skips covers none.
+    const unsigned long xDelta = Step(m_width, width);
+    std::vector<int> firstX(std::size_t(m_width) + 1, width);
+    unsigned long x = 0;
+    for (int i = 0; i < width; ++i, x += xDelta) {
+        int& first = firstX[x >> 16];
+        first = std::min(first, i);
+    }
+    for (int c = m_width - 1; c >= 0; --c) {
+        firstX[c] = std::min(firstX[c], firstX[c + 1]);
+    }
+
+    const unsigned long yDelta = Step(m_height, height);
+    unsigned long y = 0;
+    int top = 0;
+    while (top < height) {
+        // Picture rows showing the same stored row form one band.
+        const std::uint32_t source = m_rowIndex[y >> 16];
+        int bottom = top + 1;
+        for (y += yDelta; bottom < height && m_rowIndex[y >> 16] == source; ++bottom) {
+            y += yDelta;
+        }
+        const std::uint8_t* row = m_rows.data() + source * m_rowBytes;
+        int c = 0;
+        while (c < m_width) {
+            // Whole white bytes are skipped, then whole dark ones.
+            while (c < m_width && c % 8 == 0 && row[c / 8] == 0xFF) {
+                c += 8;
+            }
+            if (c >= m_width) {
+                break;
+            }
+            if (IsWhiteIn(row, c)) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < m_width && c % 8 == 0 && row[c / 8] == 0x00) {
+                c += 8;
+            }
+            while (c < m_width && !IsWhiteIn(row, c)) {
+                ++c;
+                while (c < m_width && c % 8 == 0 && row[c / 8] == 0x00) {
+                    c += 8;
+                }
+            }
+            c = std::min(c, m_width);
+            const int left = firstX[start];
+            const int right = firstX[c];
+            if (right > left) {
+                boxes.push_back({left, top, right - left, bottom - top});
+            }
+        }
+        top = bottom;
     }
 }

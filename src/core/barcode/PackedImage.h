@@ -22,14 +22,30 @@ public:
     bool IsOk() const { return m_width > 0 && m_height > 0; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    bool IsWhite(int x, int y) const { return (Row(y)[std::size_t(x) / 8] >> (7 - x % 8)) & 1; }
+    bool IsWhite(int x, int y) const { return IsWhiteIn(Row(y), x); }
 
     /// Fills `rgb` (width * height * 3 bytes) with the image scaled by
     /// nearest neighbour, picking the same source pixels as the toolkit's
     /// own nearest-neighbour scaling, so the picture is the same.
     void ScaleToRgb(int width, int height, unsigned char* rgb) const;
 
+    /// A rectangle of whole pixels.
+    struct Box {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    /// Replaces `boxes` with the dark pixels of the picture ScaleToRgb makes
+    /// at width x height: each run of dark pixels in a row as one box, as
+    /// high as the rows that come out alike. Costs the image's size, not the
+    /// picture's, so a display can draw a large barcode without expanding it.
+    void DarkBoxes(int width, int height, std::vector<Box>& boxes) const;
+
 private:
+    static bool IsWhiteIn(const std::uint8_t* row, int x) {
+        return (row[std::size_t(x) / 8] >> (7 - x % 8)) & 1;
+    }
     const std::uint8_t* Row(int y) const { return m_rows.data() + m_rowIndex[y] * m_rowBytes; }
 
     std::vector<std::uint8_t> m_rows;       // distinct consecutive rows

@@ -83,17 +83,43 @@ void BarcodePanel::Draw(wxDC& dc) {
     }
     offsetX = side < w ? (w - side) * 0.5 : 0.0;
     offsetY = side < h ? (h - side) * 0.5 : 0.0;
-    if (!bitmap.IsOk() || scaledWidth != side) {
-        bitmap = wxBitmap(ScaledImage(side));
-        scaledWidth = side;
-        scaledHeight = side;
-    }
-    // The offsets may be half pixels, and cairo blends a bitmap drawn there
-    // with its neighbours even without interpolation: draw on whole pixels
-    // so every module edge stays hard.
+    const bool sameSide = scaledWidth == side;
+    scaledWidth = side;
+    scaledHeight = side;
+    // The offsets may be half pixels, and cairo blends what is drawn there
+    // with its neighbours: draw on whole pixels so every module edge stays
+    // hard.
+    const double left = std::floor(offsetX);
+    const double top = std::floor(offsetY);
     gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
     gc->SetAntialiasMode(wxANTIALIAS_NONE);
-    gc->DrawBitmap(bitmap, std::floor(offsetX), std::floor(offsetY), scaledWidth, scaledHeight);
+    if (!packed.IsOk()) {
+        if (!bitmap.IsOk() || !sameSide) {
+            bitmap = wxBitmap(ScaledImage(side));
+        }
+        gc->DrawBitmap(bitmap, left, top, side, side);
+        return;
+    }
+    if (!dark || !sameSide) {
+        // The boxes' buffer is kept unless someone still holds the old ones.
+        if (!dark || dark.use_count() != 1) {
+            dark = std::make_shared<DarkBoxes>();
+        }
+        packed.DarkBoxes(side, side, *dark);
+    }
+    // Boxes on whole pixels come out hard at any antialiasing; left on, it
+    // lets cairo send them to the display server as plain rectangles
+    // rather than as trapezoids for it to rasterise.
+    gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    gc->SetBrush(*wxWHITE_BRUSH);
+    gc->DrawRectangle(left, top, side, side);
+    wxGraphicsPath path = gc->CreatePath();
+    for (const PackedImage::Box& box : *dark) {
+        path.AddRectangle(left + box.x, top + box.y, box.width, box.height);
+    }
+    gc->SetBrush(*wxBLACK_BRUSH);
+    gc->FillPath(path);
 }
 
 const wxImage& BarcodePanel::ScaledImage(int side) {

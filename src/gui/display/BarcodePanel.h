@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/panel.h>
@@ -32,9 +35,15 @@ public:
     /// Size of the barcode as decoded, unscaled; 0 while there is none.
     int ImageWidth() const { return packed.IsOk() ? packed.GetWidth() : image.GetWidth(); }
     int ImageHeight() const { return packed.IsOk() ? packed.GetHeight() : image.GetHeight(); }
-    /// The barcode scaled by nearest neighbour to side x side pixels.
+    /// The barcode scaled by nearest neighbour to side x side pixels: what
+    /// a paint shows, pixel for pixel.
     const wxImage& ScaledImage(int side);
-    /// The bitmap the last paint drew; kept while the image and side hold.
+    /// The dark pixels of a 1-bit barcode as the last paint drew them, as
+    /// boxes from the square's corner; kept while the image and side hold.
+    using DarkBoxes = std::vector<PackedImage::Box>;
+    std::shared_ptr<const DarkBoxes> GetDarkBoxes() const { return dark; }
+    /// The bitmap the last paint drew of a barcode in any other format;
+    /// kept while the image and side hold.
     const wxBitmap& GetScaledBitmap() const { return bitmap; }
     double GetScaledWidth() const { return scaledWidth; }
     double GetScaledHeight() const { return scaledHeight; }
@@ -49,6 +58,11 @@ private:
     // arrives in any other format.
     PackedImage packed;
     wxImage image;
+    // A 1-bit barcode is drawn as its dark boxes at scaledWidth, reused
+    // while that side holds; the boxes cost the symbol's size, where a
+    // scaled bitmap costs the panel's on every change (scaling, converting
+    // and sending every pixel to the display server).
+    std::shared_ptr<DarkBoxes> dark;
     wxImage scaled;   // the pixels of `bitmap`, kept for their buffer
     wxBitmap bitmap;  // `image` scaled to scaledWidth; reused while that side holds
     double scaledWidth = -1.0;

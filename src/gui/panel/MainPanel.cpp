@@ -116,7 +116,6 @@ void MainPanel::DoGenerateQRCode() {
         // plain barcode must not stay available for export, print or copy.
         m_encoder->SetText(std::string());
         m_display->ClearImage();
-        Refresh(true);
         m_display->Refresh(true);
         return;
     }
@@ -153,7 +152,8 @@ void MainPanel::DoGenerateQRCode() {
     } else {
         m_display->ClearImage();
     }
-    Refresh(true);
+    // Only the barcode changed: repainting the whole panel would redraw
+    // every field and label on each keystroke.
     m_display->Refresh(true);
 }
 
