@@ -6,16 +6,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <linux/capability.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -44,8 +44,10 @@ int RemainingMs(Clock::time_point deadline) {
 /// going to a file; killed at the end if it is still running.
 class Program {
 public:
+    /// `launcher`, when given, runs the program (setpriv, to start it as
+    /// another user).
     Program(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& outputFile) {
+            const std::string& outputFile, const std::vector<std::string>& launcher = {}) {
         std::vector<std::string> strings = env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -63,7 +65,8 @@ public:
             envp.push_back(s.data());
         }
         envp.push_back(nullptr);
-        std::vector<std::string> argStrings = {QUORELL_EXECUTABLE};
+        std::vector<std::string> argStrings = launcher;
+        argStrings.push_back(QUORELL_EXECUTABLE);
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& s : argStrings) {
@@ -265,19 +268,20 @@ TEST_P(ProgramRun, ClosingTheWindowEndsTheProgramCleanly) {
     }
 }
 
-/// Gives up CAP_SYS_PTRACE, with which root reads any process: what is
-/// left is what any process of the same user may do.
-bool DropPtraceCapability() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2] = {};
-    if (syscall(SYS_capget, &header, caps) != 0) {
-        return false;
+// Root reads any process; the check runs as an ordinary user, the program
+// and its peers alike.
+constexpr uid_t kPeerUser = 12345;
+
+/// Runs `command` as the peer user when this test runs as root.
+std::vector<std::string> AsPeer(std::vector<std::string> command) {
+    if (geteuid() != 0) {
+        return command;
     }
-    const unsigned bit = 1u << CAP_SYS_PTRACE;
-    caps[0].effective &= ~bit;
-    caps[0].permitted &= ~bit;
-    caps[0].inheritable &= ~bit;
-    return syscall(SYS_capset, &header, caps) == 0;
+    const std::string id = std::to_string(kPeerUser);
+    std::vector<std::string> line = {"/usr/bin/setpriv", "--reuid", id, "--regid", id,
+                                     "--clear-groups"};
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
 }
 
 /// Whether another process of the same user can read the memory-backed
@@ -285,7 +289,8 @@ bool DropPtraceCapability() {
 bool ReadableByPeer(pid_t pid) {
     const pid_t child = fork();
     if (child == 0) {
-        if (!DropPtraceCapability()) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kPeerUser) != 0 ||
+                               setuid(kPeerUser) != 0)) {
             _exit(2);
         }
         const std::string path = "/proc/" + std::to_string(pid) + "/environ";
@@ -295,47 +300,45 @@ bool ReadableByPeer(pid_t pid) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot drop CAP_SYS_PTRACE";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot become the peer user";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
-    // Run as root, the programs started from here on lack CAP_SYS_PTRACE too,
-    // so the reader's lack of it is not held against it; an ordinary user
-    // has neither, and the call fails harmlessly.
-    prctl(PR_CAPBSET_DROP, CAP_SYS_PTRACE, 0, 0, 0);
     testsupport::TempDir dir;
     XConnection x;
     ASSERT_NE(x.Get(), nullptr) << "no display";
-    Program program({}, {"XDG_CONFIG_HOME=" + dir.File("config"), "HOME=" + dir.File("home")},
-                    dir.File("output.txt"));
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.File("config"),
+                                    "HOME=" + dir.File("home")};
+    if (geteuid() == 0) {
+        // The peer user needs the display's cookie and a folder of its own.
+        ASSERT_EQ(chown(dir.Path().c_str(), kPeerUser, kPeerUser), 0);
+        if (const char* cookie = std::getenv("XAUTHORITY")) {
+            const std::string copy = dir.File("Xauthority");
+            testsupport::WriteFile(copy, testsupport::ReadFile(cookie));
+            ASSERT_EQ(chown(copy.c_str(), kPeerUser, kPeerUser), 0);
+            env.push_back("XAUTHORITY=" + copy);
+        }
+    }
+    Program program({}, env, dir.File("output.txt"), AsPeer({}));
     ASSERT_TRUE(program.Started());
     ASSERT_NE(x.WaitForWindow(program, 30), 0u) << testsupport::ReadFile(dir.File("output.txt"));
 
-    // The witnesses: an ordinary program of the same user is readable, one
-    // that made itself undumpable is not (some kernels let root read it).
+    // The witness: an ordinary program of the same user is readable, so a
+    // refusal below is the window's own doing.
     pid_t ordinary = -1;
-    char sleepName[] = "sleep";
-    char seconds[] = "60";
-    char* sleepArgs[] = {sleepName, seconds, nullptr};
-    ASSERT_EQ(posix_spawnp(&ordinary, "sleep", nullptr, nullptr, sleepArgs, environ), 0);
-    const pid_t undumpable = fork();
-    if (undumpable == 0) {
-        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-        pause();
-        _exit(0);
+    std::vector<std::string> sleepLine = AsPeer({"/bin/sleep", "60"});
+    std::vector<char*> sleepArgs;
+    for (std::string& a : sleepLine) {
+        sleepArgs.push_back(a.data());
     }
-    usleep(200000);  // past the exec and the call
+    sleepArgs.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&ordinary, sleepArgs[0], nullptr, nullptr, sleepArgs.data(), environ), 0);
+    usleep(300000);  // past setpriv's exec
     const bool ordinaryReadable = ReadableByPeer(ordinary);
-    const bool undumpableReadable = ReadableByPeer(undumpable);
-    for (const pid_t witness : {ordinary, undumpable}) {
-        kill(witness, SIGKILL);
-        waitpid(witness, nullptr, 0);
-    }
+    kill(ordinary, SIGKILL);
+    waitpid(ordinary, nullptr, 0);
     EXPECT_TRUE(ordinaryReadable);
-    if (undumpableReadable) {
-        GTEST_SKIP() << "this kernel lets the reader into undumpable processes";
-    }
     EXPECT_FALSE(ReadableByPeer(program.Pid()));
 }
 
