@@ -49,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(::pwrite(g_file, data, size, 0) == static_cast<ssize_t>(size));
 
     OpenSSLX509 cert;
-    const bool loaded = cert.LoadFromFile(g_path);
-    FUZZ_CHECK(loaded == cert.IsValid());
+    const Status loaded = cert.LoadFromFile(g_path);
+    FUZZ_CHECK(loaded.IsOk() == cert.IsValid());
     const std::string thumbprint = cert.FormatThumbprint();
     if (!loaded) {
+        // The file is always readable: only its content can be at fault.
+        FUZZ_CHECK(loaded.Reason() == "not a DER or PEM certificate");
         FUZZ_CHECK(thumbprint == "Thumbprint not available.");
         return 0;
     }

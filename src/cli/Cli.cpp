@@ -11,6 +11,7 @@
 #include "core/barcode/QRCodeEncoder.h"
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
+#include "core/output/OutputDefaults.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 
@@ -28,7 +29,8 @@ const char* const kUsage =
     "The password is read from the first line of standard input, never from\n"
     "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
 
-const char* const kPngHelp =
+// The defaults are the window's own, so "as the window's export does" holds.
+const std::string kPngHelp =
     "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE]\n"
     "                       [--caption TEXT] -o FILE\n"
     "\n"
@@ -37,12 +39,20 @@ const char* const kPngHelp =
     "that certificate instead of the password itself. With --caption the text is\n"
     "printed under the code, as the window's export does.\n"
     "\n"
-    "  --module-size N  pixels per module, 1 to 255 (default 8)\n"
-    "  --margin N       quiet zone in modules, 0 to 64 (default 4)\n"
-    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default 300)\n"
+    "  --module-size N  pixels per module, 1 to 255 (default " +
+    std::to_string(OutputDefaults::kModuleSize) +
+    ")\n"
+    "  --margin N       quiet zone in modules, 0 to 64 (default " +
+    std::to_string(OutputDefaults::kMargin) +
+    ")\n"
+    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default " +
+    std::to_string(OutputDefaults::kDpi) +
+    ")\n"
     "  --cert FILE      device certificate, DER or PEM\n"
     "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
-    "                   (inconsolata.otf beside quorell-cli)\n"
+    "                   (" +
+    OutputDefaults::kCaptionFont +
+    ".otf beside quorell-cli)\n"
     "  -o FILE          output file, or - for standard output\n";
 
 const char* const kSealHelp =
@@ -107,11 +117,11 @@ void WriteOutput(const std::string& path, const unsigned char* data, std::size_t
         }
         return;
     }
-    std::string error;
     // Like other command-line tools, no wait for the disk: a script writing
     // many files would pay for it on every one.
-    if (!AtomicFile::Write(path, data, length, &error, AtomicFile::Sync::kFast)) {
-        throw CliFailure("cannot write '" + path + "': " + error);
+    const Status written = AtomicFile::Write(path, data, length, AtomicFile::Sync::kFast);
+    if (!written) {
+        throw CliFailure("cannot write '" + path + "': " + written.Reason());
     }
 }
 
@@ -132,9 +142,9 @@ int RunPng(const std::vector<std::string>& args) {
     const CommandLine cl(args, {"--module-size", "--margin", "--dpi", "--cert", "--caption", "-o"},
                          {});
     NoOperands(cl);
-    const int moduleSize = cl.Int("--module-size", 8, 1, 255);
-    const int margin = cl.Int("--margin", 4, 0, 64);
-    const int dpi = cl.Int("--dpi", 300, 1, 1000000);
+    const int moduleSize = cl.Int("--module-size", OutputDefaults::kModuleSize, 1, 255);
+    const int margin = cl.Int("--margin", OutputDefaults::kMargin, 0, 64);
+    const int dpi = cl.Int("--dpi", OutputDefaults::kDpi, 1, 1000000);
     const std::string caption = cl.Value("--caption");
     if (caption.find_first_of("\r\n") != std::string::npos) {
         throw UsageError("the caption must be one line");
@@ -143,11 +153,12 @@ int RunPng(const std::vector<std::string>& args) {
     const std::string password = ReadPassword();
 
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(moduleSize);
-    encoder.SetMargin(margin);
-    encoder.SetDpi(dpi);
+    // No input yet: these only set up the symbol made below.
+    encoder.SetModuleSize(moduleSize).IgnoreError();
+    encoder.SetMargin(margin).IgnoreError();
+    encoder.SetDpi(dpi).IgnoreError();
     // The file is kept: worth the small extra time of real compression.
-    encoder.SetCompression(PngCompression::Size);
+    encoder.SetCompression(PngCompression::Size).IgnoreError();
     if (cl.Has("--cert")) {
         const std::vector<unsigned char> der = Extras().Seal(password, cl.Value("--cert"));
         if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
@@ -220,7 +231,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"png", kPngHelp, RunPng},
+    {"png", kPngHelp.c_str(), RunPng},
     {"seal", kSealHelp, RunSeal},
     {"thumbprint", kThumbprintHelp, RunThumbprint},
     {"generate", kGenerateHelp, RunGenerate},

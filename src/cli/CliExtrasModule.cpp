@@ -14,6 +14,7 @@
 
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
+#include "core/output/OutputDefaults.h"
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "core/crypto/OpenSSLException.h"
@@ -65,10 +66,11 @@ public:
         std::vector<std::string> passwords;
         passwords.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            passwords.push_back(generator.Generate(length));
-            if (passwords.back().size() != static_cast<std::size_t>(length)) {
+            Result<std::string> password = generator.Generate(length);
+            if (!password) {
                 throw CliFailure("no characters left to draw from: every class is off or excluded");
             }
+            passwords.push_back(std::move(password.Value()));
         }
         return passwords;
     }
@@ -78,19 +80,18 @@ public:
         CaptionedImage::Options options;
         options.densityX = options.densityY = static_cast<std::size_t>(dpi);
         options.caption = caption;
-        options.fontPath = FindFontFile("inconsolata");
-        options.pointSize = 18;
+        options.fontPath = FindFontFile(OutputDefaults::kCaptionFont);
+        options.pointSize = OutputDefaults::kCaptionPointSize;
         if (options.fontPath.empty()) {
-            throw CliFailure(
-                "cannot draw the caption: no inconsolata font file beside quorell-cli");
+            throw CliFailure(std::string("cannot draw the caption: no ") +
+                             OutputDefaults::kCaptionFont + " font file beside quorell-cli");
         }
         const MagickSession magick;
-        std::vector<unsigned char> out;
-        std::string error;
-        if (!CaptionedImage::Compose(png, length, options, &out, &error)) {
-            throw CliFailure("cannot draw the caption: " + error);
+        Result<std::vector<unsigned char>> out = CaptionedImage::Compose(png, length, options);
+        if (!out) {
+            throw CliFailure("cannot draw the caption: " + out.Reason());
         }
-        return out;
+        return std::move(out.Value());
     }
 
 private:
@@ -98,9 +99,9 @@ private:
         if (::access(path.c_str(), R_OK) != 0) {
             throw CliFailure("cannot read certificate '" + path + "': " + std::strerror(errno));
         }
-        if (!cert->LoadFromFile(path)) {
-            throw CliFailure("cannot read certificate '" + path +
-                             "': not a DER or PEM certificate");
+        const Status loaded = cert->LoadFromFile(path);
+        if (!loaded) {
+            throw CliFailure("cannot read certificate '" + path + "': " + loaded.Reason());
         }
     }
 

@@ -1,6 +1,8 @@
 #include "core/crypto/OpenSSLX509.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -37,12 +39,18 @@ TEST_P(LoadFromFileTest, ContentDecidesNotTheName) {
     }
 
     OpenSSLX509 cert;
-    const bool loaded = cert.LoadFromFile(path);
+    const Status status = cert.LoadFromFile(path);
+    const bool loaded = status.IsOk();
     EXPECT_EQ(loaded, c.expectedCert != nullptr);
     EXPECT_EQ(cert.IsValid(), loaded);
     EXPECT_EQ(cert.GetX509() != nullptr, loaded);
     if (c.expectedCert != nullptr) {
         EXPECT_EQ(cert.FormatThumbprint(), WitnessThumbprint(Fixture(c.expectedCert)));
+        EXPECT_EQ(status.Reason(), "");
+    } else if (c.content) {
+        EXPECT_EQ(status.Reason(), "not a DER or PEM certificate");
+    } else {
+        EXPECT_EQ(status.Reason(), std::string("cannot be read: ") + std::strerror(ENOENT));
     }
 }
 

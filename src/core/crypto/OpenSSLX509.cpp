@@ -1,32 +1,43 @@
 #include "core/crypto/OpenSSLX509.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include "core/crypto/OpenSSLFileBIO.h"
 
-bool OpenSSLX509::LoadFromFile(const std::string& path) {
+namespace {
+
+// errno still holds fopen's reason: OpenSSL keeps it while queueing its own error.
+Status CannotRead(int error) {
+    return Status::Failure(std::string("cannot be read: ") + std::strerror(error));
+}
+
+}  // namespace
+
+Status OpenSSLX509::LoadFromFile(const std::string& path) {
     Reset();
 
     OpenSSLFileBIO file;
     if (!file.OpenForReading(path)) {
-        return false;
+        return CannotRead(errno);
     }
     m_cert.reset(d2i_X509_bio(file.GetBIO(), nullptr));
     if (m_cert) {
-        return true;
+        return Status::Ok();
     }
 
     // The DER attempt consumed input: reopen to read PEM from the start. The
     // trusted-certificate reader also takes plain "CERTIFICATE" blocks and
     // skips other blocks (a private key) that come first.
     if (!file.OpenForReading(path)) {
-        return false;
+        return CannotRead(errno);
     }
     m_cert.reset(PEM_read_bio_X509_AUX(file.GetBIO(), nullptr, nullptr, nullptr));
-    return IsValid();
+    return IsValid() ? Status::Ok() : Status::Failure("not a DER or PEM certificate");
 }
 
 std::string OpenSSLX509::FormatThumbprint() const {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/crypto/OpenSSLPtr.h"
+#include "core/util/Result.h"
 
 /// Owns at most one X.509 certificate: the device the password is sealed for.
 /// Not copied.
@@ -14,10 +15,10 @@ public:
 
     /// Drops the held certificate, then reads the first certificate of the
     /// file at `path` (platform narrow encoding), DER first, then PEM; the
-    /// content decides, not the name. Returns true when one was read; on
-    /// false the holder is empty. Throws OpenSSLException when no file BIO
-    /// can be made.
-    bool LoadFromFile(const std::string& path);
+    /// content decides, not the name. On failure the holder is empty and the
+    /// reason is "cannot be read: <the system's reason>" or "not a DER or PEM
+    /// certificate". Throws OpenSSLException when no file BIO can be made.
+    Status LoadFromFile(const std::string& path);
 
     /// Returns the SHA-1 thumbprint as 20 uppercase hex digits, "\n", 20 more;
     /// or "Thumbprint not available." when there is none to compute.

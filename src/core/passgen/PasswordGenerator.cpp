@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/osrng.h>
@@ -70,7 +71,7 @@ void PasswordGenerator::SetExcludedCharacters(const std::string& excluded) {
     m_impl->excluded = excluded;
 }
 
-std::string PasswordGenerator::Generate(int length) {
+Result<std::string> PasswordGenerator::Generate(int length) {
     // Pool order differs from the field order on purpose: it fixes the index mapping.
     std::string pool;
     if (m_impl->useLowercase) {
@@ -86,9 +87,13 @@ std::string PasswordGenerator::Generate(int length) {
         AppendClass(pool, kPunctuation, m_impl->excluded);
     }
 
-    // An empty pool has nothing to index; the caller sees the short result as failure.
+    if (pool.empty()) {
+        return Result<std::string>::Failure(
+            "No characters are left to generate from: every character of the chosen kinds is "
+            "excluded.");
+    }
     std::string password;
-    if (pool.empty() || length <= 0) {
+    if (length <= 0) {
         return password;
     }
 
@@ -99,5 +104,6 @@ std::string PasswordGenerator::Generate(int length) {
     for (int i = 0; i < length; ++i) {
         password += pool[pick(engine)];
     }
-    return password;
+    // Moved, not copied: no second copy of the password is left behind.
+    return Result<std::string>(std::move(password));
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "core/util/Result.h"
+
 namespace CryptoPP {
 class RandomNumberGenerator;
 }
@@ -27,9 +29,10 @@ public:
     /// Bytes that never appear in a password; compared byte for byte.
     void SetExcludedCharacters(const std::string& excluded);
 
-    /// A password of `length` characters, or an empty string when the pool is
-    /// empty. Throws std::invalid_argument when the random source fails.
-    std::string Generate(int length);
+    /// A password of `length` characters (none for a length below 1), or a
+    /// failure when the pool is empty. Throws std::invalid_argument when the
+    /// random source fails.
+    Result<std::string> Generate(int length);
 
 private:
     struct Impl;

@@ -76,8 +76,8 @@ bool WriteInPlace(const std::string& path, const void* data, std::size_t length,
 
 }  // namespace
 
-bool AtomicFile::Write(const std::string& requested, const void* data, std::size_t length,
-                       std::string* error, Sync sync) {
+static bool WriteWhole(const std::string& requested, const void* data, std::size_t length,
+                       std::string* error, AtomicFile::Sync sync) {
     // A symbolic link stays a link: the file it points to is replaced.
     std::string path = requested;
     std::vector<char> resolved(PATH_MAX + 1, '\0');
@@ -117,7 +117,7 @@ bool AtomicFile::Write(const std::string& requested, const void* data, std::size
     if (!WriteAll(fd, static_cast<const char*>(data), length, error)) {
         return false;
     }
-    if ((sync == Sync::kDurable && ::fsync(fd) != 0) || !temp.Close()) {
+    if ((sync == AtomicFile::Sync::kDurable && ::fsync(fd) != 0) || !temp.Close()) {
         *error = std::strerror(errno);
         return false;
     }
@@ -127,4 +127,10 @@ bool AtomicFile::Write(const std::string& requested, const void* data, std::size
     }
     temp.Keep();
     return true;
+}
+
+Status AtomicFile::Write(const std::string& path, const void* data, std::size_t length,
+                         Sync sync) {
+    std::string error;
+    return WriteWhole(path, data, length, &error, sync) ? Status::Ok() : Status::Failure(error);
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/util/Result.h"
+
 /// Writes a whole file so that readers see either the old file or the
 /// complete new one, never half of it: the bytes go to a temporary file
 /// beside the target, which is then renamed over it. A symbolic link is
@@ -14,8 +16,8 @@ public:
     /// document survives a power cut, at some milliseconds a file.
     enum class Sync { kDurable, kFast };
 
-    /// Returns false with `error` set (the system's reason) when any step
-    /// fails; the target is then unchanged and no temporary file remains.
-    static bool Write(const std::string& path, const void* data, std::size_t length,
-                      std::string* error, Sync sync = Sync::kDurable);
+    /// Fails with the system's reason when any step fails; the target is
+    /// then unchanged and no temporary file remains.
+    static Status Write(const std::string& path, const void* data, std::size_t length,
+                        Sync sync = Sync::kDurable);
 };
