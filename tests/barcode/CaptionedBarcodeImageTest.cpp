@@ -91,7 +91,8 @@ TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
         ASSERT_EQ(log.Errors().size(), 1u);
         // ImageMagick's reason on the second line.
         wxString reason;
-        EXPECT_TRUE(log.Errors()[0].StartsWith("Unable to add the caption to the barcode.\n", &reason))
+        EXPECT_TRUE(
+            log.Errors()[0].StartsWith("Unable to add the caption to the barcode.\n", &reason))
             << log.Errors()[0];
         EXPECT_FALSE(reason.empty());
         EXPECT_EQ(reason.Find('\n'), wxNOT_FOUND) << reason;

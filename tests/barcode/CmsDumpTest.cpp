@@ -73,8 +73,7 @@ TEST(CmsDump, ReplacesAnEarlierDump) {
     TempDir dir;
     testsupport::WriteFile(dir.File("report.bin"), std::string(5000, 'o'));
     std::string dumpPath, error;
-    ASSERT_EQ(Dump(dir.Path().string(), "report.png", "new", &dumpPath, &error),
-              Outcome::kWritten);
+    ASSERT_EQ(Dump(dir.Path().string(), "report.png", "new", &dumpPath, &error), Outcome::kWritten);
     EXPECT_EQ(ReadFile(dir.File("report.bin")), "new");
 }
 
@@ -101,8 +100,7 @@ TEST(CmsDump, CreatesNoMissingParents) {
 TEST(CmsDump, AnUnwritableDirectoryReportsTheReason) {
     // Not even root may create files in procfs.
     std::string dumpPath, error;
-    EXPECT_EQ(Dump("/proc/self", "report.png", "x", &dumpPath, &error),
-              Outcome::kWriteFailed);
+    EXPECT_EQ(Dump("/proc/self", "report.png", "x", &dumpPath, &error), Outcome::kWriteFailed);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists("/proc/self/report.bin"));
 }

@@ -322,7 +322,8 @@ TEST_F(OutputCommandsTest, TheShownFailureHasTheReasonOnItsSecondLine) {
         },
         AnswerFileDialog("/proc/self/shown.png"), RecordMessageBox(&text));
     wxLog::SetActiveTarget(recorder);
-    EXPECT_EQ(text, "Unable to save to /proc/self/shown.png.\n" + std::string(std::strerror(ENOENT)));
+    EXPECT_EQ(text,
+              "Unable to save to /proc/self/shown.png.\n" + std::string(std::strerror(ENOENT)));
 }
 
 TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {

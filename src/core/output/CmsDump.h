@@ -21,8 +21,7 @@ public:
 
     /// Writes the envelope to `dumpPath`, replacing the file whole or not at
     /// all; fails with the system's reason.
-    static Status Write(const std::string& dumpPath, const unsigned char* data,
-                        std::size_t length);
+    static Status Write(const std::string& dumpPath, const unsigned char* data, std::size_t length);
 
     /// The exported file's name without its directory and its last
     /// extension; a leading dot belongs to the name (".png" stays ".png").

@@ -129,8 +129,7 @@ static bool WriteWhole(const std::string& requested, const void* data, std::size
     return true;
 }
 
-Status AtomicFile::Write(const std::string& path, const void* data, std::size_t length,
-                         Sync sync) {
+Status AtomicFile::Write(const std::string& path, const void* data, std::size_t length, Sync sync) {
     std::string error;
     return WriteWhole(path, data, length, &error, sync) ? Status::Ok() : Status::Failure(error);
 }

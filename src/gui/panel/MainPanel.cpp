@@ -323,7 +323,8 @@ struct DestroyWindow {
 
 wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
     const wxString caption = m_caption->GetValue();
-    const std::string font = caption.empty() ? std::string() : FindFontFile(OutputDefaults::kCaptionFont);
+    const std::string font =
+        caption.empty() ? std::string() : FindFontFile(OutputDefaults::kCaptionFont);
     return BuildCaptionedBarcodeImage(encoder, caption, font,
                                       scaleToPanel ? m_display->GetSize() : wxDefaultSize);
 }
@@ -367,7 +368,8 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
     const Status saved = WritePngFile(exported->image, std::string(path.fn_str()));
     if (!saved) {
-        wxLogError("%s", FailureText(wxString::Format("Unable to save to %s.", path), saved.Reason()));
+        wxLogError("%s",
+                   FailureText(wxString::Format("Unable to save to %s.", path), saved.Reason()));
     }
 
     // The dump is of the envelope the barcode carries; a plain barcode has none.
@@ -393,8 +395,8 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const Status dumped = CmsDump::Write(dumpPath, envelope, length);
     if (!dumped) {
         const wxString shown(dumpPath.c_str(), *wxConvFileName);
-        wxLogError("%s", FailureText(wxString::Format("Unable to save to %s.", shown),
-                                     dumped.Reason()));
+        wxLogError("%s",
+                   FailureText(wxString::Format("Unable to save to %s.", shown), dumped.Reason()));
     }
 }
 
