@@ -15,6 +15,7 @@
 
 #include "gui/display/BarcodePanel.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/OutputDefaults.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealContent.h"
 
@@ -85,8 +86,8 @@ private:
 /// An encoder set up as the main panel sets up its own.
 QRCodeEncoder ScreenEncoder() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
+    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
+    encoder.SetDpi(OutputDefaults::kDpi).IgnoreError();
     return encoder;
 }
 
@@ -131,7 +132,7 @@ void BM_c_KeystrokePlain(benchmark::State& state) {
     QRCodeEncoder encoder = ScreenEncoder();
     Display display;
     for (auto _ : state) {
-        encoder.SetText(texts.Next());
+        encoder.SetText(texts.Next()).IgnoreError();
         display.Show(encoder);
     }
 }
@@ -151,7 +152,7 @@ void BM_c_KeystrokeSealed(benchmark::State& state) {
     std::size_t sealedBytes = 0;
     for (auto _ : state) {
         const std::vector<unsigned char> der = SealBytes(password, cert.GetX509());
-        encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()));
+        encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size())).IgnoreError();
         display.Show(encoder);
         sealedBytes = der.size();
     }
@@ -185,8 +186,10 @@ void BM_c_KeystrokePlainAtSealedSize(benchmark::State& state) {
     Display display;
     for (auto _ : state) {
         const std::string& text = texts.Next();
-        encoder.SetBinaryData(reinterpret_cast<const unsigned char*>(text.data()),
-                              static_cast<std::uint32_t>(text.size()));
+        encoder
+            .SetBinaryData(reinterpret_cast<const unsigned char*>(text.data()),
+                           static_cast<std::uint32_t>(text.size()))
+            .IgnoreError();
         display.Show(encoder);
     }
     state.counters["payload_bytes"] = static_cast<double>(length);

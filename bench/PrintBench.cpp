@@ -13,6 +13,7 @@
 
 #include "gui/output/BarcodePrintout.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/OutputDefaults.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr int kPrinterPpi = 600;
 
 QRCodeEncoder Version40() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetText(std::string(2953, 'v'));
+    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
+    encoder.SetText(std::string(2953, 'v')).IgnoreError();
     return encoder;
 }
 

@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - kHeader;
 
     QRCodeEncoder encoder;
-    encoder.SetMargin(margin);
-    encoder.SetDpi(dpi);
-    encoder.SetCompression(compression);
-    encoder.SetModuleSize(1);
-    bool made = false;
+    encoder.SetMargin(margin).IgnoreError();
+    encoder.SetDpi(dpi).IgnoreError();
+    encoder.SetCompression(compression).IgnoreError();
+    encoder.SetModuleSize(1).IgnoreError();
+    Status made = Status::Ok();
     std::size_t encoded = length;
     if (binary) {
         made = encoder.SetBinaryData(payload, static_cast<std::uint32_t>(length));
@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         made = encoder.SetText(text);
         encoded = std::min(length, text.find('\0'));
     }
-    FUZZ_CHECK(made == encoder.HasImage());
-    FUZZ_CHECK(made == (encoder.GetPngData() != nullptr));
+    FUZZ_CHECK(made.IsOk() == encoder.HasImage());
+    FUZZ_CHECK(made.IsOk() == (encoder.GetPngData() != nullptr));
+    FUZZ_CHECK(made.IsOk() == made.Reason().empty());
     if (encoded == 0) {
         FUZZ_CHECK(!made);
     } else if (encoded <= kCapacity) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -95,15 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AddClass(&pool, kPunctuation, excluded);
     }
 
-    std::string password;
+    std::optional<Result<std::string>> generated;
     try {
-        password = generator.Generate(length);
+        generated.emplace(generator.Generate(length));
     } catch (const std::invalid_argument&) {
         // Only a failing source may stop it, and only when drawing is needed.
         FUZZ_CHECK(failWhenEmpty && pool.size() > 1 && length > 0);
         return 0;
     }
-    if (pool.empty() || length <= 0) {
+    if (pool.empty()) {
+        FUZZ_CHECK(!generated->IsOk() && !generated->Reason().empty());
+        return 0;
+    }
+    FUZZ_CHECK(generated->IsOk());
+    const std::string& password = generated->Value();
+    if (length <= 0) {
         FUZZ_CHECK(password.empty());
         return 0;
     }

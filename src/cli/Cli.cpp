@@ -15,6 +15,7 @@
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/OutputDefaults.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Result.h"
@@ -33,7 +34,8 @@ const char* const kUsage =
     "The password is read from the first line of standard input, never from\n"
     "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
 
-const char* const kPngHelp =
+// The defaults are the window's own, so "as the window's export does" holds.
+const std::string kPngHelp =
     "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE]\n"
     "                       [--caption TEXT] -o FILE\n"
     "\n"
@@ -42,12 +44,20 @@ const char* const kPngHelp =
     "that certificate instead of the password itself. With --caption the text is\n"
     "printed under the code, as the window's export does.\n"
     "\n"
-    "  --module-size N  pixels per module, 1 to 255 (default 8)\n"
-    "  --margin N       quiet zone in modules, 0 to 64 (default 4)\n"
-    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default 300)\n"
+    "  --module-size N  pixels per module, 1 to 255 (default " +
+    std::to_string(OutputDefaults::kModuleSize) +
+    ")\n"
+    "  --margin N       quiet zone in modules, 0 to 64 (default " +
+    std::to_string(OutputDefaults::kMargin) +
+    ")\n"
+    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default " +
+    std::to_string(OutputDefaults::kDpi) +
+    ")\n"
     "  --cert FILE      device certificate, DER or PEM\n"
     "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
-    "                   (inconsolata.otf beside quorell-cli)\n"
+    "                   (" +
+    OutputDefaults::kCaptionFont +
+    ".otf beside quorell-cli)\n"
     "  -o FILE          output file, or - for standard output\n";
 
 const char* const kSealHelp =
@@ -155,9 +165,9 @@ void NoOperands(const CommandLine& cl) {
 void RunPng(const Job& job) {
     const CommandLine& cl = job.cl;
     NoOperands(cl);
-    const int moduleSize = cl.Int("--module-size", 8, 1, 255);
-    const int margin = cl.Int("--margin", 4, 0, 64);
-    const int dpi = cl.Int("--dpi", 300, 1, 1000000);
+    const int moduleSize = cl.Int("--module-size", OutputDefaults::kModuleSize, 1, 255);
+    const int margin = cl.Int("--margin", OutputDefaults::kMargin, 0, 64);
+    const int dpi = cl.Int("--dpi", OutputDefaults::kDpi, 1, 1000000);
     const std::string caption = cl.Value("--caption");
     if (caption.find_first_of("\r\n") != std::string::npos) {
         throw UsageError("the caption must be one line");
@@ -166,11 +176,12 @@ void RunPng(const Job& job) {
     const std::string password = ReadPassword();
 
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(moduleSize);
-    encoder.SetMargin(margin);
-    encoder.SetDpi(dpi);
+    // No input yet: these only set up the symbol made below.
+    encoder.SetModuleSize(moduleSize).IgnoreError();
+    encoder.SetMargin(margin).IgnoreError();
+    encoder.SetDpi(dpi).IgnoreError();
     // The file is kept: worth the small extra time of real compression.
-    encoder.SetCompression(PngCompression::Size);
+    encoder.SetCompression(PngCompression::Size).IgnoreError();
     if (cl.Has("--cert")) {
         const std::vector<unsigned char> der = job.extras->Seal(password, cl.Value("--cert"));
         if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
@@ -249,7 +260,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"png",
-     kPngHelp,
+     kPngHelp.c_str(),
      false,
      {{"--module-size", true, false},
       {"--margin", true, false},

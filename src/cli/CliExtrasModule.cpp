@@ -15,6 +15,7 @@
 #include "core/crypto/SealContent.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
+#include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
 
 namespace {
@@ -60,10 +61,11 @@ public:
         std::vector<std::string> passwords;
         passwords.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            passwords.push_back(generator.Generate(length));
-            if (passwords.back().size() != static_cast<std::size_t>(length)) {
+            Result<std::string> password = generator.Generate(length);
+            if (!password) {
                 throw CliFailure("no characters left to draw from: every class is off or excluded");
             }
+            passwords.push_back(std::move(password.Value()));
         }
         return passwords;
     }
@@ -73,19 +75,18 @@ public:
         CaptionedImage::Options options;
         options.densityX = options.densityY = static_cast<std::size_t>(dpi);
         options.caption = caption;
-        options.fontPath = FindFontFile("inconsolata");
-        options.pointSize = 18;
+        options.fontPath = FindFontFile(OutputDefaults::kCaptionFont);
+        options.pointSize = OutputDefaults::kCaptionPointSize;
         if (options.fontPath.empty()) {
-            throw CliFailure(
-                "cannot draw the caption: no inconsolata font file beside quorell-cli");
+            throw CliFailure(std::string("cannot draw the caption: no ") +
+                             OutputDefaults::kCaptionFont + " font file beside quorell-cli");
         }
         const MagickSession magick;
-        std::vector<unsigned char> out;
-        std::string error;
-        if (!CaptionedImage::Compose(png, length, options, &out, &error)) {
-            throw CliFailure("cannot draw the caption: " + error);
+        Result<std::vector<unsigned char>> out = CaptionedImage::Compose(png, length, options);
+        if (!out) {
+            throw CliFailure("cannot draw the caption: " + out.Reason());
         }
-        return out;
+        return std::move(out.Value());
     }
 
 private:

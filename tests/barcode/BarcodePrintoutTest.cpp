@@ -12,6 +12,7 @@
 #include "support/LogRecorder.h"
 #include "support/WxPixels.h"
 #include "core/output/CaptionedImage.h"
+#include "core/output/OutputDefaults.h"
 #include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -26,9 +27,9 @@ const std::string kVersion40(2953, '#');
 
 QRCodeEncoder Encoder(const std::string& text) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
-    encoder.SetText(text);
+    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
+    encoder.SetDpi(OutputDefaults::kDpi).IgnoreError();
+    EXPECT_TRUE(encoder.SetText(text));
     return encoder;
 }
 

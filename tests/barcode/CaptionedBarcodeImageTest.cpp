@@ -9,6 +9,7 @@
 #include "support/LogRecorder.h"
 #include "support/WxPixels.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/OutputDefaults.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -19,9 +20,9 @@ constexpr std::uint32_t kAdvance = 9;  // Inconsolata at 18 points
 /// As the main panel sets its encoder up: 8-pixel modules, 300 dpi.
 QRCodeEncoder PanelEncoder(const std::string& text) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetDpi(300);
-    encoder.SetText(text);
+    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
+    encoder.SetDpi(OutputDefaults::kDpi).IgnoreError();
+    EXPECT_TRUE(encoder.SetText(text));
     return encoder;
 }
 
@@ -88,8 +89,13 @@ TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
             BuildCaptionedBarcodeImage(encoder, "Wi-Fi", dir.File("inconsolata.otf"), wxDefaultSize)
                 .IsOk());
         ASSERT_EQ(log.Errors().size(), 1u);
-        EXPECT_TRUE(log.Errors()[0].StartsWith("Unable to add the caption to the barcode: "))
+        // ImageMagick's reason on the second line.
+        wxString reason;
+        EXPECT_TRUE(
+            log.Errors()[0].StartsWith("Unable to add the caption to the barcode.\n", &reason))
             << log.Errors()[0];
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(reason.Find('\n'), wxNOT_FOUND) << reason;
     }
     {
         testsupport::LogRecorder log;

@@ -24,8 +24,8 @@ constexpr std::uint32_t kAdvance = 9;
 /// "abc" at 8 pixels per module with a 4-module margin: 232 x 232.
 QRCodeEncoder SmallCode() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetText("abc");
+    encoder.SetModuleSize(8).IgnoreError();
+    EXPECT_TRUE(encoder.SetText("abc"));
     return encoder;
 }
 
@@ -36,10 +36,10 @@ std::vector<unsigned char> Png(const QRCodeEncoder& encoder) {
 
 std::vector<unsigned char> Compose(const std::vector<unsigned char>& png,
                                    const CaptionedImage::Options& options) {
-    std::vector<unsigned char> out;
-    std::string error;
-    EXPECT_TRUE(CaptionedImage::Compose(png.data(), png.size(), options, &out, &error)) << error;
-    return out;
+    const Result<std::vector<unsigned char>> out =
+        CaptionedImage::Compose(png.data(), png.size(), options);
+    EXPECT_TRUE(out) << out.Reason();
+    return out ? out.Value() : std::vector<unsigned char>();
 }
 
 CaptionedImage::Options Captioned(const std::string& caption, std::size_t scaleWidth = 0,
@@ -173,12 +173,10 @@ TEST(CaptionedImage, FailuresAreReportedAndLeaveTheOutputAlone) {
         SCOPED_TRACE(c.name);
         CaptionedImage::Options options = Captioned(c.caption);
         options.fontPath = c.font;
-        std::vector<unsigned char> out = {1, 2, 3};
-        std::string error;
-        EXPECT_FALSE(
-            CaptionedImage::Compose(c.input.data(), c.input.size(), options, &out, &error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(out, (std::vector<unsigned char>{1, 2, 3}));
+        const Result<std::vector<unsigned char>> out =
+            CaptionedImage::Compose(c.input.data(), c.input.size(), options);
+        EXPECT_FALSE(out);
+        EXPECT_FALSE(out.Reason().empty());
     }
 }
 
@@ -194,14 +192,12 @@ TEST(CaptionedImage, ImagesUpToTheMaximumSideFitInMemory) {
     // A version 40 symbol with an 8-module margin (193 modules) as large as
     // the side allows.
     QRCodeEncoder encoder;
-    encoder.SetMargin(8);
+    encoder.SetMargin(8).IgnoreError();
     ASSERT_TRUE(encoder.SetText(std::string(2953, '#')));
     ASSERT_TRUE(encoder.SetModuleSize(static_cast<int>(side / 193)));
-    std::vector<unsigned char> out;
-    std::string error;
-    EXPECT_TRUE(CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(),
-                                        Captioned("Wi-Fi", 600, 600), &out, &error))
-        << error << " at " << side;
+    const Result<std::vector<unsigned char>> out = CaptionedImage::Compose(
+        encoder.GetPngData(), encoder.GetPngLength(), Captioned("Wi-Fi", 600, 600));
+    EXPECT_TRUE(out) << out.Reason() << " at " << side;
     Magick::ResourceLimits::memory(memory);
 }
 

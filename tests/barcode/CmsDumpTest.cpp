@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
@@ -21,10 +24,21 @@ std::string Envelope() {
     return bytes;
 }
 
-CmsDump::Result Dump(const std::string& dir, const std::string& exported, const std::string& bytes,
-                     std::string* dumpPath, std::string* error) {
-    return CmsDump::Write(dir, exported, reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size(), dumpPath, error);
+enum class Outcome { kWritten, kNoDirectory, kWriteFailed };
+
+/// The two steps as the window takes them: the directory, then the file.
+Outcome Dump(const std::string& dir, const std::string& exported, const std::string& bytes,
+             std::string* dumpPath, std::string* error) {
+    *dumpPath = CmsDump::DumpPath(dir, exported);
+    const Status made = CmsDump::MakeDirectory(dir);
+    if (!made) {
+        *error = made.Reason();
+        return Outcome::kNoDirectory;
+    }
+    const Status written = CmsDump::Write(
+        *dumpPath, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    *error = written.Reason();
+    return written ? Outcome::kWritten : Outcome::kWriteFailed;
 }
 
 TEST(CmsDump, WritesTheEnvelopeAsTheExportsBaseNameDotBin) {
@@ -47,7 +61,7 @@ TEST(CmsDump, WritesTheEnvelopeAsTheExportsBaseNameDotBin) {
         }
         std::string dumpPath, error;
         ASSERT_EQ(Dump(directory, "/somewhere/else/report.png", envelope, &dumpPath, &error),
-                  CmsDump::Result::kWritten)
+                  Outcome::kWritten)
             << error;
         EXPECT_EQ(fs::path(dumpPath), fs::path(directory) / "report.bin");
         EXPECT_EQ(ReadFile(dumpPath), envelope);
@@ -59,20 +73,26 @@ TEST(CmsDump, ReplacesAnEarlierDump) {
     TempDir dir;
     testsupport::WriteFile(dir.File("report.bin"), std::string(5000, 'o'));
     std::string dumpPath, error;
-    ASSERT_EQ(Dump(dir.Path().string(), "report.png", "new", &dumpPath, &error),
-              CmsDump::Result::kWritten);
+    ASSERT_EQ(Dump(dir.Path().string(), "report.png", "new", &dumpPath, &error), Outcome::kWritten);
     EXPECT_EQ(ReadFile(dir.File("report.bin")), "new");
 }
 
 TEST(CmsDump, CreatesNoMissingParents) {
     TempDir dir;
     testsupport::WriteFile(dir.File("file"), "x");
-    for (const std::string& directory :
-         {dir.File("missing/dumps"), dir.File("file"), dir.File("file/dumps")}) {
+    const struct {
+        std::string directory;
+        int reason;
+    } cases[] = {
+        {dir.File("missing/dumps"), ENOENT},
+        {dir.File("file"), ENOTDIR},
+        {dir.File("file/dumps"), ENOTDIR},
+    };
+    for (const auto& c : cases) {
         std::string dumpPath, error;
-        EXPECT_EQ(Dump(directory, "report.png", "x", &dumpPath, &error),
-                  CmsDump::Result::kNoDirectory)
-            << directory;
+        EXPECT_EQ(Dump(c.directory, "report.png", "x", &dumpPath, &error), Outcome::kNoDirectory)
+            << c.directory;
+        EXPECT_EQ(error, std::strerror(c.reason)) << c.directory;
     }
     EXPECT_FALSE(fs::exists(dir.File("missing")));
 }
@@ -80,8 +100,7 @@ TEST(CmsDump, CreatesNoMissingParents) {
 TEST(CmsDump, AnUnwritableDirectoryReportsTheReason) {
     // Not even root may create files in procfs.
     std::string dumpPath, error;
-    EXPECT_EQ(Dump("/proc/self", "report.png", "x", &dumpPath, &error),
-              CmsDump::Result::kWriteFailed);
+    EXPECT_EQ(Dump("/proc/self", "report.png", "x", &dumpPath, &error), Outcome::kWriteFailed);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists("/proc/self/report.bin"));
 }

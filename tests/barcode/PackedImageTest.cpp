@@ -11,7 +11,7 @@ namespace {
 
 std::vector<unsigned char> EncoderPng(const std::string& text, int moduleSize) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(moduleSize);
+    encoder.SetModuleSize(moduleSize).IgnoreError();
     EXPECT_TRUE(encoder.SetText(text));
     return std::vector<unsigned char>(encoder.GetPngData(),
                                       encoder.GetPngData() + encoder.GetPngLength());

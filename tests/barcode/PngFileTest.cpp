@@ -17,8 +17,8 @@ using testsupport::TempDir;
 
 wxImage Barcode() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
-    encoder.SetText("hunter2");
+    encoder.SetModuleSize(8).IgnoreError();
+    EXPECT_TRUE(encoder.SetText("hunter2"));
     wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
     return wxImage(stream, wxBITMAP_TYPE_PNG);
 }
@@ -28,8 +28,8 @@ TEST(PngFile, WritesTheImageOverAnyEarlierFile) {
     const std::string path = dir.File("password.png");
     testsupport::WriteFile(path, "earlier");
     const wxImage image = Barcode();
-    std::string error;
-    ASSERT_TRUE(WritePngFile(image, path, &error)) << error;
+    const Status saved = WritePngFile(image, path);
+    ASSERT_TRUE(saved) << saved.Reason();
     const std::string written = testsupport::ReadFile(path);
     const GrayPixels pixels =
         DecodeGray(reinterpret_cast<const unsigned char*>(written.data()), written.size());
@@ -47,9 +47,9 @@ TEST(PngFile, AnUnwritablePlaceChangesNothing) {
         "/proc/self/password.png",  // not even root may write here
     };
     for (const std::string& path : cases) {
-        std::string error;
-        EXPECT_FALSE(WritePngFile(Barcode(), path, &error)) << path;
-        EXPECT_FALSE(error.empty()) << path;
+        const Status written = WritePngFile(Barcode(), path);
+        EXPECT_FALSE(written) << path;
+        EXPECT_FALSE(written.Reason().empty()) << path;
     }
     EXPECT_TRUE(fs::is_directory(dir.File("taken")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);

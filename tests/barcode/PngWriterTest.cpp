@@ -126,20 +126,29 @@ TEST(PngWriter, FailsWithoutTouchingTheOutput) {
         std::uint32_t margin;
         std::uint32_t moduleSize;
         std::uint32_t dpi;
+        const char* reason;
     } cases[] = {
-        {4, 0, 300},           // zero-sized image
-        {0x7FFFFFFF, 8, 300},  // side beyond what PNG can hold
-        {4, 8, 0xFFFFFFFF},    // resolution beyond what pHYs can hold
+        // zero-sized image: libpng's own words, with the warning that explains them
+        {4, 0, 300, "Invalid IHDR data (Image height is zero in IHDR)"},
+        // side beyond what PNG can hold
+        {0x7FFFFFFF, 8, 300,
+         "Too large for a PNG image: 34359738520 pixels on a side, at most 2147483647"},
+        // resolution beyond what pHYs can hold
+        {4, 8, 0xFFFFFFFF, "Too fine a resolution for a PNG image: 4294967295 dpi"},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> png = sentinel;
-        EXPECT_FALSE(WriteQRCodePng(symbol.code, c.margin, c.moduleSize, c.dpi, &png));
+        const Status written = WriteQRCodePng(symbol.code, c.margin, c.moduleSize, c.dpi, &png);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(written.Reason(), c.reason);
         EXPECT_EQ(png, sentinel);
     }
     QRcode negative{};
     negative.width = -1;
     std::vector<unsigned char> png = sentinel;
-    EXPECT_FALSE(WriteQRCodePng(negative, 4, 8, 300, &png));
+    const Status written = WriteQRCodePng(negative, 4, 8, 300, &png);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.Reason(), "Not a QR code symbol: width -1");
     EXPECT_EQ(png, sentinel);
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 TEST(PrintSourceSize, ReadsTheSizeFromThePngHeader) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(3);
-    encoder.SetMargin(2);
+    encoder.SetModuleSize(3).IgnoreError();
+    encoder.SetMargin(2).IgnoreError();
     ASSERT_TRUE(encoder.SetText("abc"));
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(ReadPngSize(encoder.GetPngData(), encoder.GetPngLength(), &width, &height));

@@ -1,5 +1,9 @@
 #include "core/barcode/QRCodeEncoder.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/PngInspect.h"
@@ -123,6 +127,56 @@ TEST(QRCodeEncoder, CapacityLimitAtVersion40) {
     EXPECT_FALSE(encoder.SetText(longest + "x"));
     EXPECT_FALSE(encoder.HasImage());
     EXPECT_EQ(encoder.GetPngLength(), 0u);
+}
+
+TEST(QRCodeEncoder, FailuresNameTheirCause) {
+    // The limits each reason names are the real ones: one more fails.
+    const auto text = [](std::string s) { return [s](QRCodeEncoder& e) { return e.SetText(s); }; };
+    const auto bytes = [](std::size_t n) {
+        return [n](QRCodeEncoder& e) {
+            const std::vector<unsigned char> data(n, 0x80);
+            return e.SetBinaryData(data.data(), static_cast<std::uint32_t>(n));
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<Status(QRCodeEncoder&)> set;
+        const char* reason;  // empty: it succeeds
+    } cases[] = {
+        {"most bytes", text(std::string(2953, 'x')), ""},
+        {"one byte more", text(std::string(2954, 'x')),
+         "Too long for a QR code: 2954 bytes, at most 2953"},
+        {"far more", text(std::string(3000, 'x')),
+         "Too long for a QR code: 3000 bytes, at most 2953"},
+        {"most digits", text(std::string(7089, '7')), ""},
+        {"one digit more", text(std::string(7090, '7')),
+         "Too long for a QR code: 7090 digits, at most 7089"},
+        {"most alphanumerics", text(std::string(4296, 'Q')), ""},
+        {"one alphanumeric more", text(std::string(4297, 'Q')),
+         "Too long for a QR code: 4297 characters, at most 4296"},
+        {"counted up to the NUL byte", text(std::string(2954, 'x') + '\0' + "tail"),
+         "Too long for a QR code: 2954 bytes, at most 2953"},
+        {"binary digits are bytes", bytes(2954),
+         "Too long for a QR code: 2954 bytes, at most 2953"},
+        {"empty text", text(""), "Nothing to encode"},
+        {"text that starts with NUL", text(std::string("\0abc", 4)), "Nothing to encode"},
+        {"no binary data", bytes(0), "Nothing to encode"},
+        {"negative margin", [](QRCodeEncoder& e) { return e.SetMargin(-3); },
+         "Negative margin: -3"},
+        {"negative module size", [](QRCodeEncoder& e) { return e.SetModuleSize(-2); },
+         "Negative module size: -2"},
+        {"no pixels", [](QRCodeEncoder& e) { return e.SetModuleSize(0); },
+         "Invalid IHDR data (Image height is zero in IHDR)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRCodeEncoder encoder;
+        ASSERT_TRUE(encoder.SetText("abc"));
+        const Status status = c.set(encoder);
+        EXPECT_EQ(status.IsOk(), *c.reason == '\0');
+        EXPECT_EQ(status.Reason(), c.reason);
+        EXPECT_EQ(encoder.HasImage(), status.IsOk());
+    }
 }
 
 TEST(QRCodeEncoder, TextStopsAtTheFirstNulByte) {

@@ -5,8 +5,9 @@
 
 #include <set>
 
-#include "support/CryptoWitness.h"
+#include "core/output/OutputDefaults.h"
 #include "support/BarcodeWitness.h"
+#include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -223,12 +224,48 @@ TEST(Cli, FailedWriteKeepsTheExistingFile) {
 }
 
 /// Width and height from a PNG file's header.
-std::pair<unsigned, unsigned> PngSize(const std::string& png) {
-    const auto at = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(png.at(i)));
+/// The big-endian 32-bit number at `i`, as PNG stores its numbers.
+unsigned Number(const std::string& png, std::size_t i) {
+    const auto at = [&](std::size_t k) {
+        return static_cast<unsigned>(static_cast<unsigned char>(png.at(k)));
     };
-    return {at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19),
-            at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23)};
+    return at(i) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+}
+
+std::pair<unsigned, unsigned> PngSize(const std::string& png) {
+    return {Number(png, 16), Number(png, 20)};
+}
+
+TEST(Cli, PngDefaultsAreTheWindowsOwn) {
+    const std::string help = Cli("png --help").out;
+    const struct {
+        const char* option;
+        int value;
+    } defaults[] = {
+        {"--module-size", OutputDefaults::kModuleSize},
+        {"--margin", OutputDefaults::kMargin},
+        {"--dpi", OutputDefaults::kDpi},
+    };
+    for (const auto& d : defaults) {
+        const std::size_t line = help.find("  " + std::string(d.option) + " ");
+        ASSERT_NE(line, std::string::npos) << d.option;
+        const std::string text = help.substr(line, help.find('\n', line) - line);
+        EXPECT_NE(text.find("(default " + std::to_string(d.value) + ")"), std::string::npos)
+            << text;
+    }
+    EXPECT_NE(help.find(std::string("(") + OutputDefaults::kCaptionFont + ".otf beside"),
+              std::string::npos);
+
+    // What the tool writes without options: version 1, the margin and module
+    // size above, and the resolution in pixels per metre.
+    const CommandResult r = Cli("png -o -", "abc\n");
+    ASSERT_EQ(r.exitCode, 0);
+    const unsigned side = (21 + 2 * OutputDefaults::kMargin) * OutputDefaults::kModuleSize;
+    EXPECT_EQ(PngSize(r.out), std::make_pair(side, side));
+    const std::size_t phys = r.out.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(Number(r.out, phys + 4),
+              static_cast<unsigned>(OutputDefaults::kDpi * 39.37007874015748));
 }
 
 /// ImageMagick's own command-line tools as the witness of pixel geometry.

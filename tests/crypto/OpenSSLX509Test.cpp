@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
@@ -57,6 +59,11 @@ TEST_P(LoadFromFileTest, ContentDecidesNotTheName) {
     EXPECT_EQ(cert.GetX509() != nullptr, loaded);
     if (c.expectedCert != nullptr) {
         EXPECT_EQ(cert.FormatThumbprint(), WitnessThumbprint(Fixture(c.expectedCert)));
+        EXPECT_EQ(status.Reason(), "");
+    } else if (c.content) {
+        EXPECT_EQ(status.Reason(), "not a DER or PEM certificate");
+    } else {
+        EXPECT_EQ(status.Reason(), std::string("cannot be read: ") + std::strerror(ENOENT));
     }
 }
 

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DisplayTest, BarcodeKeepsHardModuleEdgesAtAnySize) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
+    encoder.SetModuleSize(8).IgnoreError();
     ASSERT_TRUE(encoder.SetText("hard edges"));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
 
@@ -134,7 +134,7 @@ TEST_F(DisplayTest, PackedBarcodeScalesExactlyAsTheToolkitWould) {
     // The barcode is kept packed and expanded by our own nearest-neighbour
     // scaling: the toolkit's scaling of the decoded PNG is the witness.
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
+    encoder.SetModuleSize(8).IgnoreError();
     ASSERT_TRUE(encoder.SetText(std::string(300, 'q')));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
     wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());

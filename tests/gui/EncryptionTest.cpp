@@ -207,7 +207,11 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
     if (c.loads) {
         EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
         EXPECT_EQ(StatusText(), "Password: 9 characters, CMS Data: 0 bytes");
-        EXPECT_EQ(m_log->Errors(), std::vector<wxString>{"Unable to encrypt password for device."});
+        // The seal's reason on the second line.
+        EXPECT_EQ(m_log->Errors(),
+                  std::vector<wxString>{"Unable to encrypt password for device.\n"
+                                        "Unable to add recipient: the certificate needs an RSA "
+                                        "key and a subject key identifier"});
     } else {
         EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
         EXPECT_EQ(Label()->GetBackgroundColour(), kRed);

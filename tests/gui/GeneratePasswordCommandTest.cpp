@@ -39,6 +39,8 @@ const std::string kFullPool =
     "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
 const char kFailure[] =
     "There was an unrecoverable error converting the generated password to a barcode.";
+const char kEmptyPool[] =
+    "No characters are left to generate from: every character of the chosen kinds is excluded.";
 
 /// Types `length` into the dialog, sets the clipboard box and presses
 /// "Generate Password" as the user would.
@@ -65,11 +67,13 @@ ExpectDialog<PasswordGenerationDialog> CancelGeneration() {
     });
 }
 
-/// Expects the failure message box, parented by the panel.
+/// Expects the failure message box, parented by the panel, with the
+/// generator's reason as the text on the line under the message.
 class ExpectFailureMessage : public wxExpectModalBase<wxMessageDialog, ExpectFailureMessage> {
 protected:
     int OnInvoked(wxMessageDialog* box) const override {
         EXPECT_EQ(box->GetMessage().utf8_string(), kFailure);
+        EXPECT_EQ(box->GetExtendedMessage().utf8_string(), kEmptyPool);
         EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
         return wxID_OK;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -228,6 +231,8 @@ TEST_F(OutputCommandsTest, ExportOfASealedBarcodeDumpsTheEnvelope) {
 }
 
 TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
+    // Each message has the system's reason on a second line.
+    const std::string noEntry = std::strerror(ENOENT);
     const struct {
         const char* name;
         bool encrypt;
@@ -247,7 +252,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          "missing/dumps",
          "d.png",
          wxID_OK,
-         {"Unable to create a dump directtory."},
+         {"Unable to create a dump directtory.\n" + noEntry},
          {"d.png"}},
         {"unwritable dump directory",
          true,
@@ -255,7 +260,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          "/proc/self",
          "e.png",
          wxID_OK,
-         {"Unable to save to /proc/self/e.bin."},
+         {"Unable to save to /proc/self/e.bin.\n" + noEntry},
          {"e.png"}},
         {"unwritable target: the dump is still written",
          true,
@@ -263,7 +268,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          "dumps",
          "/proc/self/f.png",
          wxID_OK,
-         {"Unable to save to /proc/self/f.png."},
+         {"Unable to save to /proc/self/f.png.\n" + noEntry},
          {"dumps/f.bin"}},
         {"cancelled", true, true, "dumps", "g.png", wxID_CANCEL, {"Return code: 5101"}, {}},
     };
@@ -287,6 +292,39 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
         EXPECT_EQ(FilesUnder(dir.Path()), c.files);
         CloseFrame();
     }
+}
+
+/// Notes the text of the message box the toolkit's log shows.
+class RecordMessageBox : public wxExpectModalBase<wxMessageDialog, RecordMessageBox> {
+public:
+    explicit RecordMessageBox(std::string* text) : m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        *m_text = box->GetMessage().utf8_string();
+        return wxID_OK;
+    }
+
+private:
+    std::string* m_text;
+};
+
+TEST_F(OutputCommandsTest, TheShownFailureHasTheReasonOnItsSecondLine) {
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    // The toolkit's own log, as the application runs: an error becomes a message box.
+    wxLogGui shown;
+    wxLog* const recorder = wxLog::SetActiveTarget(&shown);
+    std::string text;
+    wxTEST_DIALOG(
+        {
+            Command(ID_EXPORT_BARCODE);
+            wxTheApp->ProcessIdle();
+            wxLog::FlushActive();
+        },
+        AnswerFileDialog("/proc/self/shown.png"), RecordMessageBox(&text));
+    wxLog::SetActiveTarget(recorder);
+    EXPECT_EQ(text,
+              "Unable to save to /proc/self/shown.png.\n" + std::string(std::strerror(ENOENT)));
 }
 
 TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {
@@ -335,9 +373,13 @@ TEST_F(OutputCommandsTest, AnImageMagickFailureIsReportedAndChangesNothing) {
     }
     const std::vector<wxString> errors = m_log->Errors();
     ASSERT_EQ(errors.size(), 3u);
-    EXPECT_TRUE(errors[0].StartsWith("Unable to add the caption to the barcode: ")) << errors[0];
-    EXPECT_TRUE(errors[1].StartsWith("Unable to add the caption to the barcode: ")) << errors[1];
-    EXPECT_TRUE(errors[2].StartsWith("Unable to print the barcode: ")) << errors[2];
+    // Each with ImageMagick's reason on a second line.
+    EXPECT_TRUE(errors[0].StartsWith("Unable to add the caption to the barcode.\n")) << errors[0];
+    EXPECT_TRUE(errors[1].StartsWith("Unable to add the caption to the barcode.\n")) << errors[1];
+    EXPECT_TRUE(errors[2].StartsWith("Unable to print the barcode.\n")) << errors[2];
+    for (const wxString& error : errors) {
+        EXPECT_FALSE(error.AfterFirst('\n').empty()) << error;
+    }
     EXPECT_EQ(ClipboardText(), "untouched");
     ASSERT_EQ(PrintJobs().size(), 1u);
     EXPECT_EQ(PrintJobs()[0].pagesPrinted, 0);

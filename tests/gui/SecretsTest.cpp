@@ -1,6 +1,8 @@
 // The password goes only where the user sends it: never into a log record,
 // the status bar, the settings or a file the user did not ask for.
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -129,8 +131,9 @@ TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
     CloseFrame();
     ASSERT_EQ(guitest::PrintJobs().size(), 2u);
 
-    const std::vector<wxString> expectedErrors = {"Unable to save to /proc/self/plain.png.",
-                                                  "Return code: 5101"};
+    const std::vector<wxString> expectedErrors = {
+        "Unable to save to /proc/self/plain.png.\n" + wxString(std::strerror(ENOENT)),
+        "Return code: 5101"};
     ASSERT_EQ(m_log->Errors(), expectedErrors);
     for (const guitest::LogRecorder::Record& record : m_log->Records()) {
         const std::string message = record.message.utf8_string();

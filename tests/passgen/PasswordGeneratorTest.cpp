@@ -41,6 +41,19 @@ std::string Punctuation() {
 const std::string kPunct = Punctuation();
 const std::string kFullPool = kLower + kUpper + kDigits + kPunct;
 
+const std::string kEmptyPool =
+    "No characters are left to generate from: every character of the chosen kinds is excluded.";
+
+/// The password, or "failed: " and the reason, so one comparison checks both.
+std::string Outcome(const Result<std::string>& generated) {
+    return generated ? generated.Value() : "failed: " + generated.Reason();
+}
+
+/// What drawing every index of `pool` once gives.
+std::string Expected(const std::string& pool) {
+    return pool.empty() ? "failed: " + kEmptyPool : pool;
+}
+
 constexpr std::uint32_t kBucket94 = 45691141;
 
 // The word in the middle of the k-th of n equal slices of the 32-bit range
@@ -95,7 +108,7 @@ TEST_P(PoolTest, WordsInOrderSpellThePool) {
     Configure(gen, c);
 
     const int length = n == 0 ? 10 : static_cast<int>(n);
-    EXPECT_EQ(gen.Generate(length), c.pool);
+    EXPECT_EQ(Outcome(gen.Generate(length)), Expected(c.pool));
     EXPECT_EQ(source->Calls(), words.size());
     EXPECT_EQ(source->Remaining(), 0u);
 }
@@ -105,9 +118,9 @@ TEST_P(PoolTest, SeededSourceStaysInsidePool) {
     PasswordGenerator gen;
     Configure(gen, c);
 
-    const std::string password = gen.Generate(3000);
+    const std::string password = Outcome(gen.Generate(3000));
     if (c.pool.empty()) {
-        EXPECT_EQ(password, "");
+        EXPECT_EQ(password, Expected(""));
         return;
     }
     ASSERT_EQ(password.size(), 3000u);
@@ -134,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"UppercaseAndDigits", false, true, true, false, "", kUpper + kDigits},
         PoolCase{"PunctuationOnly", false, false, false, true, "", kPunct},
         PoolCase{"NoClasses", false, false, false, false, "", ""},
-        PoolCase{"EverythingExcluded", false, false, true, false, "9876543210", ""}),
+        PoolCase{"EverythingExcluded", false, false, true, false, "9876543210", ""},
+        PoolCase{"EveryClassAllExcluded", true, true, true, true, kFullPool, ""}),
     [](const ::testing::TestParamInfo<PoolCase>& info) { return info.param.name; });
 
 TEST(PasswordGeneratorTest, LettersWithoutAbcMapIndicesToLetters) {
@@ -146,7 +160,7 @@ TEST(PasswordGeneratorTest, LettersWithoutAbcMapIndicesToLetters) {
     gen.SetUsePunctuation(false);
     gen.SetExcludedCharacters("abc");
 
-    EXPECT_EQ(gen.Generate(4), "dzAZ");
+    EXPECT_EQ(Outcome(gen.Generate(4)), "dzAZ");
 }
 
 TEST(PasswordGeneratorTest, FullPoolBucketBoundaries) {
@@ -167,7 +181,7 @@ TEST(PasswordGeneratorTest, FullPoolBucketBoundaries) {
     };
     for (const Case& c : cases) {
         PasswordGenerator gen(ScriptedSource::FromWords({c.word}));
-        EXPECT_EQ(gen.Generate(1), std::string(1, c.expected)) << "word " << c.word;
+        EXPECT_EQ(Outcome(gen.Generate(1)), std::string(1, c.expected)) << "word " << c.word;
     }
 }
 
@@ -176,7 +190,7 @@ TEST(PasswordGeneratorTest, FullPoolRedrawsWordsPastLastWholeBucket) {
     ScriptedSource* source = owned.get();
     PasswordGenerator gen(std::move(owned));
 
-    EXPECT_EQ(gen.Generate(1), "h");
+    EXPECT_EQ(Outcome(gen.Generate(1)), "h");
     EXPECT_EQ(source->Calls(), 3u);
 }
 
@@ -189,7 +203,7 @@ TEST(PasswordGeneratorTest, PunctuationPoolUsesEveryWord) {
     gen.SetUseUppercase(false);
     gen.SetUseNumbers(false);
 
-    EXPECT_EQ(gen.Generate(3), "!@?");
+    EXPECT_EQ(Outcome(gen.Generate(3)), "!@?");
     EXPECT_EQ(source->Calls(), 3u);
 }
 
@@ -202,7 +216,7 @@ TEST(PasswordGeneratorTest, OneCharacterPoolNeedsNoRandomness) {
     gen.SetUsePunctuation(false);
     gen.SetExcludedCharacters("123456789");
 
-    EXPECT_EQ(gen.Generate(255), std::string(255, '0'));
+    EXPECT_EQ(Outcome(gen.Generate(255)), std::string(255, '0'));
     EXPECT_EQ(source->Calls(), 0u);
 }
 
@@ -211,7 +225,7 @@ TEST(PasswordGeneratorTest, NonPositiveLengthGivesEmptyPassword) {
         auto owned = ScriptedSource::FromWords({});
         ScriptedSource* source = owned.get();
         PasswordGenerator gen(std::move(owned));
-        EXPECT_EQ(gen.Generate(length), "") << "length " << length;
+        EXPECT_EQ(Outcome(gen.Generate(length)), "") << "length " << length;
         EXPECT_EQ(source->Calls(), 0u);
     }
 }
@@ -219,7 +233,7 @@ TEST(PasswordGeneratorTest, NonPositiveLengthGivesEmptyPassword) {
 TEST(PasswordGeneratorTest, SourceFailureBecomesInvalidArgument) {
     PasswordGenerator gen(std::make_unique<FailingSource>());
     try {
-        gen.Generate(8);
+        static_cast<void>(gen.Generate(8));
         FAIL() << "no exception";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "entropy source unavailable");
@@ -234,7 +248,7 @@ TEST(PasswordGeneratorTest, RejectsMissingSource) {
 TEST(PasswordGeneratorTest, EveryCharacterIsAboutEquallyLikely) {
     constexpr int kPerChar = 2000;
     PasswordGenerator gen;
-    const std::string password = gen.Generate(94 * kPerChar);
+    const std::string password = Outcome(gen.Generate(94 * kPerChar));
     ASSERT_EQ(password.size(), 94u * kPerChar);
 
     std::map<char, int> counts;

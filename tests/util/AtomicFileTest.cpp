@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
@@ -21,12 +24,13 @@ std::size_t EntriesIn(const fs::path& dir) {
 TEST(AtomicFile, WritesAndReplacesWholeFiles) {
     TempDir dir;
     const std::string path = dir.File("out.bin");
-    std::string error;
     const std::string first("first\0bytes", 11);
-    ASSERT_TRUE(AtomicFile::Write(path, first.data(), first.size(), &error)) << error;
+    const Status written = AtomicFile::Write(path, first.data(), first.size());
+    ASSERT_TRUE(written) << written.Reason();
     EXPECT_EQ(ReadFile(path), first);
 
-    ASSERT_TRUE(AtomicFile::Write(path, "2", 1, &error)) << error;
+    const Status replaced = AtomicFile::Write(path, "2", 1);
+    ASSERT_TRUE(replaced) << replaced.Reason();
     EXPECT_EQ(ReadFile(path), "2");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // no temporary file left beside it
 }
@@ -35,18 +39,20 @@ TEST(AtomicFile, FailureLeavesTargetAndDirectoryUntouched) {
     TempDir dir;
     const std::string path = dir.File("keep.txt");
     testsupport::WriteFile(path, "old");
-    std::string error;
 
     // A directory where the file should be: the rename fails.
     const std::string blocked = dir.File("blocked");
     fs::create_directory(blocked);
     testsupport::WriteFile(dir.File("blocked/inside"), "x");
-    EXPECT_FALSE(AtomicFile::Write(blocked, "new", 3, &error));
-    EXPECT_FALSE(error.empty());
+    const Status onDirectory = AtomicFile::Write(blocked, "new", 3);
+    EXPECT_FALSE(onDirectory);
+    EXPECT_EQ(onDirectory.Reason(), std::strerror(EISDIR));
     EXPECT_TRUE(fs::is_directory(blocked));
 
     // A missing directory: nothing can be created.
-    EXPECT_FALSE(AtomicFile::Write(dir.File("missing/out.txt"), "new", 3, &error));
+    const Status inMissing = AtomicFile::Write(dir.File("missing/out.txt"), "new", 3);
+    EXPECT_FALSE(inMissing);
+    EXPECT_EQ(inMissing.Reason(), std::strerror(ENOENT));
 
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
@@ -58,12 +64,13 @@ TEST(AtomicFile, FollowsLinksAndWritesDevicesInPlace) {
     const std::string link = dir.File("link.txt");
     testsupport::WriteFile(target, "old");
     fs::create_symlink(target, link);
-    std::string error;
-    ASSERT_TRUE(AtomicFile::Write(link, "new", 3, &error)) << error;
+    const Status throughLink = AtomicFile::Write(link, "new", 3);
+    ASSERT_TRUE(throughLink) << throughLink.Reason();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(target), "new");
 
-    ASSERT_TRUE(AtomicFile::Write("/dev/null", "x", 1, &error)) << error;
+    const Status toDevice = AtomicFile::Write("/dev/null", "x", 1);
+    ASSERT_TRUE(toDevice) << toDevice.Reason();
     EXPECT_EQ(fs::status("/dev/null").type(), fs::character_file);
 }
 
@@ -71,9 +78,9 @@ TEST(AtomicFile, UnwritablePlacesAreReported) {
     // Places no one may create files in, root included.
     const char* places[] = {"/proc/quorell-test.bin", "/dev/null/quorell-test.bin"};
     for (const char* place : places) {
-        std::string error;
-        EXPECT_FALSE(AtomicFile::Write(place, "x", 1, &error)) << place;
-        EXPECT_FALSE(error.empty()) << place;
+        const Status written = AtomicFile::Write(place, "x", 1);
+        EXPECT_FALSE(written) << place;
+        EXPECT_FALSE(written.Reason().empty()) << place;
     }
 }
 
@@ -103,8 +110,8 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
             testsupport::WriteFile(path, "old");
             ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
         }
-        std::string error;
-        ASSERT_TRUE(AtomicFile::Write(path, "new", 3, &error)) << error;
+        const Status written = AtomicFile::Write(path, "new", 3);
+        ASSERT_TRUE(written) << written.Reason();
         EXPECT_EQ(ReadFile(path), "new");
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);

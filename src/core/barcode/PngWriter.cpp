@@ -4,12 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
-
-#include "core/barcode/PngSilentHandlers.h"
+#include <string>
 
 namespace {
+
+const char kOutOfMemory[] = "Out of memory";
 
 // Inches per metre: pHYs records pixels per metre.
 constexpr double kInchesPerMetre = 39.37007874015748;
@@ -34,6 +36,26 @@ void PngMemoryWrite(png_structp png, png_bytep data, png_size_t n) {
 }
 
 void PngMemoryFlush(png_structp) {}
+
+/// libpng's last error and warning, for the result. Plain arrays: the error
+/// handler longjmps past any destructor.
+struct PngMessages {
+    char error[200] = "";
+    char warning[200] = "";
+};
+
+void PngRecordError(png_structp png, png_const_charp message) {
+    auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
+    std::snprintf(messages->error, sizeof messages->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// A warning often says what the error that follows means ("Image height is
+// zero in IHDR" before "Invalid IHDR data").
+void PngRecordWarning(png_structp png, png_const_charp message) {
+    auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
+    std::snprintf(messages->warning, sizeof messages->warning, "%s", message);
+}
 
 /// Owns the libpng write and info structures.
 struct PngWriteStructs {
@@ -85,7 +107,8 @@ void FillSymbolRow(const QRcode& code, int y, std::uint32_t margin, std::uint32_
 /// with a destructor, because a libpng error longjmps straight back here.
 bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_t margin,
                std::uint32_t moduleSize, std::uint32_t dpi, std::uint32_t size, unsigned char* row,
-               std::size_t rowBytes, PngCompression compression, PngMemoryBuffer* out) {
+               std::size_t rowBytes, PngCompression compression, PngMemoryBuffer* out,
+               PngMessages* messages) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -105,6 +128,8 @@ bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const double ppmExact = double(dpi) * kInchesPerMetre;
     if (ppmExact > double(PNG_UINT_31_MAX)) {
+        std::snprintf(messages->error, sizeof messages->error,
+                      "Too fine a resolution for a PNG image: %u dpi", unsigned(dpi));
         return false;
     }
     const auto ppm = static_cast<png_uint_32>(ppmExact);
@@ -139,17 +164,18 @@ bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_
 
 }  // namespace
 
-bool WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t moduleSize,
-                    std::uint32_t dpi, std::vector<unsigned char>* png,
-                    PngCompression compression) {
+Status WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t moduleSize,
+                      std::uint32_t dpi, std::vector<unsigned char>* png,
+                      PngCompression compression) {
     if (code.width < 0) {
-        return false;
+        return Status::Failure("Not a QR code symbol: width " + std::to_string(code.width));
     }
     // Computed in 64 bits so that absurd settings fail instead of wrapping.
     const std::uint64_t size64 =
         (std::uint64_t(code.width) + 2 * std::uint64_t(margin)) * moduleSize;
     if (size64 > PNG_UINT_31_MAX) {
-        return false;
+        return Status::Failure("Too large for a PNG image: " + std::to_string(size64) +
+                               " pixels on a side, at most " + std::to_string(PNG_UINT_31_MAX));
     }
     const auto size = static_cast<std::uint32_t>(size64);
     const std::size_t rowBytes = (std::size_t(size) + 7) / 8;
@@ -157,6 +183,7 @@ bool WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t modu
     std::vector<unsigned char> row;
     PngMemoryBuffer out;
     PngWriteStructs structs;
+    PngMessages messages;
     try {
         row.resize(std::max<std::size_t>(rowBytes, 1));
         // Stored rows (a filter byte each) plus a little for the headers:
@@ -165,21 +192,25 @@ bool WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t modu
             out.bytes.reserve(std::size_t(size) * (rowBytes + 1) + size / 8 + 1024);
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        return Status::Failure(kOutOfMemory);
     }
     structs.png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngSilentError, PngSilentWarning);
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, PngRecordError, PngRecordWarning);
     if (structs.png == nullptr) {
-        return false;
+        return Status::Failure(kOutOfMemory);
     }
     structs.info = png_create_info_struct(structs.png);
     if (structs.info == nullptr) {
-        return false;
+        return Status::Failure(kOutOfMemory);
     }
     if (!WriteRows(structs.png, structs.info, code, margin, moduleSize, dpi, size, row.data(),
-                   rowBytes, compression, &out)) {
-        return false;
+                   rowBytes, compression, &out, &messages)) {
+        std::string reason = messages.error;
+        if (messages.warning[0] != '\0') {
+            reason += std::string(" (") + messages.warning + ")";
+        }
+        return Status::Failure(reason);
     }
     *png = std::move(out.bytes);
-    return true;
+    return Status::Ok();
 }

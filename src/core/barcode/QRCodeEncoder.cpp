@@ -1,5 +1,7 @@
 #include "core/barcode/QRCodeEncoder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -30,6 +32,25 @@ struct QRcodeDeleter {
 };
 using QRcodePtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
+// What version 40 holds at level L, the only level the encoder uses.
+constexpr std::size_t kMostDigits = 7089;
+constexpr std::size_t kMostAlphanumerics = 4296;
+constexpr std::size_t kMostBytes = 2953;
+
+/// Why an input of `length` bytes does not fit, in the unit that limits
+/// it: libqrencode packs a text of digits, or of the alphanumeric set,
+/// tighter than bytes. Binary data (`text` null) is always bytes.
+std::string TooLong(std::size_t length, const char* text) {
+    std::string unit = " bytes, at most " + std::to_string(kMostBytes);
+    if (text != nullptr && std::strspn(text, "0123456789") == length) {
+        unit = " digits, at most " + std::to_string(kMostDigits);
+    } else if (text != nullptr &&
+               std::strspn(text, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:") == length) {
+        unit = " characters, at most " + std::to_string(kMostAlphanumerics);
+    }
+    return "Too long for a QR code: " + std::to_string(length) + unit;
+}
+
 }  // namespace
 
 QRCodeEncoder::QRCodeEncoder() = default;
@@ -38,46 +59,46 @@ QRCodeEncoder::~QRCodeEncoder() {
     SecureWipe(m_text);
 }
 
-bool QRCodeEncoder::SetText(const std::string& text) {
+Status QRCodeEncoder::SetText(const std::string& text) {
     m_data.clear();
     m_data.shrink_to_fit();
     m_isBinary = false;
     // The text is a password: the buffer an assignment may free must not keep it.
     SecureWipe(m_text);
     m_text = text;
-    return m_valid = Regenerate();
+    return Regenerate();
 }
 
-bool QRCodeEncoder::SetBinaryData(const unsigned char* bytes, std::uint32_t length) {
+Status QRCodeEncoder::SetBinaryData(const unsigned char* bytes, std::uint32_t length) {
     m_data.clear();
     m_isBinary = false;
     try {
         m_data.assign(bytes, bytes + length);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Status::Failure("Out of memory");
     }
     m_isBinary = true;
-    return m_valid = Regenerate();
+    return Regenerate();
 }
 
-bool QRCodeEncoder::SetDpi(int dpi) {
+Status QRCodeEncoder::SetDpi(int dpi) {
     m_dpi = dpi;
-    return m_valid = Regenerate();
+    return Regenerate();
 }
 
-bool QRCodeEncoder::SetModuleSize(int moduleSize) {
+Status QRCodeEncoder::SetModuleSize(int moduleSize) {
     m_moduleSize = moduleSize;
-    return m_valid = Regenerate();
+    return Regenerate();
 }
 
-bool QRCodeEncoder::SetMargin(int margin) {
+Status QRCodeEncoder::SetMargin(int margin) {
     m_margin = margin;
-    return m_valid = Regenerate();
+    return Regenerate();
 }
 
-bool QRCodeEncoder::SetCompression(PngCompression compression) {
+Status QRCodeEncoder::SetCompression(PngCompression compression) {
     m_compression = compression;
-    return m_valid = Regenerate();
+    return Regenerate();
 }
 
 bool QRCodeEncoder::HasImage() const {
@@ -101,16 +122,23 @@ bool QRCodeEncoder::GetBinaryData(const unsigned char** bytes, std::uint32_t* le
     return true;
 }
 
-bool QRCodeEncoder::Regenerate() {
-    if (m_text.empty() && !m_isBinary) {
+Status QRCodeEncoder::Regenerate() {
+    Status status = Render();
+    m_valid = status.IsOk();
+    return status;
+}
+
+Status QRCodeEncoder::Render() {
+    if (m_isBinary ? m_data.empty() : m_text.c_str()[0] == '\0') {
         // Nothing of an earlier PNG may stay visible.
         m_png.clear();
-        return false;
+        return Status::Failure("Nothing to encode");
     }
     m_png.clear();
 
     const QRecLevel level = ToLibraryLevel(m_level);
     QRcodePtr code;
+    errno = 0;
     if (m_isBinary) {
         code.reset(QRcode_encodeData(static_cast<int>(m_data.size()), m_data.data(), 0, level));
     } else {
@@ -119,11 +147,19 @@ bool QRCodeEncoder::Regenerate() {
         code.reset(QRcode_encodeString(m_text.c_str(), 0, level, QR_MODE_8, 1));
     }
     if (!code) {
-        return false;
+        if (errno != ERANGE) {
+            return Status::Failure(std::strerror(errno != 0 ? errno : EINVAL));
+        }
+        // Text ends at its first NUL byte.
+        return Status::Failure(m_isBinary ? TooLong(m_data.size(), nullptr)
+                                          : TooLong(std::strlen(m_text.c_str()), m_text.c_str()));
     }
     // Negative settings would wrap to huge sizes: treat them as unrenderable.
-    if (m_margin < 0 || m_moduleSize < 0) {
-        return false;
+    if (m_margin < 0) {
+        return Status::Failure("Negative margin: " + std::to_string(m_margin));
+    }
+    if (m_moduleSize < 0) {
+        return Status::Failure("Negative module size: " + std::to_string(m_moduleSize));
     }
     return WriteQRCodePng(*code, static_cast<std::uint32_t>(m_margin),
                           static_cast<std::uint32_t>(m_moduleSize),

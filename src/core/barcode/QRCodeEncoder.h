@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "core/barcode/PngCompression.h"
+#include "core/output/OutputDefaults.h"
+#include "core/util/Result.h"
 
 /// Error-correction level of the symbol, mapped one to one onto libqrencode's.
 enum EccLevel { ECC_L = 0, ECC_M = 1, ECC_Q = 2, ECC_H = 3 };
 
 /// Turns one input (UTF-8 text or a block of bytes) into a QR code symbol and
 /// renders it at once as a 1-bit greyscale PNG held in memory. Every setter
-/// regenerates; the PNG is visible only while the last regeneration succeeded.
+/// regenerates and returns its outcome, with the reason of a failure ("Too
+/// long for a QR code: ..."); the PNG is visible only while the last
+/// regeneration succeeded.
 class QRCodeEncoder {
 public:
     QRCodeEncoder();
@@ -22,15 +26,15 @@ public:
 
     /// Drops any binary input and encodes the text up to its first NUL byte.
     /// The text held before is wiped, not only dropped.
-    bool SetText(const std::string& text);
+    Status SetText(const std::string& text);
     /// Copies the bytes and encodes them as one 8-bit segment.
-    bool SetBinaryData(const unsigned char* bytes, std::uint32_t length);
-    bool SetDpi(int dpi);
-    bool SetModuleSize(int moduleSize);
-    bool SetMargin(int margin);
+    Status SetBinaryData(const unsigned char* bytes, std::uint32_t length);
+    Status SetDpi(int dpi);
+    Status SetModuleSize(int moduleSize);
+    Status SetMargin(int margin);
     /// Speed (the default) for images made on every keystroke, Size for
     /// files that are kept; the image is the same.
-    bool SetCompression(PngCompression compression);
+    Status SetCompression(PngCompression compression);
 
     bool HasImage() const;
     /// Returns the PNG bytes, or nullptr while no symbol is held. Good until
@@ -43,15 +47,16 @@ public:
     bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
 
 private:
-    bool Regenerate();
+    Status Regenerate();
+    Status Render();
 
     std::string m_text;
     std::vector<unsigned char> m_png;
     bool m_valid = false;
     EccLevel m_level = ECC_L;
-    int m_dpi = 300;
+    int m_dpi = OutputDefaults::kDpi;
     int m_moduleSize = 4;
-    int m_margin = 4;
+    int m_margin = OutputDefaults::kMargin;
     PngCompression m_compression = PngCompression::Speed;
     bool m_isBinary = false;
     std::vector<unsigned char> m_data;

@@ -72,8 +72,9 @@ void AddCaption(Magick::Image& image, const CaptionedImage::Options& options) {
 
 }  // namespace
 
-bool CaptionedImage::Compose(const unsigned char* png, std::size_t length, const Options& options,
-                             std::vector<unsigned char>* out, std::string* error) {
+Result<std::vector<unsigned char>> CaptionedImage::Compose(const unsigned char* png,
+                                                           std::size_t length,
+                                                           const Options& options) {
     try {
         Magick::Image image;
         // Warnings (an unknown chunk, say) are no reason to fail.
@@ -92,13 +93,11 @@ bool CaptionedImage::Compose(const unsigned char* png, std::size_t length, const
         image.magick(options.format);
         image.write(&blob);
         const auto* bytes = static_cast<const unsigned char*>(blob.data());
-        out->assign(bytes, bytes + blob.length());
-        return true;
+        return std::vector<unsigned char>(bytes, bytes + blob.length());
     } catch (const std::exception& e) {
         // Magick::Exception included.
-        *error = e.what();
+        return Result<std::vector<unsigned char>>::Failure(e.what());
     }
-    return false;
 }
 
 std::uint32_t CaptionedImage::MaxImageSide() {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/output/OutputDefaults.h"
+#include "core/util/Result.h"
+
 /// Puts a one-line caption under a barcode image with ImageMagick. The
 /// canvas grows downwards, and sideways for a caption wider than the
 /// barcode; the barcode keeps its pixels at the top, centred, on white, and
@@ -25,7 +28,7 @@ public:
         /// A plain file path. Empty: no caption.
         std::string fontPath;
         /// ImageMagick draws text at 72 dpi, so a point is one pixel.
-        double pointSize = 18;
+        double pointSize = OutputDefaults::kCaptionPointSize;
         /// Format of the result: "PNG" for a file that is kept; "PPM" for
         /// one decoded again at once, which ImageMagick writes far faster.
         std::string format = "PNG";
@@ -35,11 +38,10 @@ public:
     /// text is wider than the barcode.
     static constexpr int kTextPadding = 4;
 
-    /// Reads the PNG, scales it, adds the caption and writes the result in
-    /// `options.format` into `out`. Returns false with `error` set when ImageMagick fails; `out` is
-    /// then untouched.
-    static bool Compose(const unsigned char* png, std::size_t length, const Options& options,
-                        std::vector<unsigned char>* out, std::string* error);
+    /// Reads the PNG, scales it, adds the caption and returns the result in
+    /// `options.format`; the reason of a failure is ImageMagick's.
+    static Result<std::vector<unsigned char>> Compose(const unsigned char* png, std::size_t length,
+                                                      const Options& options);
 
     /// Largest side of a square image whose pixels ImageMagick's resource
     /// policy lets Compose keep in memory.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/util/AtomicFile.h"
 
@@ -15,24 +16,27 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-CmsDump::Result CmsDump::Write(const std::string& directory, const std::string& exportedPath,
-                               const unsigned char* data, std::size_t length, std::string* dumpPath,
-                               std::string* error) {
-    *dumpPath = directory;
-    if (dumpPath->empty() || dumpPath->back() != '/') {
-        *dumpPath += '/';
+std::string CmsDump::DumpPath(const std::string& directory, const std::string& exportedPath) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
     }
-    *dumpPath += BaseName(exportedPath) + ".bin";
+    return path + BaseName(exportedPath) + ".bin";
+}
 
+Status CmsDump::MakeDirectory(const std::string& directory) {
     // Only the last component is made: a mistyped parent is not invented.
     if (!IsDirectory(directory) && ::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-        return Result::kNoDirectory;
+        return Status::Failure(std::strerror(errno));
     }
     if (!IsDirectory(directory)) {
-        return Result::kNoDirectory;
+        return Status::Failure(std::strerror(ENOTDIR));
     }
-    return AtomicFile::Write(*dumpPath, data, length, error) ? Result::kWritten
-                                                             : Result::kWriteFailed;
+    return Status::Ok();
+}
+
+Status CmsDump::Write(const std::string& dumpPath, const unsigned char* data, std::size_t length) {
+    return AtomicFile::Write(dumpPath, data, length);
 }
 
 std::string CmsDump::BaseName(const std::string& exportedPath) {

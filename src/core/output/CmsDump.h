@@ -3,23 +3,25 @@
 #include <cstddef>
 #include <string>
 
+#include "core/util/Result.h"
+
 /// Writes the sealed envelope of an exported barcode beside the export's
 /// name into the dump directory: <directory>/<exported name without its
-/// directory and extension>.bin, exactly the envelope's bytes.
+/// directory and extension>.bin, exactly the envelope's bytes. The directory
+/// and the file are two steps, so the caller can tell which one failed.
 class CmsDump {
 public:
-    enum class Result {
-        kWritten,
-        kNoDirectory,  // the directory is missing and could not be created
-        kWriteFailed,  // `error` holds the system's reason
-    };
+    /// The dump file's path for an export into `directory`.
+    static std::string DumpPath(const std::string& directory, const std::string& exportedPath);
 
-    /// Creates `directory` first when only its last component is missing
-    /// (mode 0777 less the umask). The file is replaced whole or not at all.
-    /// `dumpPath` receives the file's path whatever the outcome.
-    static Result Write(const std::string& directory, const std::string& exportedPath,
-                        const unsigned char* data, std::size_t length, std::string* dumpPath,
-                        std::string* error);
+    /// Creates `directory` when only its last component is missing (mode
+    /// 0777 less the umask); fails with the system's reason when it is then
+    /// no directory.
+    static Status MakeDirectory(const std::string& directory);
+
+    /// Writes the envelope to `dumpPath`, replacing the file whole or not at
+    /// all; fails with the system's reason.
+    static Status Write(const std::string& dumpPath, const unsigned char* data, std::size_t length);
 
     /// The exported file's name without its directory and its last
     /// extension; a leading dot belongs to the name (".png" stays ".png").

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/osrng.h>
@@ -70,7 +71,7 @@ void PasswordGenerator::SetExcludedCharacters(const std::string& excluded) {
     m_impl->excluded = excluded;
 }
 
-std::string PasswordGenerator::Generate(int length) {
+Result<std::string> PasswordGenerator::Generate(int length) {
     // Pool order differs from the field order on purpose: it fixes the index mapping.
     std::string pool;
     if (m_impl->useLowercase) {
@@ -86,18 +87,25 @@ std::string PasswordGenerator::Generate(int length) {
         AppendClass(pool, kPunctuation, m_impl->excluded);
     }
 
-    // An empty pool has nothing to index; the caller sees the short result as failure.
+    if (pool.empty()) {
+        return Result<std::string>::Failure(
+            "No characters are left to generate from: every character of the chosen kinds is "
+            "excluded.");
+    }
     std::string password;
-    if (pool.empty() || length <= 0) {
+    if (length <= 0) {
         return password;
     }
 
     RandomWordEngine engine(*m_impl->rng);
     // Rejection inside the distribution keeps every index equally likely.
     boost::random::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-    password.reserve(static_cast<std::size_t>(length));
+    // On the heap even when short: the moves out hand the buffer over and
+    // leave no copy behind in a small string's inline space.
+    password.reserve(std::max<std::size_t>(static_cast<std::size_t>(length), sizeof(std::string)));
     for (int i = 0; i < length; ++i) {
         password += pool[pick(engine)];
     }
-    return password;
+    // Moved, not copied: no second copy of the password is left behind.
+    return Result<std::string>(std::move(password));
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "core/util/Result.h"
+
 namespace CryptoPP {
 class RandomNumberGenerator;
 }
@@ -27,10 +29,11 @@ public:
     /// Bytes that never appear in a password; compared byte for byte.
     void SetExcludedCharacters(const std::string& excluded);
 
-    /// A password of `length` characters, or an empty string when the pool is
-    /// empty. Throws std::invalid_argument when the random source fails. Built
-    /// in place, never copied on the way out: the caller wipes the one copy.
-    std::string Generate(int length);
+    /// A password of `length` characters (none for a length below 1), or a
+    /// failure when the pool is empty. Throws std::invalid_argument when the
+    /// random source fails. Built in place and moved out, never copied: the
+    /// caller wipes the one copy.
+    Result<std::string> Generate(int length);
 
 private:
     struct Impl;

@@ -20,6 +20,9 @@ public:
         static const std::string none;
         return m_reason ? *m_reason : none;
     }
+    /// Says at the call that a failure is not wanted here: the caller learns
+    /// of it another way (an encoder set up before it has input, say).
+    void IgnoreError() const {}
 
 private:
     Status() = default;

@@ -15,9 +15,11 @@
 
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
+#include "core/output/OutputDefaults.h"
 #include "core/settings/PrintSettingRanges.h"
 #include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/output/FailureText.h"
 
 namespace {
 
@@ -36,15 +38,19 @@ QRCodeEncoder BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
     QRCodeEncoder copy(source);
     // Margin and resolution first, while the copy still has the screen's
     // small modules: each setter renders, and only the last render is big.
+    // A failure leaves the copy without an image, which the caller checks.
     copy.SetMargin(ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
                                SettingsKeys::kDefaultPrintBarcodeMarginDots,
-                               PrintSettingRanges::kMarginDots));
+                               PrintSettingRanges::kMarginDots))
+        .IgnoreError();
     copy.SetDpi(ReadSetting(SettingsKeys::kPrintBarcodeDPI, SettingsKeys::kDefaultPrintBarcodeDPI,
-                            PrintSettingRanges::kDpi));
+                            PrintSettingRanges::kDpi))
+        .IgnoreError();
     // Never rendered larger than ImageMagick can then hold; the page may
     // still ask for finer modules once the printer's resolution is known.
     copy.SetModuleSize(FitPrintModuleSize(ModulesAcross(copy), WantedModuleSize(), 0,
-                                          CaptionedImage::MaxImageSide()));
+                                          CaptionedImage::MaxImageSide()))
+        .IgnoreError();
     return copy;
 }
 
@@ -117,17 +123,17 @@ bool BarcodePrintout::OnPrintPage(int page) {
     options.format = "PPM";  // decoded again below, never kept
     if (!caption.empty()) {
         options.caption = caption.utf8_string();
-        options.fontPath = FindFontFile("inconsolata");
+        options.fontPath = FindFontFile(OutputDefaults::kCaptionFont);
         // ImageMagick draws text at 72 dpi: whole printer pixels per point.
         options.pointSize = (ppiY / 72) * pointSize;
     }
-    std::vector<unsigned char> composed;
-    std::string error;
-    if (!CaptionedImage::Compose(png, pngLength, options, &composed, &error)) {
-        wxLogError("Unable to print the barcode: %s", wxString::FromUTF8(error));
+    const Result<std::vector<unsigned char>> composed =
+        CaptionedImage::Compose(png, pngLength, options);
+    if (!composed) {
+        wxLogError("%s", FailureText("Unable to print the barcode.", composed.Reason()));
         return false;
     }
-    wxMemoryInputStream stream(composed.data(), composed.size());
+    wxMemoryInputStream stream(composed.Value().data(), composed.Value().size());
     const wxImage image(stream, wxBITMAP_TYPE_ANY);
     if (!image.IsOk()) {
         return false;

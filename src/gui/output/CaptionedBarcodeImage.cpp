@@ -7,6 +7,8 @@
 
 #include "core/output/CaptionedImage.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/OutputDefaults.h"
+#include "gui/output/FailureText.h"
 
 namespace {
 
@@ -37,14 +39,13 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
     // UTF-8 whatever the locale: a locale conversion garbles other scripts.
     options.caption = caption.utf8_string();
     options.fontPath = fontPath;
-    options.pointSize = kCaptionPointSize;
+    options.pointSize = OutputDefaults::kCaptionPointSize;
 
-    std::vector<unsigned char> png;
-    std::string error;
-    if (!CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options, &png,
-                                 &error)) {
-        wxLogError("Unable to add the caption to the barcode: %s", wxString::FromUTF8(error));
+    const Result<std::vector<unsigned char>> png =
+        CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options);
+    if (!png) {
+        wxLogError("%s", FailureText("Unable to add the caption to the barcode.", png.Reason()));
         return wxImage();
     }
-    return Decode(png.data(), png.size());
+    return Decode(png.Value().data(), png.Value().size());
 }

@@ -8,9 +8,6 @@
 
 class QRCodeEncoder;
 
-/// Point size of the caption under a copied or exported barcode.
-constexpr double kCaptionPointSize = 18;
-
 /// The barcode as it leaves the program through the clipboard and export:
 /// the encoder's image scaled into `scaleTo` (the aspect ratio kept;
 /// wxDefaultSize keeps its size), with `caption` under it in the font at

@@ -25,6 +25,8 @@
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "core/output/CmsDump.h"
 #include "core/output/FindFontFile.h"
+#include "core/output/OutputDefaults.h"
+#include "gui/output/FailureText.h"
 #include "gui/output/PngFile.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
@@ -79,8 +81,9 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_display = new BarcodePanel(this);
     GetSizer()->Add(m_display, 1, wxEXPAND, 0);
 
-    m_encoder->SetModuleSize(8);
-    m_encoder->SetDpi(300);
+    // No password yet: these only set up the first barcode.
+    m_encoder->SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
+    m_encoder->SetDpi(OutputDefaults::kDpi).IgnoreError();
 
     SetMaskedLimit(true);
 
@@ -114,7 +117,7 @@ void MainPanel::DoGenerateQRCode() {
     if (m_activePassword->IsEmpty() || (encrypt && !m_certificate.IsValid())) {
         // Drop the encoder's symbol too: with encryption asked for, the last
         // plain barcode must not stay available for export, print or copy.
-        m_encoder->SetText(std::string());
+        m_encoder->SetText(std::string()).IgnoreError();
         m_display->ClearImage();
         m_display->Refresh(true);
         return;
@@ -125,20 +128,22 @@ void MainPanel::DoGenerateQRCode() {
     const ScopedWipe<std::string> wipe(bytes);
     const int characters = static_cast<int>(m_activePassword->GetLastPosition());
     wxString summary;
+    // A barcode that cannot be made (too long) is simply not shown.
     if (!encrypt) {
         summary.Printf("Unencrypted Password: %d characters", characters);
-        m_encoder->SetText(bytes);
+        m_encoder->SetText(bytes).IgnoreError();
     } else {
         m_display->ClearImage();
         std::vector<unsigned char> envelope;
         try {
             envelope = SealBytes(bytes, m_certificate.GetX509());
-        } catch (const OpenSSLException&) {
+        } catch (const OpenSSLException& e) {
             // The panel stays usable; the next change tries again.
-            wxLogError("Unable to encrypt password for device.");
+            wxLogError("%s", FailureText("Unable to encrypt password for device.", e.what()));
             envelope.clear();
         }
-        m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()));
+        m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()))
+            .IgnoreError();
         summary.Printf("Password: %d characters, CMS Data: %d bytes", characters,
                        static_cast<int>(envelope.size()));
     }
@@ -341,7 +346,8 @@ struct DestroyWindow {
 
 wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
     const wxString caption = m_caption->GetValue();
-    const std::string font = caption.empty() ? std::string() : FindFontFile("inconsolata");
+    const std::string font =
+        caption.empty() ? std::string() : FindFontFile(OutputDefaults::kCaptionFont);
     return BuildCaptionedBarcodeImage(encoder, caption, font,
                                       scaleToPanel ? m_display->GetSize() : wxDefaultSize);
 }
@@ -383,9 +389,10 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     }
     const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
     const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
-    std::string error;
-    if (!WritePngFile(exported->image, std::string(path.fn_str()), &error)) {
-        wxLogError("Unable to save to %s.", path);
+    const Status saved = WritePngFile(exported->image, std::string(path.fn_str()));
+    if (!saved) {
+        wxLogError("%s",
+                   FailureText(wxString::Format("Unable to save to %s.", path), saved.Reason()));
     }
 
     // The dump is of the envelope the barcode carries; a plain barcode has none.
@@ -401,17 +408,18 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     if (directory.empty()) {
         return;
     }
-    std::string dumpPath;
-    switch (CmsDump::Write(std::string(directory.fn_str()), std::string(path.fn_str()), envelope,
-                           length, &dumpPath, &error)) {
-        case CmsDump::Result::kWritten:
-            break;
-        case CmsDump::Result::kNoDirectory:
-            wxLogError("Unable to create a dump directtory.");
-            break;
-        case CmsDump::Result::kWriteFailed:
-            wxLogError("Unable to save to %s.", wxString(dumpPath.c_str(), *wxConvFileName));
-            break;
+    const std::string dumpDirectory(directory.fn_str());
+    const Status made = CmsDump::MakeDirectory(dumpDirectory);
+    if (!made) {
+        wxLogError("%s", FailureText("Unable to create a dump directtory.", made.Reason()));
+        return;
+    }
+    const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, std::string(path.fn_str()));
+    const Status dumped = CmsDump::Write(dumpPath, envelope, length);
+    if (!dumped) {
+        const wxString shown(dumpPath.c_str(), *wxConvFileName);
+        wxLogError("%s",
+                   FailureText(wxString::Format("Unable to save to %s.", shown), dumped.Reason()));
     }
 }
 
@@ -453,26 +461,34 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
         config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
                      wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration))));
 
-    std::string generated = m_generator->Generate(length);
-    const ScopedWipe<std::string> wipeGenerated(generated);
-    wxString password = wxString::FromUTF8(generated.data(), generated.size());
+    Result<std::string> generated = m_generator->Generate(length);
+    std::string none;
+    std::string& text = generated ? generated.Value() : none;
+    const ScopedWipe<std::string> wipeGenerated(text);
+    wxString password = wxString::FromUTF8(text.data(), text.size());
     const ScopedWipe<wxString> wipePassword(password);
 
-    // A short result (an empty pool) never enters the field, so no barcode is
-    // ever made of part of a password.
-    bool whole = password.length() == static_cast<size_t>(length);
+    // A short result never enters the field, so no barcode is ever made of
+    // part of a password.
+    std::string reason = generated.Reason();
+    bool whole = generated && password.length() == static_cast<size_t>(length);
     if (whole) {
         // Raises the field's text event, which redraws the barcode.
         m_activePassword->SetValue(password);
         std::string shown = SecretFieldUtf8(m_activePassword);
-        whole = shown == generated;
+        whole = shown == text;
         SecureWipe(shown);
+        if (!whole) {
+            reason = "The password field did not take the whole password.";
+        }
     }
     if (!whole) {
         wxMessageDialog message(
             this,
             "There was an unrecoverable error converting the generated password to a barcode.",
             "Message", wxOK | wxCENTRE);
+        // The reason goes on its own line under the message.
+        message.SetExtendedMessage(wxString::FromUTF8(reason));
         message.ShowModal();
         m_activePassword->SetValue(wxEmptyString);
         return;
