@@ -166,7 +166,7 @@ TEST_F(DisplayTest, PaintShowsTheScaledImagePixelForPixel) {
     // on the pixels is still the nearest-neighbour picture, uneven module
     // widths included, in the square the fit puts it.
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8);
+    encoder.SetModuleSize(8).IgnoreError();
     ASSERT_TRUE(encoder.SetText(std::string(120, 'p')));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
     const wxSize sizes[] = {{173, 411}, {600, 600}, {517, 330}, {1900, 1480}, {401, 599}};

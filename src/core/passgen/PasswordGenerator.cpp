@@ -1,5 +1,6 @@
 #include "core/passgen/PasswordGenerator.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
