@@ -233,6 +233,8 @@ TEST_F(OutputCommandsTest, ExportOfASealedBarcodeDumpsTheEnvelope) {
 TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
     // Each message has the system's reason on a second line.
     const std::string noEntry = std::strerror(ENOENT);
+    const std::string procRefusal = testsupport::CreateRefusal("/proc/self");
+    ASSERT_FALSE(procRefusal.empty());
     const struct {
         const char* name;
         bool encrypt;
@@ -260,7 +262,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          "/proc/self",
          "e.png",
          wxID_OK,
-         {"Unable to save to /proc/self/e.bin.\n" + noEntry},
+         {"Unable to save to /proc/self/e.bin.\n" + procRefusal},
          {"e.png"}},
         {"unwritable target: the dump is still written",
          true,
@@ -268,7 +270,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          "dumps",
          "/proc/self/f.png",
          wxID_OK,
-         {"Unable to save to /proc/self/f.png.\n" + noEntry},
+         {"Unable to save to /proc/self/f.png.\n" + procRefusal},
          {"dumps/f.bin"}},
         {"cancelled", true, true, "dumps", "g.png", wxID_CANCEL, {"Return code: 5101"}, {}},
     };
@@ -324,7 +326,7 @@ TEST_F(OutputCommandsTest, TheShownFailureHasTheReasonOnItsSecondLine) {
         AnswerFileDialog("/proc/self/shown.png"), RecordMessageBox(&text));
     wxLog::SetActiveTarget(recorder);
     EXPECT_EQ(text,
-              "Unable to save to /proc/self/shown.png.\n" + std::string(std::strerror(ENOENT)));
+              "Unable to save to /proc/self/shown.png.\n" + testsupport::CreateRefusal("/proc/self"));
 }
 
 TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {

@@ -132,7 +132,7 @@ TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
     ASSERT_EQ(guitest::PrintJobs().size(), 2u);
 
     const std::vector<wxString> expectedErrors = {
-        "Unable to save to /proc/self/plain.png.\n" + wxString(std::strerror(ENOENT)),
+        "Unable to save to /proc/self/plain.png.\n" + wxString(testsupport::CreateRefusal("/proc/self")),
         "Return code: 5101"};
     ASSERT_EQ(m_log->Errors(), expectedErrors);
     for (const guitest::LogRecorder::Record& record : m_log->Records()) {

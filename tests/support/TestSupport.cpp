@@ -1,8 +1,12 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -84,6 +88,22 @@ ScopedEnv::~ScopedEnv() {
 
 bool HaveProgram(const std::string& name) {
     return Run("command -v " + Quote(name) + " >/dev/null 2>&1").exitCode == 0;
+}
+
+std::string CreateRefusal(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = dir + "/.refusal-XXXXXX";
+        fd = ::mkstemp(name.data());
+        if (fd >= 0) {
+            ::unlink(name.c_str());
+        }
+    }
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return std::string();
 }
 
 }  // namespace testsupport

@@ -53,6 +53,11 @@ private:
     bool m_had = false;
 };
 
+/// The system's reason for refusing a new file in `dir` (/proc/self, say),
+/// asked as a whole-file write asks: for an unnamed file first, then a named
+/// one where unnamed files are not supported. Empty when it is allowed.
+std::string CreateRefusal(const std::string& dir);
+
 /// True when a program is on PATH.
 bool HaveProgram(const std::string& name);
 
