@@ -13,11 +13,11 @@
 #include <wx/frame.h>
 #include <wx/mstream.h>
 
-#include "gui/display/BarcodePanel.h"
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/output/OutputDefaults.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealContent.h"
+#include "core/output/OutputDefaults.h"
+#include "gui/display/BarcodePanel.h"
 
 namespace {
 

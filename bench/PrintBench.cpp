@@ -11,9 +11,9 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
-#include "gui/output/BarcodePrintout.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/OutputDefaults.h"
+#include "gui/output/BarcodePrintout.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <cryptopp/cryptlib.h>
 
-#include "fuzz/FuzzCheck.h"
 #include "core/passgen/PasswordGenerator.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <wx/string.h>
 
 #include "core/settings/PrintSettingRanges.h"
-#include "fuzz/FuzzCheck.h"
 #include "core/settings/SettingsKeys.h"
+#include "fuzz/FuzzCheck.h"
 #include "gui/store/SettingsStore.h"
 
 namespace {

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/LogRecorder.h"
-#include "support/WxPixels.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/OutputDefaults.h"
 #include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
+#include "support/LogRecorder.h"
+#include "support/WxPixels.h"
 
 namespace {
 

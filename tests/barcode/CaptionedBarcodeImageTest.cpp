@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/LogRecorder.h"
-#include "support/WxPixels.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/OutputDefaults.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
+#include "support/WxPixels.h"
 
 namespace {
 

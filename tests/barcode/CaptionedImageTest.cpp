@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/GrayPixels.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "support/BarcodeWitness.h"
+#include "support/GrayPixels.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PngInspect.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "support/PngInspect.h"
 
 namespace {
 

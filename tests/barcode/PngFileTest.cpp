@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/GrayPixels.h"
-#include "support/WxPixels.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "support/BarcodeWitness.h"
+#include "support/GrayPixels.h"
 #include "support/TestSupport.h"
+#include "support/WxPixels.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PngInspect.h"
 #include "support/BarcodeWitness.h"
+#include "support/PngInspect.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CryptoWitness.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLFileBIO.h"
 #include "core/crypto/OpenSSLMemBIO.h"
+#include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CryptoWitness.h"
 #include "core/crypto/CipherTable.h"
 #include "core/crypto/OpenSSLCMS.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLMemBIO.h"
 #include "core/crypto/OpenSSLX509.h"
+#include "support/CryptoWitness.h"
 
 namespace {
 

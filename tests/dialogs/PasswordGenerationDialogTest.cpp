@@ -11,9 +11,9 @@
 #include <wx/textctrl.h>
 
 #include "DialogTestSupport.h"
+#include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
-#include "core/settings/SettingsKeys.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <wx/textctrl.h>
 
 #include "DialogTestSupport.h"
+#include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialog.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
-#include "core/settings/SettingsKeys.h"
 
 namespace {
 

@@ -24,24 +24,24 @@
 #include <wx/textctrl.h>
 #include <boost/filesystem.hpp>
 
-#include "gui/app/QuorellMainFrame.h"
-#include "gui/output/BarcodePrintout.h"
+#include "core/barcode/QRCodeEncoder.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/PrintSourceSize.h"
-#include "core/barcode/QRCodeEncoder.h"
-#include "support/WxPixels.h"
-#include "support/BarcodeWitness.h"
-#include "support/CryptoWitness.h"
+#include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
-#include "gui/panel/MainPanel.h"
-#include "gui/panel/MainPanelLayout.h"
+#include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/dialogs/PreferencesDialog.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
-#include "core/settings/SettingsKeys.h"
+#include "gui/output/BarcodePrintout.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
 #include "gui/store/SettingsStore.h"
+#include "support/BarcodeWitness.h"
+#include "support/CryptoWitness.h"
+#include "support/WxPixels.h"
 
 using guitest::AnswerFileDialog;
 using guitest::Click;

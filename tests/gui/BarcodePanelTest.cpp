@@ -10,9 +10,9 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
-#include "gui/display/BarcodePanel.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/display/BarcodePanel.h"
 #include "support/TestSupport.h"
 
 using guitest::DecodeImage;

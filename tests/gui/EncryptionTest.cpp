@@ -17,12 +17,12 @@
 #include <wx/textctrl.h>
 
 #include "core/settings/SettingsKeys.h"
-#include "support/CryptoWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "support/CryptoWitness.h"
 
 using cryptotest::Fixture;
 using cryptotest::WitnessDecrypt;

@@ -7,12 +7,12 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
-#include "gui/GuiTestSupport.h"
-#include "support/BarcodeWitness.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "support/BarcodeWitness.h"
 
 using guitest::BoundingBox;
 using guitest::Click;

@@ -17,15 +17,15 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
-#include "gui/app/QuorellMainFrame.h"
+#include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
-#include "gui/panel/MainPanel.h"
-#include "gui/panel/MainPanelLayout.h"
+#include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/dialogs/PreferencesDialog.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
-#include "core/settings/SettingsKeys.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
 #include "support/ExpectDialog.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include "core/settings/SettingsKeys.h"
+#include "gui/GuiTestSupport.h"
 #include "gui/app/AboutInfo.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/MakerInfo.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
-#include "gui/GuiTestSupport.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
-#include "core/settings/SettingsKeys.h"
 
 using guitest::Click;
 using guitest::GuiTest;

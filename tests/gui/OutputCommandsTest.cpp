@@ -8,8 +8,8 @@
 #include <Magick++.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,17 +25,17 @@
 #include <wx/uiaction.h>
 #include <boost/filesystem.hpp>
 
-#include "gui/app/QuorellMainFrame.h"
-#include "gui/display/BarcodePanel.h"
 #include "core/barcode/QRCodeEncoder.h"
-#include "support/WxPixels.h"
-#include "support/BarcodeWitness.h"
-#include "support/CryptoWitness.h"
+#include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
-#include "core/settings/SettingsKeys.h"
+#include "support/BarcodeWitness.h"
+#include "support/CryptoWitness.h"
+#include "support/WxPixels.h"
 
 using guitest::AnswerFileDialog;
 using guitest::ClipboardBitmap;
@@ -325,8 +325,8 @@ TEST_F(OutputCommandsTest, TheShownFailureHasTheReasonOnItsSecondLine) {
         },
         AnswerFileDialog("/proc/self/shown.png"), RecordMessageBox(&text));
     wxLog::SetActiveTarget(recorder);
-    EXPECT_EQ(text,
-              "Unable to save to /proc/self/shown.png.\n" + testsupport::CreateRefusal("/proc/self"));
+    EXPECT_EQ(text, "Unable to save to /proc/self/shown.png.\n" +
+                        testsupport::CreateRefusal("/proc/self"));
 }
 
 TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {

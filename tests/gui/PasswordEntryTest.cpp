@@ -4,12 +4,12 @@
 #include <wx/config.h>
 #include <wx/textctrl.h>
 
+#include "core/settings/SettingsKeys.h"
+#include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
-#include "gui/GuiTestSupport.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
-#include "core/settings/SettingsKeys.h"
 
 using guitest::Click;
 using guitest::GuiTest;

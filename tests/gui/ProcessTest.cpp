@@ -278,8 +278,8 @@ std::vector<std::string> AsPeer(std::vector<std::string> command) {
         return command;
     }
     const std::string id = std::to_string(kPeerUser);
-    std::vector<std::string> line = {"/usr/bin/setpriv", "--reuid", id, "--regid", id,
-                                     "--clear-groups"};
+    std::vector<std::string> line = {"/usr/bin/setpriv", "--reuid", id,
+                                     "--regid",          id,        "--clear-groups"};
     line.insert(line.end(), command.begin(), command.end());
     return line;
 }
@@ -289,8 +289,8 @@ std::vector<std::string> AsPeer(std::vector<std::string> command) {
 bool ReadableByPeer(pid_t pid) {
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kPeerUser) != 0 ||
-                               setuid(kPeerUser) != 0)) {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kPeerUser) != 0 || setuid(kPeerUser) != 0)) {
             _exit(2);
         }
         const std::string path = "/proc/" + std::to_string(pid) + "/environ";

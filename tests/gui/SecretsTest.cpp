@@ -15,16 +15,16 @@
 #include <wx/textctrl.h>
 #include <boost/filesystem.hpp>
 
-#include "gui/app/QuorellMainFrame.h"
-#include "support/CryptoWitness.h"
+#include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
-#include "gui/panel/MainPanel.h"
-#include "gui/panel/MainPanelLayout.h"
+#include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/dialogs/PreferencesDialog.h"
-#include "core/settings/SettingsKeys.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "support/CryptoWitness.h"
 
 using guitest::AnswerFileDialog;
 using guitest::Click;
@@ -132,7 +132,8 @@ TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
     ASSERT_EQ(guitest::PrintJobs().size(), 2u);
 
     const std::vector<wxString> expectedErrors = {
-        "Unable to save to /proc/self/plain.png.\n" + wxString(testsupport::CreateRefusal("/proc/self")),
+        "Unable to save to /proc/self/plain.png.\n" +
+            wxString(testsupport::CreateRefusal("/proc/self")),
         "Return code: 5101"};
     ASSERT_EQ(m_log->Errors(), expectedErrors);
     for (const guitest::LogRecorder::Record& record : m_log->Records()) {

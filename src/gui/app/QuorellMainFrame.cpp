@@ -9,8 +9,8 @@
 #include "gui/app/AboutInfo.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/MakerInfo.h"
-#include "gui/panel/MainPanel.h"
 #include "gui/dialogs/PreferencesDialog.h"
+#include "gui/panel/MainPanel.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/dialogs/PasswordGenerationDialogLayout.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "gui/dialogs/PreferencesDialogLayout.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/dialogs/PreferencesDialogLayout.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
-#include "core/settings/PrintSettingRanges.h"
 #include "core/output/PrintSourceSize.h"
+#include "core/settings/PrintSettingRanges.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/output/FailureText.h"
 

@@ -5,8 +5,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "core/output/CaptionedImage.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/CaptionedImage.h"
 #include "core/output/OutputDefaults.h"
 #include "gui/output/FailureText.h"
 

@@ -20,22 +20,22 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "gui/display/BarcodePanel.h"
-#include "gui/output/BarcodePrintout.h"
-#include "gui/output/CaptionedBarcodeImage.h"
-#include "core/output/CmsDump.h"
-#include "core/output/FindFontFile.h"
-#include "core/output/OutputDefaults.h"
-#include "gui/output/FailureText.h"
-#include "gui/output/PngFile.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/SealContent.h"
-#include "gui/panel/MainPanelLayout.h"
-#include "gui/panel/SecretField.h"
-#include "gui/dialogs/PasswordGenerationDialog.h"
+#include "core/output/CmsDump.h"
+#include "core/output/FindFontFile.h"
+#include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/dialogs/PasswordGenerationDialog.h"
+#include "gui/display/BarcodePanel.h"
+#include "gui/output/BarcodePrintout.h"
+#include "gui/output/CaptionedBarcodeImage.h"
+#include "gui/output/FailureText.h"
+#include "gui/output/PngFile.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "gui/panel/SecretField.h"
 
 namespace {
 
