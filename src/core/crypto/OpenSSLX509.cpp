@@ -14,26 +14,9 @@
 #include <openssl/x509.h>
 
 #include "core/crypto/OpenSSLException.h"
+#include "core/util/Descriptor.h"
 
 namespace {
-
-/// Closes a descriptor when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 Status Unreadable(int error) {
     return Status::Failure(std::string("cannot be read: ") + std::strerror(error));
@@ -43,7 +26,7 @@ Status Unreadable(int error) {
 
 Result<std::string> OpenSSLX509::ReadFile(const std::string& path, Source source) {
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.Get() < 0) {
         return Unreadable(errno);
     }

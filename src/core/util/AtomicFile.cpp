@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/util/Descriptor.h"
+
 namespace {
 
 Status SystemFailure(int error) {
@@ -21,29 +23,6 @@ Status SystemFailure(int error) {
 Status LastFailure() {
     return SystemFailure(errno);
 }
-
-/// Owns a descriptor; closes it unless it was closed and checked already.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    Status Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? Status::Ok() : LastFailure();
-    }
-
-private:
-    int m_fd;
-};
 
 /// Removes a named file unless released.
 class NameGuard {
