@@ -91,9 +91,9 @@ void BarcodePanel::Draw(wxDC& dc) {
     // hard.
     const double left = std::floor(offsetX);
     const double top = std::floor(offsetY);
-    gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
-    gc->SetAntialiasMode(wxANTIALIAS_NONE);
     if (!packed.IsOk()) {
+        gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
+        gc->SetAntialiasMode(wxANTIALIAS_NONE);
         if (!bitmap.IsOk() || !sameSide) {
             bitmap = wxBitmap(ScaledImage(side));
         }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,6 +28,7 @@
 
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/Descriptor.h"
 
 namespace {
 
@@ -176,15 +178,6 @@ void ReportUnfit(const wxString& path, const wxString& reason) {
 /// name refers to once locked: a file replaced meanwhile is locked anew.
 class StoreLock {
 public:
-    StoreLock() = default;
-    ~StoreLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);  // releases the lock
-        }
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
     /// Empty when locked, or when there is no file yet to lock; else the reason.
     wxString Acquire(const std::string& path) {
         const auto deadline = std::chrono::steady_clock::now() + kLockWait;
@@ -194,9 +187,9 @@ public:
             if (fd < 0) {
                 return errno == ENOENT ? wxString() : wxSysErrorMsgStr(errno);
             }
-            Release();
-            m_fd = fd;
-            while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            // Closing the file locked before releases its lock.
+            m_file.emplace(fd);
+            while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 if (errno != EWOULDBLOCK && errno != EINTR) {
                     return wxSysErrorMsgStr(errno);
                 }
@@ -207,7 +200,7 @@ public:
             }
             struct stat held {};
             struct stat named {};
-            if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
                 return wxString();
             }
@@ -215,14 +208,7 @@ public:
     }
 
 private:
-    void Release() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-    int m_fd = -1;
+    std::optional<Descriptor> m_file;  // closed, and so unlocked, when it goes
 };
 
 void EnsureUserFile(const wxString& path) {
