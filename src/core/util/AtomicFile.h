@@ -27,14 +27,6 @@ public:
     static Status Write(const std::string& path, const void* data, std::size_t length,
                         Sync sync = Sync::kDurable);
 
-    /// The same, for callers that take the reason as text.
-    static bool Write(const std::string& path, const void* data, std::size_t length,
-                      std::string* error, Sync sync = Sync::kDurable) {
-        const Status status = Write(path, data, length, sync);
-        *error = status.Reason();
-        return status.IsOk();
-    }
-
     /// Writes all `length` bytes to an open descriptor, however the system
     /// splits them.
     static Status WriteAll(int fd, const void* data, std::size_t length);

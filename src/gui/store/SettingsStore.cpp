@@ -439,9 +439,9 @@ bool SettingsStore::SaveBytes(const void* data, std::size_t length) {
             reason = wxSysErrorMsgStr(EACCES);
         }
     }
-    std::string error;
-    if (reason.empty() && !AtomicFile::Write(target, data, length, &error)) {
-        reason = wxString(error);
+    if (reason.empty()) {
+        const Status written = AtomicFile::Write(target, data, length);
+        reason = wxString(written.Reason());
     }
     if (!reason.empty()) {
         ReportSaveFailure(reason);
