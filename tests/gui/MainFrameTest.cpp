@@ -203,6 +203,31 @@ TEST_F(MainFrameTest, ExitAndCloseEndTheFrameWithoutAsking) {
     }
 }
 
+// The summary in the status bar changes on every keystroke; a status bar
+// that repaints the window at once made each key paint the barcode twice.
+TEST_F(MainFrameTest, AKeystrokePaintsTheBarcodeWithTheWindowsNextPaint) {
+    OpenFrame();
+    int paints = 0;
+    Panel()->GetBarcodePanel()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    wxTextCtrl* password = Field(ID_MASKED_PASSWORD);
+    password->AppendText("a");
+    ASSERT_TRUE(WaitFor([&] { return paints > 0; }));
+    // Keys that come faster than the window paints: each asks for a paint
+    // that is still pending when the next one arrives.
+    paints = 0;
+    for (const char* key : {"b", "c", "d"}) {
+        password->AppendText(key);
+        EXPECT_EQ(StatusText(), wxString::Format("Unencrypted Password: %d characters",
+                                                 static_cast<int>(password->GetLastPosition())));
+    }
+    EXPECT_EQ(paints, 0) << "painted while the keys were handled";
+    EXPECT_TRUE(WaitFor([&] { return paints > 0; }));
+    EXPECT_EQ(DecodeDisplay(), "abcd");
+}
+
 struct StartCase {
     const char* name;
     std::string file;

@@ -8,6 +8,7 @@
 
 #include "gui/app/AboutInfo.h"
 #include "gui/app/Artwork.h"
+#include "gui/app/DeferredStatusBar.h"
 #include "gui/app/MakerInfo.h"
 #include "gui/dialogs/PreferencesDialog.h"
 #include "gui/panel/MainPanel.h"
@@ -48,6 +49,13 @@ QuorellMainFrame::QuorellMainFrame(wxWindow* parent, wxWindowID id, const wxStri
     m_panel->SetFrame(this);
 
     SetMinSize(kMinimumSize);
+}
+
+wxStatusBar* QuorellMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                                 const wxString& name) {
+    auto* bar = new DeferredStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void QuorellMainFrame::CreateMenus() {

@@ -25,6 +25,8 @@ public:
     MainPanel* GetMainPanel() const { return m_panel; }
 
 private:
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
     void CreateMenus();
     void CreateTools();
 
