@@ -31,7 +31,6 @@ using guitest::GrabScreen;
 using guitest::GuiTest;
 using guitest::WaitFor;
 using testsupport::Quote;
-using testsupport::Run;
 using testsupport::WriteFile;
 
 namespace {
@@ -73,7 +72,8 @@ public:
         const std::string cert = m_dir.File(name + ".pem");
         const std::string key = m_dir.File(name + "-key.pem");
         const int made =
-            Run("openssl req -config /dev/null -x509 -nodes -days 30 -subj /CN=" + name + " " +
+            testsupport::Run(
+                "openssl req -config /dev/null -x509 -nodes -days 30 -subj /CN=" + name + " " +
                 options + " -keyout " + Quote(key) + " -out " + Quote(cert) + " 2>/dev/null")
                 .exitCode;
         EXPECT_EQ(made, 0) << name;
@@ -94,7 +94,8 @@ public:
                   "[ext]\nsubjectKeyIdentifier = hash\nkeyUsage = keyEncipherment\n");
         const std::string cert = m_dir.File("expired.pem");
         const int made =
-            Run("cd " + Quote(dir) +
+            testsupport::Run(
+                "cd " + Quote(dir) +
                 " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "
                 "expired-key.pem 2>/dev/null"
                 " && openssl req -config /dev/null -new -key expired-key.pem -subj /CN=expired "
@@ -122,7 +123,7 @@ public:
         ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == Password(); }));
         int typed = -1;
         std::thread xdotool(
-            [&] { typed = Run("xdotool type --delay 60 " + Quote(keys)).exitCode; });
+            [&] { typed = testsupport::Run("xdotool type --delay 60 " + Quote(keys)).exitCode; });
         // A window that pops up while typing takes the keys for itself.
         bool alone = true;
         WaitFor([&] {
@@ -240,10 +241,13 @@ INSTANTIATE_TEST_SUITE_P(
                             return path;
                         },
                         "The chosen file is unusable: not a regular file.", nullptr},
-        CertificateKind{"Missing", [](StatusTest& t) { return t.m_dir.File("gone.pem"); },
-                        // The window's language is English here, and so is the system's.
-                        "The chosen file is unusable: cannot be read: No such file or directory.",
-                        nullptr}),
+        CertificateKind{"TooLarge",
+                        [](StatusTest& t) {
+                            const std::string path = t.m_dir.File("huge.pem");
+                            WriteFile(path, std::string(2 << 20, 'A'));
+                            return path;
+                        },
+                        "The chosen file is unusable: too large for a certificate.", nullptr}),
     [](const testing::TestParamInfo<CertificateKind>& info) { return info.param.name; });
 
 struct TooLongCase {
@@ -372,11 +376,17 @@ TEST_F(StatusTest, AnEmptyPasswordShowsTheHintOnScreen) {
     OpenFrame();
     BarcodePanel* display = Panel()->GetBarcodePanel();
     const auto hintPixels = [&] {
-        // Anything drawn over the panel's plain background is the hint.
+        // Anything drawn over the panel's plain background (its corner's
+        // colour) is the hint.
         const wxImage screen = GrabScreen(display, m_dir.File("hint.png"));
-        const wxColour back = display->GetBackgroundColour();
+        if (!screen.IsOk()) {
+            return wxRect();
+        }
+        const unsigned char backR = screen.GetRed(0, 0);
+        const unsigned char backG = screen.GetGreen(0, 0);
+        const unsigned char backB = screen.GetBlue(0, 0);
         return guitest::BoundingBox(screen, [&](unsigned char r, unsigned char g, unsigned char b) {
-            return r != back.Red() || g != back.Green() || b != back.Blue();
+            return r != backR || g != backG || b != backB;
         });
     };
     EXPECT_TRUE(display->IsHintShown());
