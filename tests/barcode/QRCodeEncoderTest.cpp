@@ -176,6 +176,22 @@ TEST(QRCodeEncoder, FailuresNameTheirCause) {
         EXPECT_EQ(status.IsOk(), *c.reason == '\0');
         EXPECT_EQ(status.Reason(), c.reason);
         EXPECT_EQ(encoder.HasImage(), status.IsOk());
+
+        // The window words the same overflow in its own language.
+        const auto& overflow = encoder.GetOverflow();
+        ASSERT_EQ(overflow.has_value(), std::string(c.reason).rfind("Too long", 0) == 0);
+        if (overflow) {
+            using Unit = QRCodeEncoder::Overflow::Unit;
+            const char* unit = overflow->unit == Unit::kDigits       ? "digits"
+                               : overflow->unit == Unit::kCharacters ? "characters"
+                                                                     : "bytes";
+            EXPECT_EQ("Too long for a QR code: " + std::to_string(overflow->length) + " " + unit +
+                          ", at most " + std::to_string(overflow->most),
+                      c.reason);
+            // Gone with the next input that fits.
+            ASSERT_TRUE(encoder.SetText("fits"));
+            EXPECT_FALSE(encoder.GetOverflow().has_value());
+        }
     }
 }
 

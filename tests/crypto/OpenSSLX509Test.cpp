@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <openssl/asn1.h>
+#include <openssl/x509.h>
 
 #include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
@@ -331,6 +334,105 @@ TEST(OpenSSLX509, DerAndPemFromMemoryAsFromTheirFiles) {
     OpenSSLX509 cert;
     const Status empty = cert.LoadFromMemory("", 0);
     EXPECT_EQ(empty.Reason(), "not a DER or PEM certificate");
+}
+
+}  // namespace
+
+namespace {
+
+/// A self-signed certificate made by openssl with `options`; the path.
+std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
+                            const std::string& options) {
+    const std::string cert = dir.File(name + ".pem");
+    const int made =
+        testsupport::Run(
+            "openssl req -config /dev/null -x509 -nodes -days 30 "
+            "-subj /CN=" +
+            name + " " + options + " -keyout " + testsupport::Quote(dir.File(name + "-key.pem")) +
+            " -out " + testsupport::Quote(cert) + " 2>/dev/null")
+            .exitCode;
+    EXPECT_EQ(made, 0) << name;
+    return cert;
+}
+
+struct SealableCase {
+    const char* label;
+    std::function<std::string(const testsupport::TempDir&)> path;
+    const char* reason;      // empty: a password can be sealed for it
+    bool noKeyEncipherment;  // a key usage that leaves key encipherment out
+};
+
+void PrintTo(const SealableCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SealableTest : public ::testing::TestWithParam<SealableCase> {};
+
+TEST_P(SealableTest, WhatSealingNeedsIsKnownWhenLoaded) {
+    const SealableCase& c = GetParam();
+    testsupport::TempDir dir;
+    OpenSSLX509 cert;
+    ASSERT_TRUE(cert.LoadFromFile(c.path(dir)));
+    const Status sealable = cert.CheckSealable();
+    EXPECT_EQ(sealable.Reason(), c.reason);
+    EXPECT_EQ(cert.GetCaveats(std::time(nullptr)).noKeyEncipherment, c.noKeyEncipherment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenSSLX509, SealableTest,
+    ::testing::Values(
+        SealableCase{"Rsa", [](const testsupport::TempDir&) { return Fixture("rsa-cert.pem"); }, "",
+                     false},
+        SealableCase{"NoSubjectKeyIdentifier",
+                     [](const testsupport::TempDir&) { return Fixture("rsa-noskid-cert.pem"); },
+                     "This certificate has no subject key identifier.", false},
+        SealableCase{"EllipticCurve",
+                     [](const testsupport::TempDir&) { return Fixture("ec-cert.pem"); },
+                     "This certificate has an elliptic-curve key; the device certificate must "
+                     "have an RSA key.",
+                     true},
+        SealableCase{"EllipticCurveWithoutIdentifier",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "ec",
+                                                "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                                                "-addext subjectKeyIdentifier=none");
+                     },
+                     OpenSSLX509::kEllipticCurveKey, false},
+        SealableCase{"Ed25519",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "ed", "-newkey ed25519");
+                     },
+                     "This certificate has no RSA key; the device certificate must have an RSA "
+                     "key.",
+                     false},
+        SealableCase{"NoKeyUsageAllowsAll",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(
+                             d, "any", "-newkey rsa:2048 -addext subjectKeyIdentifier=hash");
+                     },
+                     "", false},
+        SealableCase{"SigningOnly",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "sign",
+                                                "-newkey rsa:2048 -addext subjectKeyIdentifier=hash"
+                                                " -addext keyUsage=digitalSignature");
+                     },
+                     "", true}),
+    [](const ::testing::TestParamInfo<SealableCase>& info) { return info.param.label; });
+
+TEST(OpenSSLX509, ExpiryIsTakenFromTheCertificateAtTheGivenTime) {
+    OpenSSLX509 cert;
+    ASSERT_TRUE(cert.LoadFromFile(Fixture("rsa-cert.pem")));
+    std::tm end{};
+    ASSERT_EQ(ASN1_TIME_to_tm(X509_get0_notAfter(cert.GetX509()), &end), 1);
+    const std::time_t notAfter = timegm(&end);
+    EXPECT_FALSE(cert.GetCaveats(notAfter - 1).expired);
+    EXPECT_FALSE(cert.GetCaveats(notAfter).expired);
+    EXPECT_TRUE(cert.GetCaveats(notAfter + 1).expired);
+
+    OpenSSLX509 none;
+    EXPECT_FALSE(none.GetCaveats(notAfter + 1).expired);
+    EXPECT_EQ(none.CheckSealable().Reason(), OpenSSLX509::kNoCertificate);
 }
 
 }  // namespace

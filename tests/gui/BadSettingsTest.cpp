@@ -274,8 +274,10 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     EXPECT_EQ(Field(ID_MASKED_PASSWORD)->IsShown(), !used.revealed);
     EXPECT_EQ(EncryptSwitch()->GetValue(), used.encrypted);
     EXPECT_TRUE(ShownAsStored(Field(ID_CERTIFICATE_FILE)->GetValue(), c.value));
-    EXPECT_EQ(StatusLabel(), used.encrypted ? "Choose a valid certificate to encrypt the password."
-                                            : "Password WILL NOT be encrypted.");
+    // Under the request, the reason the stored path gives no certificate.
+    EXPECT_EQ(StatusLabel().BeforeFirst('\n'),
+              used.encrypted ? "Choose a valid certificate to encrypt the password."
+                             : "Password WILL NOT be encrypted.");
 
     // Typing; a barcode once encryption is off.
     Field(ID_CAPTION)->SetValue("Wi-Fi");

@@ -162,14 +162,17 @@ TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
     boost::filesystem::remove(certificate);
     Restart();
     EXPECT_TRUE(Switch()->GetValue());
-    EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
+    EXPECT_EQ(Label()->GetLabel(),
+              "Choose a valid certificate to encrypt the password.\n"
+              "The chosen file is unusable: cannot be read: No such file or directory.");
     EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
 }
 
 TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
     OpenFrame();
     Password()->SetValue("plain");
-    const wxString summary = StatusText();
+    // Nothing is shown, so nothing is summed up.
+    const wxString summary;
     SetEncrypt(true);
     EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
     EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
@@ -184,7 +187,7 @@ TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
 struct UnusableCase {
     const char* name;
     const char* fixture;  // null: garbage bytes
-    bool loads;           // a certificate, but not one that can be a recipient
+    const char* reason;   // under the request for a valid certificate
 };
 
 class UnusableCertificate : public EncryptionTest,
@@ -198,26 +201,17 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
     OpenFrame();
     Password()->SetValue("topsecret");
     SetEncrypt(true);
-    const wxString summary = StatusText();
     Choose(certificate);
 
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
     EXPECT_FALSE(Panel()->IsBarcodeAvailable());
     EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
-    if (c.loads) {
-        EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
-        EXPECT_EQ(StatusText(), "Password: 9 characters, CMS Data: 0 bytes");
-        // The seal's reason on the second line.
-        EXPECT_EQ(m_log->Errors(),
-                  std::vector<wxString>{"Unable to encrypt password for device.\n"
-                                        "Unable to add recipient: the certificate needs an RSA "
-                                        "key and a subject key identifier"});
-    } else {
-        EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
-        EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
-        EXPECT_EQ(StatusText(), summary);
-        EXPECT_TRUE(m_log->Errors().empty());
-    }
+    // Known when chosen, not found out by sealing: no error on any keystroke.
+    EXPECT_EQ(Label()->GetLabel(),
+              wxString("Choose a valid certificate to encrypt the password.\n") + c.reason);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(StatusText(), "");
+    EXPECT_TRUE(m_log->Errors().empty());
     for (const auto& record : m_log->Records()) {
         EXPECT_EQ(record.message.Find("topsecret"), wxNOT_FOUND);
     }
@@ -231,10 +225,16 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableCertificate,
-    testing::Values(UnusableCase{"Garbage", nullptr, false},
-                    UnusableCase{"KeyOnly", "rsa-key.pem", false},
-                    UnusableCase{"NoKeyIdentifier", "rsa-noskid-cert.pem", true},
-                    UnusableCase{"EllipticCurve", "ec-cert.pem", true}),
+    testing::Values(UnusableCase{"Garbage", nullptr,
+                                 "The chosen file is unusable: not a DER or PEM certificate."},
+                    UnusableCase{"KeyOnly", "rsa-key.pem",
+                                 "The chosen file is unusable: not a DER or PEM certificate."},
+                    UnusableCase{"NoKeyIdentifier", "rsa-noskid-cert.pem",
+                                 "This certificate has no subject key identifier."},
+                    UnusableCase{
+                        "EllipticCurve", "ec-cert.pem",
+                        "This certificate has an elliptic-curve key; the device certificate must "
+                        "have an RSA key."}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 TEST_F(EncryptionTest, ANamedPipeAsTheCertificateNeverHoldsTheWindow) {
@@ -272,7 +272,9 @@ TEST_F(EncryptionTest, ANamedPipeAsTheCertificateNeverHoldsTheWindow) {
     EXPECT_TRUE(m_frame->IsShownOnScreen());
     EXPECT_TRUE(Switch()->GetValue());
     EXPECT_EQ(CertificateField()->GetValue(), pipe);
-    EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
+    EXPECT_EQ(Label()->GetLabel(),
+              "Choose a valid certificate to encrypt the password.\n"
+              "The chosen file is unusable: not a regular file.");
     EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
     // Nothing holds the pipe open for reading: a writer finds no reader.
     EXPECT_LT(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);

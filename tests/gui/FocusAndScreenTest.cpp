@@ -75,11 +75,11 @@ TEST_F(FocusTest, EveryKeystrokeRedrawsTheBarcode) {
     // And the real window shows it, not only the panel's painting code.
     ShownBarcode(typed, [](const wxRect& square) { return !square.IsEmpty(); });
 
-    // Emptying the field clears the barcode and keeps the last summary.
+    // Emptying the field clears the barcode and its summary.
     Masked()->SetValue("");
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
     EXPECT_EQ(DecodeDisplay(), "");
-    EXPECT_EQ(StatusText(), "Unencrypted Password: 6 characters");
+    EXPECT_EQ(StatusText(), "");
 }
 
 TEST_F(FocusTest, BarcodeFillsTheLargestCentredSquareAfterResizing) {

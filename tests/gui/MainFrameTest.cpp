@@ -165,10 +165,10 @@ TEST_F(MainFrameTest, BarcodeCommandsAreEnabledExactlyWhileThereIsABarcode) {
     Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
     EXPECT_EQ(BarcodeCommands(), kAllOff);
 
-    // Too long for a QR code: no barcode, but the summary is still shown.
+    // Too long for a QR code: no barcode, and the status bar says why.
     masked->SetValue(wxString(wxUniChar(0xE9), 1500));
     EXPECT_EQ(BarcodeCommands(), kAllOff);
-    EXPECT_EQ(StatusText(), "Unencrypted Password: 1500 characters");
+    EXPECT_EQ(StatusText(), "Too long for a QR code: 3000 bytes, at most 2953");
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
 
     masked->SetValue("abc");
@@ -272,11 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"Numbers",
                   "[ApplicationState]\nPasswordRevealed=-3\nPasswordEncrypted=7\n"
                   "LastCertificateFile=/nonexistent/device.pem\n",
-                  true, true, "Choose a valid certificate to encrypt the password."},
+                  true, true,
+                  "Choose a valid certificate to encrypt the password.\n"
+                  "The chosen file is unusable: cannot be read: No such file or directory."},
         StartCase{"LongPath",
                   "[ApplicationState]\nPasswordEncrypted=1\nLastCertificateFile=" +
                       std::string(100000, 'x') + "\n",
-                  false, true, "Choose a valid certificate to encrypt the password."},
+                  false, true,
+                  "Choose a valid certificate to encrypt the password.\n"
+                  "The chosen file is unusable: cannot be read: File name too long."},
         StartCase{"Binary", Junk(), false, false, "Password WILL NOT be encrypted."}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 

@@ -37,18 +37,28 @@ constexpr std::size_t kMostDigits = 7089;
 constexpr std::size_t kMostAlphanumerics = 4296;
 constexpr std::size_t kMostBytes = 2953;
 
-/// Why an input of `length` bytes does not fit, in the unit that limits
+/// The most an input of `length` bytes may hold, in the unit that limits
 /// it: libqrencode packs a text of digits, or of the alphanumeric set,
 /// tighter than bytes. Binary data (`text` null) is always bytes.
-std::string TooLong(std::size_t length, const char* text) {
-    std::string unit = " bytes, at most " + std::to_string(kMostBytes);
+QRCodeEncoder::Overflow Exceeding(std::size_t length, const char* text) {
+    using Unit = QRCodeEncoder::Overflow::Unit;
     if (text != nullptr && std::strspn(text, "0123456789") == length) {
-        unit = " digits, at most " + std::to_string(kMostDigits);
-    } else if (text != nullptr &&
-               std::strspn(text, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:") == length) {
-        unit = " characters, at most " + std::to_string(kMostAlphanumerics);
+        return {length, kMostDigits, Unit::kDigits};
     }
-    return "Too long for a QR code: " + std::to_string(length) + unit;
+    if (text != nullptr &&
+        std::strspn(text, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:") == length) {
+        return {length, kMostAlphanumerics, Unit::kCharacters};
+    }
+    return {length, kMostBytes, Unit::kBytes};
+}
+
+std::string TooLong(const QRCodeEncoder::Overflow& overflow) {
+    using Unit = QRCodeEncoder::Overflow::Unit;
+    const char* unit = overflow.unit == Unit::kDigits       ? " digits, at most "
+                       : overflow.unit == Unit::kCharacters ? " characters, at most "
+                                                            : " bytes, at most ";
+    return "Too long for a QR code: " + std::to_string(overflow.length) + unit +
+           std::to_string(overflow.most);
 }
 
 }  // namespace
@@ -123,6 +133,7 @@ bool QRCodeEncoder::GetBinaryData(const unsigned char** bytes, std::uint32_t* le
 }
 
 Status QRCodeEncoder::Regenerate() {
+    m_overflow.reset();
     Status status = Render();
     m_valid = status.IsOk();
     return status;
@@ -151,8 +162,9 @@ Status QRCodeEncoder::Render() {
             return Status::Failure(std::strerror(errno != 0 ? errno : EINVAL));
         }
         // Text ends at its first NUL byte.
-        return Status::Failure(m_isBinary ? TooLong(m_data.size(), nullptr)
-                                          : TooLong(std::strlen(m_text.c_str()), m_text.c_str()));
+        m_overflow = m_isBinary ? Exceeding(m_data.size(), nullptr)
+                                : Exceeding(std::strlen(m_text.c_str()), m_text.c_str());
+        return Status::Failure(TooLong(*m_overflow));
     }
     // Negative settings would wrap to huge sizes: treat them as unrenderable.
     if (m_margin < 0) {

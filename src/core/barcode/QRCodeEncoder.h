@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,17 @@ public:
     /// files that are kept; the image is the same.
     Status SetCompression(PngCompression compression);
 
+    /// Why the input does not fit a symbol: its length and the most that
+    /// fits, counted in the unit that limits it.
+    struct Overflow {
+        enum class Unit { kBytes, kDigits, kCharacters };
+        std::size_t length = 0;
+        std::size_t most = 0;
+        Unit unit = Unit::kBytes;
+    };
+    /// Set while the last regeneration failed because the input is too long.
+    const std::optional<Overflow>& GetOverflow() const { return m_overflow; }
+
     bool HasImage() const;
     /// Returns the PNG bytes, or nullptr while no symbol is held. Good until
     /// the next setter call.
@@ -60,4 +73,5 @@ private:
     PngCompression m_compression = PngCompression::Speed;
     bool m_isBinary = false;
     std::vector<unsigned char> m_data;
+    std::optional<Overflow> m_overflow;
 };

@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include "core/crypto/OpenSSLException.h"
 #include "core/util/Descriptor.h"
@@ -19,7 +20,7 @@
 namespace {
 
 Status Unreadable(int error) {
-    return Status::Failure(std::string("cannot be read: ") + std::strerror(error));
+    return Status::Failure(OpenSSLX509::kUnreadable + std::string(std::strerror(error)));
 }
 
 }  // namespace
@@ -120,4 +121,39 @@ std::string OpenSSLX509::FormatThumbprint() const {
         text += hex;
     }
     return text;
+}
+
+Status OpenSSLX509::CheckSealable() const {
+    if (!m_cert) {
+        return Status::Failure(kNoCertificate);
+    }
+    // The same conditions the envelope's recipient step imposes, asked
+    // before any password is sealed.
+    const EVP_PKEY* key = X509_get0_pubkey(m_cert.get());
+    const int type = key != nullptr ? EVP_PKEY_get_base_id(key) : NID_undef;
+    if (type == EVP_PKEY_EC) {
+        return Status::Failure(kEllipticCurveKey);
+    }
+    if (type != EVP_PKEY_RSA) {
+        return Status::Failure(kNotRsaKey);
+    }
+    if (X509_get0_subject_key_id(m_cert.get()) == nullptr) {
+        return Status::Failure(kNoKeyIdentifier);
+    }
+    return Status::Ok();
+}
+
+OpenSSLX509::Caveats OpenSSLX509::GetCaveats(std::time_t now) const {
+    Caveats caveats;
+    if (!m_cert) {
+        return caveats;
+    }
+    const ASN1_TIME* notAfter = X509_get0_notAfter(m_cert.get());
+    // Valid through its notAfter second; X509_cmp_time counts "equal" as past.
+    std::time_t lastValid = now - 1;
+    caveats.expired = notAfter != nullptr && X509_cmp_time(notAfter, &lastValid) < 0;
+    // Without the extension every usage is allowed.
+    caveats.noKeyEncipherment = (X509_get_extension_flags(m_cert.get()) & EXFLAG_KUSAGE) != 0 &&
+                                (X509_get_key_usage(m_cert.get()) & KU_KEY_ENCIPHERMENT) == 0;
+    return caveats;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 #include "core/crypto/OpenSSLPtr.h"
@@ -39,6 +40,28 @@ public:
     /// Returns the SHA-1 thumbprint as 20 uppercase hex digits, "\n", 20 more;
     /// or "Thumbprint not available." when there is none to compute.
     std::string FormatThumbprint() const;
+
+    /// Whether a password can be sealed for the held certificate: it needs an
+    /// RSA public key and a subject key identifier. Reasons: "This
+    /// certificate has an elliptic-curve key; the device certificate must
+    /// have an RSA key.", kNotRsaKey, kNoKeyIdentifier, kNoCertificate.
+    Status CheckSealable() const;
+
+    /// What still lets a password be sealed but deserves a warning.
+    struct Caveats {
+        bool expired = false;            // past its notAfter at `now`
+        bool noKeyEncipherment = false;  // a key usage without keyEncipherment
+    };
+    Caveats GetCaveats(std::time_t now) const;
+
+    static constexpr char kEllipticCurveKey[] =
+        "This certificate has an elliptic-curve key; the device certificate must have an RSA key.";
+    static constexpr char kNotRsaKey[] =
+        "This certificate has no RSA key; the device certificate must have an RSA key.";
+    static constexpr char kNoKeyIdentifier[] = "This certificate has no subject key identifier.";
+    static constexpr char kNoCertificate[] = "No certificate is loaded.";
+    /// How the reasons of ReadFile start when the system refused the file.
+    static constexpr char kUnreadable[] = "cannot be read: ";
 
     /// True while a certificate is held.
     bool IsValid() const { return m_cert != nullptr; }

@@ -6,7 +6,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
+#include <wx/intl.h>
 #include <wx/mstream.h>
+#include <wx/settings.h>
 #include <wx/stream.h>
 
 wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel)
@@ -137,8 +139,24 @@ const wxImage& BarcodePanel::ScaledImage(int side) {
     return scaled;
 }
 
+void BarcodePanel::ShowHint(bool shown) {
+    if (shown != hintShown) {
+        hintShown = shown;
+        Refresh(true);
+    }
+}
+
+wxString BarcodePanel::HintText() {
+    return _("Type a password to see its QR code");
+}
+
 void BarcodePanel::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    if (hintShown && !HasImage()) {
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        dc.DrawLabel(HintText(), wxRect(dc.GetSize()), wxALIGN_CENTRE);
+        return;
+    }
     Draw(dc);
 }
 

@@ -22,6 +22,12 @@ public:
     bool LoadImage(wxInputStream& stream);
     /// Drops the barcode. Does not refresh.
     void ClearImage();
+    /// Whether the screen shows, while there is no barcode, the hint to type
+    /// a password. Only painted on screen: Draw never shows it.
+    void ShowHint(bool shown);
+    bool IsHintShown() const { return hintShown; }
+    /// The hint's text, in the window's language.
+    static wxString HintText();
 
     /// Paints the barcode as OnPaint does, on any device context (a paint
     /// context, or a memory context over a bitmap of the panel's size).
@@ -69,6 +75,7 @@ private:
     double scaledHeight = -1.0;
     double offsetX = 0.0;
     double offsetY = 0.0;
+    bool hintShown = true;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,8 @@
 #include "gui/panel/MainPanel.h"
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
@@ -41,6 +45,54 @@ namespace {
 
 const wxColour kStatusRed(255, 0, 0, 255);
 const wxColour kStatusGreen(0, 255, 0, 255);
+// A certificate that seals, with something the user should know.
+const wxColour kStatusAmber(255, 191, 0, 255);
+
+// The certificate reasons the core gives, for the catalog: shown through
+// wxGetTranslation.
+[[maybe_unused]] const char* const kCertificateReasons[] = {
+    wxTRANSLATE("not a DER or PEM certificate"),
+    wxTRANSLATE("not a regular file"),
+    wxTRANSLATE("too large for a certificate"),
+    wxTRANSLATE("This certificate has an elliptic-curve key; the device certificate must have an "
+                "RSA key."),
+    wxTRANSLATE("This certificate has no RSA key; the device certificate must have an RSA key."),
+    wxTRANSLATE("This certificate has no subject key identifier."),
+};
+
+/// A reason of the core in the window's language; the system's part of
+/// "cannot be read: <reason>" comes in it already.
+wxString TranslatedReason(const std::string& reason) {
+    const std::string unreadable = OpenSSLX509::kUnreadable;
+    if (reason.compare(0, unreadable.size(), unreadable) == 0) {
+        return wxString::Format(_("cannot be read: %s"),
+                                wxString::FromUTF8(reason.substr(unreadable.size())));
+    }
+    return wxGetTranslation(wxString::FromUTF8(reason));
+}
+
+/// Why the chosen file gave no certificate, as a line of the status.
+wxString FileProblem(const std::string& reason) {
+    return wxString::Format(_("The chosen file is unusable: %s."), TranslatedReason(reason));
+}
+
+/// The status bar's words for a payload that fits no symbol.
+wxString TooLongText(const QRCodeEncoder::Overflow& overflow) {
+    using Unit = QRCodeEncoder::Overflow::Unit;
+    const auto length = static_cast<unsigned long>(overflow.length);
+    const auto most = static_cast<unsigned long>(overflow.most);
+    switch (overflow.unit) {
+        case Unit::kDigits:
+            return wxString::Format(_("Too long for a QR code: %lu digits, at most %lu"), length,
+                                    most);
+        case Unit::kCharacters:
+            return wxString::Format(_("Too long for a QR code: %lu characters, at most %lu"),
+                                    length, most);
+        case Unit::kBytes:
+            break;
+    }
+    return wxString::Format(_("Too long for a QR code: %lu bytes, at most %lu"), length, most);
+}
 
 }  // namespace
 
@@ -114,42 +166,50 @@ bool MainPanel::IsBarcodeAvailable() const {
 
 void MainPanel::DoGenerateQRCode() {
     const bool encrypt = m_encryptCheck->GetValue();
+    m_display->ShowHint(m_activePassword->IsEmpty());
     if (m_activePassword->IsEmpty() || (encrypt && !m_certificate.IsValid())) {
         // Drop the encoder's symbol too: with encryption asked for, the last
         // plain barcode must not stay available for export, print or copy.
         m_encoder->SetText(std::string()).IgnoreError();
         m_display->ClearImage();
         m_display->Refresh(true);
+        SetStatusBarText(wxEmptyString);
+        ShowStatus(wxEmptyString);
         return;
     }
 
-    wxStatusBar* statusBar = m_frame != nullptr ? m_frame->GetStatusBar() : nullptr;
     std::string bytes = SecretFieldUtf8(m_activePassword);
     const ScopedWipe<std::string> wipe(bytes);
     const int characters = static_cast<int>(m_activePassword->GetLastPosition());
     wxString summary;
-    // A barcode that cannot be made (too long) is simply not shown.
+    wxString problem;
     if (!encrypt) {
-        summary.Printf("Unencrypted Password: %d characters", characters);
+        summary.Printf(_("Unencrypted Password: %d characters"), characters);
         m_encoder->SetText(bytes).IgnoreError();
     } else {
         m_display->ClearImage();
         std::vector<unsigned char> envelope;
         try {
             envelope = SealBytes(bytes, m_certificate.GetX509());
+            summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters,
+                           static_cast<int>(envelope.size()));
         } catch (const OpenSSLException& e) {
-            // The panel stays usable; the next change tries again.
-            wxLogError("%s", FailureText("Unable to encrypt password for device.", e.what()));
+            // Said where the encryption status is, not in a box that would
+            // come back on every keystroke and swallow the keys typed under it.
+            problem = FailureText(_("Unable to encrypt password for device."), e.what());
             envelope.clear();
         }
         m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()))
             .IgnoreError();
-        summary.Printf("Password: %d characters, CMS Data: %d bytes", characters,
-                       static_cast<int>(envelope.size()));
     }
-    if (statusBar != nullptr) {
-        statusBar->SetStatusText(summary, 0);
+    if (const auto& overflow = m_encoder->GetOverflow()) {
+        summary = TooLongText(*overflow);
+        problem = summary;
+    } else if (!m_encoder->HasImage()) {
+        summary.clear();
     }
+    SetStatusBarText(summary);
+    ShowStatus(problem);
 
     if (m_encoder->HasImage()) {
         wxMemoryInputStream png(m_encoder->GetPngData(), m_encoder->GetPngLength());
@@ -164,6 +224,7 @@ void MainPanel::DoGenerateQRCode() {
 
 void MainPanel::LoadCertificate(const wxString& path) {
     m_certificate.Reset();
+    m_certificateProblem.clear();
     if (path.empty()) {
         return;
     }
@@ -171,16 +232,29 @@ void MainPanel::LoadCertificate(const wxString& path) {
     // has none converts to nothing and so loads nothing.
     const wxCharBuffer narrow = path.fn_str();
     if (narrow.length() == 0) {
+        m_certificateProblem =
+            FileProblem(OpenSSLX509::kUnreadable + std::string(std::strerror(EILSEQ)));
         return;
     }
     try {
         // Regular files only: a pipe or device chosen here must not hold the
-        // window. The status line tells a certificate that did not load.
-        static_cast<void>(m_certificate.LoadFromFile(std::string(narrow.data(), narrow.length()),
-                                                     OpenSSLX509::Source::kRegularFile));
-    } catch (const OpenSSLException&) {
+        // window.
+        const Status loaded = m_certificate.LoadFromFile(
+            std::string(narrow.data(), narrow.length()), OpenSSLX509::Source::kRegularFile);
+        if (!loaded) {
+            m_certificateProblem = FileProblem(loaded.Reason());
+            return;
+        }
+        // Asked once here rather than failing on every keystroke.
+        const Status sealable = m_certificate.CheckSealable();
+        if (!sealable) {
+            m_certificate.Reset();
+            m_certificateProblem = TranslatedReason(sealable.Reason());
+        }
+    } catch (const OpenSSLException& e) {
         // Only an allocation failure gets here: treat it as no certificate.
         m_certificate.Reset();
+        m_certificateProblem = wxString::FromUTF8(e.what());
     }
 }
 
@@ -189,26 +263,60 @@ void MainPanel::UpdateCertificate() {
         LoadCertificate(m_certificateFile->GetValue());
     } else {
         m_certificate.Reset();
+        m_certificateProblem.clear();
     }
 }
 
 void MainPanel::UpdateEncryptionStatus() {
     if (!m_encryptCheck->GetValue()) {
-        m_statusLabel->SetLabel(_("Password WILL NOT be encrypted."));
-        m_statusLabel->SetBackgroundColour(m_defaultStatusColour);
+        m_statusText = _("Password WILL NOT be encrypted.");
+        m_statusColour = m_defaultStatusColour;
     } else if (!m_certificate.IsValid()) {
-        m_statusLabel->SetLabel(_("Choose a valid certificate to encrypt the password."));
-        m_statusLabel->SetBackgroundColour(kStatusRed);
+        m_statusText = _("Choose a valid certificate to encrypt the password.");
+        if (!m_certificateProblem.empty()) {
+            m_statusText += "\n" + m_certificateProblem;
+        }
+        m_statusColour = kStatusRed;
     } else {
-        m_statusLabel->SetLabel(
-            _("Password will be encrypted. Encryption Certificate Thumbprint:\n") +
-            wxString::FromUTF8(m_certificate.FormatThumbprint()));
-        m_statusLabel->SetBackgroundColour(kStatusGreen);
+        m_statusText = _("Password will be encrypted. Encryption Certificate Thumbprint:\n") +
+                       wxString::FromUTF8(m_certificate.FormatThumbprint());
+        m_statusColour = kStatusGreen;
+        // It still seals, but the device may well refuse it.
+        const OpenSSLX509::Caveats caveats = m_certificate.GetCaveats(std::time(nullptr));
+        if (caveats.expired) {
+            m_statusText += "\n" + _("Warning: this certificate has expired.");
+            m_statusColour = kStatusAmber;
+        }
+        if (caveats.noKeyEncipherment) {
+            m_statusText +=
+                "\n" + _("Warning: this certificate's key usage does not allow key encipherment.");
+            m_statusColour = kStatusAmber;
+        }
     }
-    m_statusLabel->Refresh();
-    // The label changes between one and three lines.
-    Layout();
     DoGenerateQRCode();
+}
+
+void MainPanel::ShowStatus(const wxString& problem) {
+    const wxString text = problem.empty() ? m_statusText : m_statusText + "\n" + problem;
+    const wxColour colour = problem.empty() ? m_statusColour : kStatusRed;
+    if (m_statusShown && text == m_shownStatusText && colour == m_shownStatusColour) {
+        return;
+    }
+    m_statusShown = true;
+    m_shownStatusText = text;
+    m_shownStatusColour = colour;
+    m_statusLabel->SetLabel(text);
+    m_statusLabel->SetBackgroundColour(colour);
+    m_statusLabel->Refresh();
+    // The label changes between one and several lines.
+    Layout();
+}
+
+void MainPanel::SetStatusBarText(const wxString& text) {
+    wxStatusBar* statusBar = m_frame != nullptr ? m_frame->GetStatusBar() : nullptr;
+    if (statusBar != nullptr) {
+        statusBar->SetStatusText(text, 0);
+    }
 }
 
 void MainPanel::SetMaskedLimit(bool limited) {

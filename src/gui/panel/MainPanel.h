@@ -87,6 +87,10 @@ private:
 
     /// Replaces the held certificate by the one in `path`; none when unreadable.
     void LoadCertificate(const wxString& path);
+    /// Shows the encryption status with `problem`, if any, under it on red.
+    void ShowStatus(const wxString& problem);
+    /// Field 0 of the frame's status bar, when there is one.
+    void SetStatusBarText(const wxString& text);
     /// Switches the masked field's typing limit on or off.
     void SetMaskedLimit(bool limited);
     /// Moves the text into `target`, which the masked limit must not cut.
@@ -110,6 +114,16 @@ private:
     std::unique_ptr<PasswordGenerator> m_generator;
     OpenSSLX509 m_certificate;
     wxColour m_defaultStatusColour;
+    // Why the chosen file gives no certificate to seal for; empty when none
+    // was asked for.
+    wxString m_certificateProblem;
+    // The encryption status as the switch and certificate make it...
+    wxString m_statusText;
+    wxColour m_statusColour;
+    // ...and as the label shows it, with the barcode's problem added.
+    bool m_statusShown = false;
+    wxString m_shownStatusText;
+    wxColour m_shownStatusColour;
     bool m_maskedLimited = false;
 
     wxDECLARE_EVENT_TABLE();
