@@ -57,7 +57,8 @@ const std::string kPngHelp =
     "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
     "                   (" +
     OutputDefaults::kCaptionFont +
-    ".otf beside quorell-cli)\n"
+    ".otf beside quorell-cli; left out, with a\n"
+    "                   warning, when that file is missing)\n"
     "  -o FILE          output file, or - for standard output\n";
 
 const char* const kSealHelp =
@@ -193,10 +194,13 @@ void RunPng(const Job& job) {
                          " bytes) is too large for a QR code");
     }
     if (!caption.empty()) {
-        const std::vector<unsigned char> png = job.extras->Caption(
+        const Result<std::vector<unsigned char>> png = job.extras->Caption(
             encoder.GetPngData(), encoder.GetPngLength(), encoder.GetDpi(), caption);
-        WriteOutput(output, png.data(), png.size());
-        return;
+        if (png) {
+            WriteOutput(output, png.Value().data(), png.Value().size());
+            return;
+        }
+        std::cerr << "quorell-cli: " << png.Reason() << "\n";
     }
     WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/util/Result.h"
+
 /// A failure of the job itself: the tool prints it and exits with status 1.
 class CliFailure : public std::runtime_error {
 public:
@@ -39,8 +41,10 @@ public:
     virtual std::vector<std::string> Generate(const PasswordClasses& classes, int length,
                                               int count) = 0;
     /// The barcode PNG with `caption` (UTF-8) under it, as the window exports it.
-    virtual std::vector<unsigned char> Caption(const unsigned char* png, std::size_t length,
-                                               int dpi, const std::string& caption) = 0;
+    /// Fails, with the warning to print, when the caption font is missing:
+    /// the barcode then goes out without it.
+    virtual Result<std::vector<unsigned char>> Caption(const unsigned char* png, std::size_t length,
+                                                       int dpi, const std::string& caption) = 0;
 };
 
 /// File name of the module, looked up beside the tool's executable.

@@ -15,6 +15,7 @@
 #include "core/crypto/SealContent.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
+#include "core/output/KeepMagickInMemory.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
 
@@ -23,7 +24,10 @@ namespace {
 /// Initialises ImageMagick for the length of one caption.
 class MagickSession {
 public:
-    MagickSession() { Magick::InitializeMagick(nullptr); }
+    MagickSession() {
+        Magick::InitializeMagick(nullptr);
+        KeepMagickInMemory();
+    }
     ~MagickSession() { Magick::TerminateMagick(); }
     MagickSession(const MagickSession&) = delete;
     MagickSession& operator=(const MagickSession&) = delete;
@@ -70,17 +74,17 @@ public:
         return passwords;
     }
 
-    std::vector<unsigned char> Caption(const unsigned char* png, std::size_t length, int dpi,
-                                       const std::string& caption) override {
-        CaptionedImage::Options options;
-        options.densityX = options.densityY = static_cast<std::size_t>(dpi);
-        options.caption = caption;
-        options.fontPath = FindFontFile(OutputDefaults::kCaptionFont);
-        options.pointSize = OutputDefaults::kCaptionPointSize;
-        if (options.fontPath.empty()) {
-            throw CliFailure(std::string("cannot draw the caption: no ") +
-                             OutputDefaults::kCaptionFont + " font file beside quorell-cli");
+    Result<std::vector<unsigned char>> Caption(const unsigned char* png, std::size_t length,
+                                               int dpi, const std::string& caption) override {
+        Result<std::string> font = FindCaptionFont();
+        if (!font) {
+            return font.GetStatus();
         }
+        CaptionedImage::Options options;
+        options.densityX = options.densityY = dpi;
+        options.caption = caption;
+        options.fontPath = std::move(font.Value());
+        options.pointSize = OutputDefaults::kCaptionPointSize;
         const MagickSession magick;
         Result<std::vector<unsigned char>> out = CaptionedImage::Compose(png, length, options);
         if (!out) {

@@ -38,17 +38,22 @@ TEST(CaptionedBarcodeImage, WithoutCaptionOrFontItIsTheEncodersImageUnscaled) {
         const char* name;
         wxString caption;
         std::string font;
+        std::vector<wxString> warnings;
     } cases[] = {
-        {"no caption", "", kFont},
-        {"no font", "Wi-Fi", ""},
+        {"no caption", "", kFont, {}},
+        {"no caption, no font", "", "", {}},
+        {"no font", "Wi-Fi", "", {"Caption font not found: inconsolata; the caption is left out"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        testsupport::LogRecorder log;
         const wxImage image =
             BuildCaptionedBarcodeImage(encoder, c.caption, c.font, wxSize(300, 200));
         ASSERT_TRUE(image.IsOk());
         ASSERT_EQ(image.GetSize(), wxSize(232, 232));
         EXPECT_EQ(std::memcmp(image.GetData(), plain.GetData(), 232 * 232 * 3), 0);
+        EXPECT_EQ(log.Messages(wxLOG_Warning), c.warnings);
+        EXPECT_TRUE(log.Errors().empty());
     }
 }
 
@@ -58,13 +63,20 @@ TEST(CaptionedBarcodeImage, CaptionGoesUnderTheBarcodeScaledIntoThePanel) {
                                                      kFont, wxSize(300, 200));
     ASSERT_TRUE(image.IsOk());
     const GrayPixels pixels = ToGray(image);
-    ASSERT_EQ(pixels.width, 200u);
-    EXPECT_GE(pixels.height, 200u + 18 + 4);
-    EXPECT_LE(pixels.height, 200u + 2 * 18 + 4);
+    // 29 modules of 6 pixels: the largest whole size within 200.
+    ASSERT_EQ(pixels.width, 174u);
+    EXPECT_GE(pixels.height, 174u + 18 + 4);
+    EXPECT_LE(pixels.height, 174u + 2 * 18 + 4);
     EXPECT_EQ(ScanImage(image), "abc");
+    const GrayPixels plain = ToGray(EncoderImage(encoder));
+    for (std::uint32_t y = 0; y < 174; ++y) {
+        for (std::uint32_t x = 0; x < 174; ++x) {
+            ASSERT_EQ(pixels.At(x, y), plain.At(x / 6 * 8, y / 6 * 8)) << x << "," << y;
+        }
+    }
     GrayPixels::Box ink;
-    ASSERT_TRUE(pixels.DarkBox(200, pixels.height, &ink)) << "blank caption strip";
-    EXPECT_NEAR((ink.left + ink.right) / 2.0, 100, kAdvance / 2.0 + 1);
+    ASSERT_TRUE(pixels.DarkBox(174, pixels.height, &ink)) << "blank caption strip";
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, 87, kAdvance / 2.0 + 1);
 }
 
 TEST(CaptionedBarcodeImage, CaptionReachesImageMagickAsUtf8) {

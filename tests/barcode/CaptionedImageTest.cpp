@@ -49,9 +49,31 @@ CaptionedImage::Options Captioned(const std::string& caption, std::size_t scaleW
     options.fontPath = kFont;
     options.scaleWidth = scaleWidth;
     options.scaleHeight = scaleHeight;
+    options.moduleSize = 8;
     options.densityX = options.densityY = 300;
     return options;
 }
+
+/// Sets one of ImageMagick's resource limits for its lifetime. Debian's
+/// policy values are set where a test depends on them, so that it means the
+/// same everywhere.
+class ResourceLimit {
+public:
+    ResourceLimit(MagickCore::ResourceType type, MagickCore::MagickSizeType limit)
+        : m_type(type), m_previous(MagickCore::GetMagickResourceLimit(type)) {
+        MagickCore::SetMagickResourceLimit(type, limit);
+    }
+    ~ResourceLimit() { MagickCore::SetMagickResourceLimit(m_type, m_previous); }
+    ResourceLimit(const ResourceLimit&) = delete;
+    ResourceLimit& operator=(const ResourceLimit&) = delete;
+
+private:
+    MagickCore::ResourceType m_type;
+    MagickCore::MagickSizeType m_previous;
+};
+
+constexpr MagickCore::MagickSizeType kPolicyMemory = 256 << 20;
+constexpr MagickCore::MagickSizeType kPolicyWidth = 16000;
 
 std::string Scan(const std::vector<unsigned char>& png) {
     TempDir dir;
@@ -68,7 +90,7 @@ TEST(CaptionedImage, CaptionGoesUnderTheBarcodeCentred) {
         std::uint32_t width;  // of the whole image
     } cases[] = {
         {"unscaled, short caption", "Wi-Fi", 0, 0, 232, 232},
-        {"scaled into 300 x 200", "Wi-Fi", 300, 200, 200, 200},
+        {"scaled into 300 x 200: 6-pixel modules", "Wi-Fi", 300, 200, 174, 174},
         {"caption wider than the barcode", std::string(40, 'x'), 0, 0, 232, 40 * kAdvance + 4},
         {"wide caption, odd margin", std::string(33, 'x'), 0, 0, 232, 33 * kAdvance + 4},
     };
@@ -103,7 +125,120 @@ TEST(CaptionedImage, CaptionGoesUnderTheBarcodeCentred) {
         EXPECT_NEAR((ink.left + ink.right) / 2.0, image.width / 2.0, kAdvance / 2.0 + 1);
         EXPECT_LE(ink.right - ink.left, c.caption.size() * kAdvance);
         EXPECT_GT(ink.right - ink.left, (c.caption.size() - 1) * kAdvance - kAdvance);
-        EXPECT_EQ(PngPixelsPerMetre(png), 11811u) << "300 dpi";
+    }
+}
+
+TEST(CaptionedImage, ScalingKeepsWholeEqualModulesAndTheirPrintedSize) {
+    // "abc" is 29 modules of 8 pixels, 300 dpi: 11811 pixels per metre.
+    const struct {
+        const char* name;
+        std::size_t boxW, boxH;
+        std::uint32_t module;  // pixels per module afterwards
+    } cases[] = {
+        {"up into 370 x 370", 370, 370, 12},
+        {"down into 300 x 200", 300, 200, 6},
+        {"down, odd size", 100, 130, 3},
+        {"box as large as the code", 232, 232, 8},
+        {"up, tall box", 464, 1000, 16},
+        {"box smaller than the modules: one pixel each", 20, 20, 1},
+    };
+    const QRCodeEncoder encoder = SmallCode();
+    const GrayPixels source = DecodeGray(Png(encoder));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> png =
+            Compose(Png(encoder), Captioned("Wi-Fi", c.boxW, c.boxH));
+        const GrayPixels image = DecodeGray(png);
+        const std::uint32_t side = 29 * c.module;
+        ASSERT_GE(image.width, side);
+        ASSERT_GT(image.height, side);
+        const std::uint32_t x0 = (image.width - side) / 2;
+        // Pure black and white, each pixel its module's colour: modules of
+        // equal size, none smeared into its neighbour.
+        for (std::uint32_t y = 0; y < side; ++y) {
+            for (std::uint32_t x = 0; x < side; ++x) {
+                const std::uint8_t v = image.At(x0 + x, y);
+                ASSERT_TRUE(v == 0 || v == 255) << x << "," << y << ": " << int(v);
+                ASSERT_EQ(v, source.At(x / c.module * 8, y / c.module * 8)) << x << "," << y;
+            }
+        }
+        if (c.module >= 2) {
+            EXPECT_EQ(Scan(png), "abc");
+        }
+        // A module is as large on paper as in the unscaled 300-dpi image.
+        const double ppm = PngPixelsPerMetre(png);
+        ASSERT_GT(ppm, 0);
+        EXPECT_NEAR(c.module / ppm, 8 / 11811.0, 0.5 / ppm) << ppm;
+    }
+}
+
+TEST(CaptionedImage, TooLargeImagesAreRefusedBeforeImageMagickHoldsThem) {
+    const ResourceLimit memory(MagickCore::MemoryResource, kPolicyMemory);
+    const ResourceLimit width(MagickCore::WidthResource, kPolicyWidth);
+    const std::uint32_t side = CaptionedImage::MaxImageSide();
+    const std::uint64_t widest = kPolicyWidth;
+    const struct {
+        const char* name;
+        std::uint64_t width, height;
+        bool fits;
+    } sizes[] = {
+        {"the largest square", side, side, true},
+        {"one pixel wider and higher", side + 1, side + 1, false},
+        {"one line, as wide as allowed", widest, 1, true},
+        {"one line, wider than allowed", widest + 1, 1, false},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.name);
+        const Status fits = CaptionedImage::FitsInMemory(c.width, c.height);
+        EXPECT_EQ(fits.IsOk(), c.fits);
+        if (!c.fits) {
+            EXPECT_EQ(fits.Reason(), "the image would be too large: " +
+                                         std::to_string(c.width * c.height) + " pixels");
+        }
+    }
+
+    // The source, the scaled code and the captioned canvas are each checked.
+    QRCodeEncoder big;
+    ASSERT_TRUE(big.SetText(std::string(2953, '#')));  // 177 + 8 modules
+    ASSERT_TRUE(big.SetModuleSize(static_cast<int>(side / 185 + 1)));
+    const std::uint64_t bigSide = 185 * (side / 185 + 1);
+    const QRCodeEncoder small = SmallCode();
+    const std::uint64_t upSide = 29 * (side / 29 + 1);
+    // Wider than allowed by one character, and much wider.
+    const std::size_t wideCaption = (widest - 4) / kAdvance + 1;
+    const struct {
+        const char* name;
+        std::vector<unsigned char> png;
+        CaptionedImage::Options options;
+        std::uint64_t width;  // of the refused image; 0: only wider than allowed
+        std::uint64_t minHeight, maxHeight;
+    } cases[] = {
+        {"source", Png(big), Captioned("Wi-Fi"), bigSide, bigSide, bigSide},
+        {"scaled up", Png(small), Captioned("Wi-Fi", upSide, upSide), upSide, upSide, upSide},
+        {"caption wider than allowed", Png(small), Captioned(std::string(wideCaption, 'x')),
+         wideCaption * kAdvance + 4, 232 + 18 + 4, 232 + 2 * 18 + 4},
+        // ImageMagick measures such a line shorter than its characters.
+        {"caption far wider", Png(small), Captioned(std::string(5000, 'x')), 0, 232 + 18 + 4,
+         232 + 2 * 18 + 4},
+    };
+    const std::string prefix = "the image would be too large: ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<std::vector<unsigned char>> out =
+            CaptionedImage::Compose(c.png.data(), c.png.size(), c.options);
+        ASSERT_FALSE(out);
+        const std::string& reason = out.Reason();
+        ASSERT_EQ(reason.rfind(prefix, 0), 0u) << reason;
+        std::size_t end = 0;
+        const std::uint64_t pixels = std::stoull(reason.substr(prefix.size()), &end);
+        EXPECT_EQ(reason.substr(prefix.size() + end), " pixels");
+        if (c.width == 0) {
+            EXPECT_GT(pixels, widest * c.minHeight);
+            continue;
+        }
+        EXPECT_EQ(pixels % c.width, 0u) << pixels;
+        EXPECT_GE(pixels / c.width, c.minHeight);
+        EXPECT_LE(pixels / c.width, c.maxHeight);
     }
 }
 
@@ -167,7 +302,6 @@ TEST(CaptionedImage, FailuresAreReportedAndLeaveTheOutputAlone) {
         {"font file that is no font", png, "Wi-Fi", dir.File("garbage.otf")},
         {"font file missing", png, "Wi-Fi", dir.File("missing.otf")},
         {"font path is a directory", png, "Wi-Fi", dir.Path().string()},
-        {"caption wider than any image may be", png, std::string(5000, 'x'), kFont},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,13 +315,12 @@ TEST(CaptionedImage, FailuresAreReportedAndLeaveTheOutputAlone) {
 }
 
 TEST(CaptionedImage, ImagesUpToTheMaximumSideFitInMemory) {
-    // Debian's policy; set here so the test means the same everywhere.
-    const MagickCore::MagickSizeType memory = Magick::ResourceLimits::memory();
-    Magick::ResourceLimits::memory(256 << 20);
+    const ResourceLimit memory(MagickCore::MemoryResource, kPolicyMemory);
     const std::uint32_t side = CaptionedImage::MaxImageSide();
-    Magick::ResourceLimits::memory(64 << 20);
-    EXPECT_NEAR(CaptionedImage::MaxImageSide(), side / 2, 1) << "follows the memory limit";
-    Magick::ResourceLimits::memory(256 << 20);
+    {
+        const ResourceLimit quarter(MagickCore::MemoryResource, kPolicyMemory / 4);
+        EXPECT_NEAR(CaptionedImage::MaxImageSide(), side / 2, 1) << "follows the memory limit";
+    }
 
     // A version 40 symbol with an 8-module margin (193 modules) as large as
     // the side allows.
@@ -195,10 +328,11 @@ TEST(CaptionedImage, ImagesUpToTheMaximumSideFitInMemory) {
     encoder.SetMargin(8).IgnoreError();
     ASSERT_TRUE(encoder.SetText(std::string(2953, '#')));
     ASSERT_TRUE(encoder.SetModuleSize(static_cast<int>(side / 193)));
-    const Result<std::vector<unsigned char>> out = CaptionedImage::Compose(
-        encoder.GetPngData(), encoder.GetPngLength(), Captioned("Wi-Fi", 600, 600));
+    CaptionedImage::Options options = Captioned("Wi-Fi", 600, 600);
+    options.moduleSize = encoder.GetModuleSize();
+    const Result<std::vector<unsigned char>> out =
+        CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options);
     EXPECT_TRUE(out) << out.Reason() << " at " << side;
-    Magick::ResourceLimits::memory(memory);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/output/CmsDump.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -120,6 +121,36 @@ TEST(CmsDump, BaseNameDropsDirectoryAndLastExtension) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CmsDump::BaseName(c.exported), c.base) << c.exported;
+    }
+}
+
+TEST(CmsDump, IsSameFileFollowsLinksAndSpellings) {
+    TempDir dir;
+    testsupport::WriteFile(dir.File("a.bin"), "a");
+    testsupport::WriteFile(dir.File("b.bin"), "b");
+    fs::create_directory(dir.File("sub"));
+    fs::create_symlink(dir.File("a.bin"), dir.File("link.bin"));
+    fs::create_directory_symlink(dir.Path(), dir.File("sub/up"));
+    ASSERT_EQ(::link(dir.File("a.bin").c_str(), dir.File("hard.bin").c_str()), 0);
+    const struct {
+        const char* name;
+        std::string first, second;
+        bool same;
+    } cases[] = {
+        {"one path", dir.File("a.bin"), dir.File("a.bin"), true},
+        {"two files", dir.File("a.bin"), dir.File("b.bin"), false},
+        {"dots and slashes", dir.File("sub/../a.bin"), dir.File("./a.bin"), true},
+        {"a link to the file", dir.File("link.bin"), dir.File("a.bin"), true},
+        {"a hard link", dir.File("hard.bin"), dir.File("a.bin"), true},
+        {"through a linked folder", dir.File("sub/up/a.bin"), dir.File("a.bin"), true},
+        {"missing, one place", dir.File("sub/up/new.bin"), dir.File("sub/../new.bin"), true},
+        {"missing, two places", dir.File("new.bin"), dir.File("sub/new.bin"), false},
+        {"one missing", dir.File("a.bin"), dir.File("new.bin"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CmsDump::IsSameFile(c.first, c.second), c.same);
+        EXPECT_EQ(CmsDump::IsSameFile(c.second, c.first), c.same);
     }
 }
 

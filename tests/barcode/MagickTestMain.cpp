@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/output/KeepMagickInMemory.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     Magick::InitializeMagick(*argv);
+    KeepMagickInMemory();
     const int result = RUN_ALL_TESTS();
     Magick::TerminateMagick();
     return result;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/output/OutputDefaults.h"
@@ -310,19 +311,65 @@ TEST(Cli, PngCaptionIsPrintedUnderTheCodeAtItsRenderedSize) {
     EXPECT_EQ(ReadFile(empty), ReadFile(plain));
 }
 
-TEST(Cli, PngCaptionWithoutTheFontBesideTheToolFails) {
+TEST(Cli, PngCaptionWithoutTheFontBesideTheToolIsLeftOutWithAWarning) {
     TempDir dir;
     const std::string tool = dir.File("quorell-cli");
     fs::copy_file(QUORELL_CLI, tool);
     fs::create_symlink(fs::path(QUORELL_CLI).parent_path() / "quorell-cli-extras.so",
                        dir.File("quorell-cli-extras.so"));
     const std::string out = dir.File("out.png");
-    const std::string args = " png --caption Wi-Fi -o " + Quote(out) + " 2>&1";
-    const CommandResult r = testsupport::Run(Quote(tool) + args, "hunter2\n");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("no inconsolata font file beside quorell-cli"), std::string::npos)
-        << r.out;
-    EXPECT_FALSE(fs::exists(out));
+    const std::string plain = dir.File("plain.png");
+    const CommandResult r = testsupport::Run(
+        Quote(tool) + " png --caption Wi-Fi -o " + Quote(out) + " 2>&1", "hunter2\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "quorell-cli: Caption font not found: inconsolata; the caption is left out\n");
+    ASSERT_EQ(Cli("png -o " + Quote(plain), "hunter2\n").exitCode, 0);
+    EXPECT_EQ(ReadFile(out), ReadFile(plain)) << "the plain barcode";
+}
+
+// ImageMagick never keeps the code's pixels in temporary files, which would
+// outlive a killed process and scan to the password. The largest code
+// (version 40, 185 modules with the quiet zone) at growing module sizes.
+TEST(Cli, PngCaptionKeepsNothingInTheTemporaryFolder) {
+    const std::string font = (fs::path(QUORELL_CLI).parent_path() / "inconsolata.otf").string();
+    ASSERT_TRUE(fs::exists(font));
+    // strace kills the tool as it opens the font: the code is read by then.
+    const std::string killedAtFont =
+        "strace -f -qq -o /dev/null -P " + Quote(font) + " -e inject=openat:signal=KILL ";
+    const struct {
+        const char* name;
+        std::string prefix;
+        int moduleSize;
+        int exitCode;
+        std::string message;  // the end of standard error
+        bool written;
+    } cases[] = {
+        {"small enough, to the end", "", 8, 0, "", true},
+        {"small enough, killed while it works", killedAtFont, 14, 128 + 9, "", false},
+        {"too large: refused before it is read", "", 30, 1,
+         "quorell-cli: cannot draw the caption: the image would be too large: 30802500 pixels\n",
+         false},
+    };
+    const std::string password(2953, '#');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir.File("tmp"));
+        const std::string out = dir.File("out.png");
+        const CommandResult r = testsupport::Run(
+            "env -u MAGICK_TEMPORARY_PATH TMPDIR=" + Quote(dir.File("tmp")) + " " + c.prefix +
+                QUORELL_CLI + " png --module-size " + std::to_string(c.moduleSize) +
+                " --caption Wi-Fi -o " + Quote(out) + " 2>&1",
+            password + "\n");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_GE(r.out.size(), c.message.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.message.size())), c.message);
+        EXPECT_TRUE(fs::is_empty(dir.File("tmp")));
+        EXPECT_EQ(fs::exists(out), c.written);
+        if (c.written) {
+            EXPECT_EQ(DecodeBarcode(out), password);
+        }
+    }
 }
 
 TEST(Cli, PlainBarcodeNeedsNoModuleAndTheOthersSayWhatIsMissing) {

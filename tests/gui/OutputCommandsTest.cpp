@@ -20,12 +20,14 @@
 #include <wx/config.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <boost/filesystem.hpp>
 
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
@@ -65,6 +67,11 @@ std::vector<std::string> Strings(const std::vector<wxString>& texts) {
         result.push_back(t.utf8_string());
     }
     return result;
+}
+
+std::vector<unsigned char> Bytes(const std::string& path) {
+    const std::string bytes = testsupport::ReadFile(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 /// Regular files under `dir`, relative to it, sorted.
@@ -153,6 +160,39 @@ protected:
         return DecodeImage(image, m_dir.File("decoded-" + std::to_string(++m_decoded) + ".png"));
     }
 
+    /// Pixels per module of the captioned barcode: the largest whole number
+    /// that fits the display panel.
+    int FittedModule() {
+        const QRCodeEncoder& encoder = Panel()->GetEncoder();
+        std::uint32_t side = 0;
+        std::uint32_t unused = 0;
+        EXPECT_TRUE(ReadPngSize(encoder.GetPngData(), encoder.GetPngLength(), &side, &unused));
+        return DisplaySide() / static_cast<int>(side / encoder.GetModuleSize());
+    }
+
+    /// Expects the barcode at the top of `image`, centred, in modules of
+    /// `module` pixels: each pixel pure black or white, its module's colour
+    /// in the encoder's image.
+    void ExpectWholeModules(const wxImage& image, int module) {
+        const QRCodeEncoder& encoder = Panel()->GetEncoder();
+        wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
+        const wxImage plain(stream, wxBITMAP_TYPE_PNG);
+        const int from = encoder.GetModuleSize();
+        const int side = plain.GetWidth() / from * module;
+        ASSERT_GE(image.GetWidth(), side);
+        ASSERT_GT(image.GetHeight(), side);
+        const int x0 = (image.GetWidth() - side) / 2;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const unsigned char r = image.GetRed(x0 + x, y);
+                ASSERT_TRUE((r == 0 || r == 255) && image.GetGreen(x0 + x, y) == r &&
+                            image.GetBlue(x0 + x, y) == r)
+                    << x << "," << y;
+                ASSERT_EQ(r, plain.GetRed(x / module * from, y / module * from)) << x << "," << y;
+            }
+        }
+    }
+
 private:
     int m_decoded = 0;
 };
@@ -163,8 +203,10 @@ TEST_F(OutputCommandsTest, CopyPutsTheCaptionedBarcodeOnTheClipboard) {
     const wxImage copied = ClipboardBitmap();
     ASSERT_TRUE(copied.IsOk());
     EXPECT_TRUE(SamePixels(copied, Panel()->BuildCaptionedImage(Panel()->GetEncoder(), true)));
-    const int side = DisplaySide();
-    EXPECT_EQ(copied.GetWidth(), side) << "scaled to the display";
+    const int side = 29 * FittedModule();
+    EXPECT_GT(side, DisplaySide() - 29) << "scaled to the display";
+    EXPECT_EQ(copied.GetWidth(), side);
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeModules(copied, FittedModule()));
     EXPECT_EQ(Decode(copied), "hunter2");
     // The caption: in the strip under the barcode, centred.
     const GrayPixels pixels = ToGray(copied);
@@ -196,15 +238,25 @@ TEST_F(OutputCommandsTest, ExportAsksWhereAndWritesThePng) {
     wxImage written(png, wxBITMAP_TYPE_PNG);
     EXPECT_EQ(written.GetSize(), wxSize(232, 232)) << "no caption: the encoder's image";
     EXPECT_TRUE(m_log->Errors().empty());
+    const double plainPpm = PngPixelsPerMetre(Bytes(png));
+    ASSERT_GT(plainPpm, 11700) << "about 300 dpi";
 
     // With a caption, over the earlier file.
     Field(ID_CAPTION)->SetValue("Wi-Fi");
     Export(png);
     EXPECT_EQ(testsupport::DecodeBarcode(png), "hunter2");
     written.LoadFile(png, wxBITMAP_TYPE_PNG);
-    EXPECT_EQ(written.GetWidth(), DisplaySide()) << "scaled to the display";
-    EXPECT_GT(written.GetHeight(), DisplaySide()) << "with the caption strip";
+    const int module = FittedModule();
+    ASSERT_NE(module, 8) << "the display's size makes no test of scaling";
+    EXPECT_EQ(written.GetWidth(), 29 * module) << "scaled to the display";
+    EXPECT_GT(written.GetHeight(), 29 * module) << "with the caption strip";
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeModules(written, module));
     EXPECT_TRUE(SamePixels(written, Panel()->BuildCaptionedImage(Panel()->GetEncoder(), true)));
+    // A module as large on paper as in the plain export; the toolkit's PNG
+    // handler keeps whole pixels per centimetre.
+    const double ppm = PngPixelsPerMetre(Bytes(png));
+    EXPECT_NEAR(module / ppm, 8 / plainPpm, module * 100 / ppm / ppm)
+        << ppm << " against " << plainPpm;
     EXPECT_TRUE(m_log->Errors().empty());
 }
 
@@ -293,6 +345,46 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
         EXPECT_EQ(Strings(m_log->Errors()), c.errors);
         EXPECT_EQ(FilesUnder(dir.Path()), c.files);
         CloseFrame();
+    }
+}
+
+TEST_F(OutputCommandsTest, TheDumpNeverReplacesTheExport) {
+    const struct {
+        const char* name;
+        std::string dumpDir;  // relative to the case's directory
+        std::string target;   // the same
+        std::string link;     // made first, to the case's directory; empty: none
+        bool refused;
+    } cases[] = {
+        {"exported as the dump's name", "dumps", "dumps/x.bin", "", true},
+        {"the same folder spelled otherwise", "dumps/../dumps/", "dumps/x.bin", "", true},
+        {"the same folder through a link", "link", "x.bin", "link", true},
+        {"another extension, the same base name", "dumps", "dumps/x.png", "", false},
+    };
+    wxConfigBase::Get()->Write(keys::kDumpCMS, true);
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    ASSERT_NO_FATAL_FAILURE(Encrypt());
+    const std::string envelope = Envelope();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        fs::create_directory(dir.File("dumps"));
+        if (!c.link.empty()) {
+            fs::create_directory_symlink(dir.Path(), dir.File(c.link));
+        }
+        wxConfigBase::Get()->Write(keys::kDumpCMSDir, wxString(dir.File(c.dumpDir)));
+        m_log->Clear();
+        Export(dir.File(c.target));
+        // The export is whole, whatever happened to the dump.
+        EXPECT_EQ(testsupport::DecodeBarcode(dir.File(c.target)), envelope);
+        if (c.refused) {
+            EXPECT_EQ(Strings(m_log->Errors()),
+                      std::vector<std::string>{"The CMS dump would replace the exported file " +
+                                               dir.File(c.target) + "; it is not written."});
+        } else {
+            EXPECT_TRUE(m_log->Errors().empty());
+            EXPECT_EQ(testsupport::ReadFile(dir.File("dumps/x.bin")), envelope);
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <utility>
 
+#include "core/output/KeepMagickInMemory.h"
+
 namespace testsupport {
 
 namespace {
@@ -46,6 +48,7 @@ void ToolkitEnvironment::SetUp() {
     ASSERT_TRUE(wxTheApp->CallOnInit());
     wxInitAllImageHandlers();
     Magick::InitializeMagick(m_name.c_str());
+    KeepMagickInMemory();
     // The GUI log target would pop up message boxes at idle time.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(&FailOnAssert);

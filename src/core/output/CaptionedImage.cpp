@@ -12,7 +12,26 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/output/PrintSourceSize.h"
+
 namespace {
+
+// Reading a 1-bit PNG holds a direct-class and a palette pixel cache at the
+// same moment. An image takes at most half of the memory limit: scaling and
+// captioning need their own images beside it.
+constexpr std::uint64_t kBytesPerPixel =
+    2 * sizeof(MagickCore::PixelPacket) + sizeof(MagickCore::IndexPacket);
+
+std::uint64_t MaxImagePixels() {
+    return std::min<std::uint64_t>(Magick::ResourceLimits::memory() / 2 / kBytesPerPixel,
+                                   Magick::ResourceLimits::area());
+}
+
+void Require(const Status& status) {
+    if (!status) {
+        throw std::runtime_error(status.Reason());
+    }
+}
 
 struct DrawInfoDeleter {
     void operator()(MagickCore::DrawInfo* info) const { MagickCore::DestroyDrawInfo(info); }
@@ -60,6 +79,9 @@ void AddCaption(Magick::Image& image, const CaptionedImage::Options& options) {
             ? static_cast<std::size_t>(metrics.width + CaptionedImage::kTextPadding)
             : w;
     const auto x = nw == w ? 0 : -static_cast<::ssize_t>((nw - w) / 2);
+    // Checked here, or ImageMagick's own refusal of a huge canvas would be
+    // "negative or zero image size".
+    Require(CaptionedImage::FitsInMemory(nw, nh));
     image.backgroundColor(Magick::Color("white"));
     image.extent(Magick::Geometry(nw, nh, x, 0));
 
@@ -70,22 +92,70 @@ void AddCaption(Magick::Image& image, const CaptionedImage::Options& options) {
     }
 }
 
+/// Scales the barcode to the largest whole module size that fits the box,
+/// by point sampling only: down to one pixel per module, then up, so every
+/// pixel keeps a source colour and every module is equally wide. Returns
+/// the factor the modules grew by.
+double ScaleToWholeModules(Magick::Image& image, const CaptionedImage::Options& options) {
+    const auto moduleSize = static_cast<std::size_t>(options.moduleSize);
+    const std::size_t w = image.columns();
+    const std::size_t h = image.rows();
+    if (w % moduleSize != 0 || h % moduleSize != 0) {
+        throw std::runtime_error("the barcode is not made of " + std::to_string(moduleSize) +
+                                 "-pixel modules");
+    }
+    const std::size_t modulesX = w / moduleSize;
+    const std::size_t modulesY = h / moduleSize;
+    // A box smaller than one pixel per module still gets a readable code.
+    const std::size_t fitted = std::max<std::size_t>(
+        1, std::min(options.scaleWidth / modulesX, options.scaleHeight / modulesY));
+    if (fitted == moduleSize) {
+        return 1.0;
+    }
+    Require(CaptionedImage::FitsInMemory(modulesX * fitted, modulesY * fitted));
+    for (const std::size_t size : {std::size_t{1}, fitted}) {
+        Magick::Geometry geometry(modulesX * size, modulesY * size);
+        geometry.aspect(true);
+        image.sample(geometry);
+    }
+    return static_cast<double>(fitted) / static_cast<double>(moduleSize);
+}
+
+void SetDensity(Magick::Image& image, double x, double y) {
+    image.resolutionUnits(Magick::PixelsPerInchResolution);
+    image.density(Magick::Geometry(static_cast<std::size_t>(std::lround(x)),
+                                   static_cast<std::size_t>(std::lround(y))));
+    // Magick++ takes whole numbers only; a scaled density rarely is one.
+    image.modifyImage();
+    image.image()->x_resolution = x;
+    image.image()->y_resolution = y;
+}
+
 }  // namespace
 
 Result<std::vector<unsigned char>> CaptionedImage::Compose(const unsigned char* png,
                                                            std::size_t length,
                                                            const Options& options) {
     try {
+        std::uint32_t sourceWidth = 0;
+        std::uint32_t sourceHeight = 0;
+        if (ReadPngSize(png, length, &sourceWidth, &sourceHeight)) {
+            Require(FitsInMemory(sourceWidth, sourceHeight));
+        }
         Magick::Image image;
         // Warnings (an unknown chunk, say) are no reason to fail.
         image.quiet(true);
         image.magick("PNG");
         image.read(Magick::Blob(png, length));
+        double grown = 1.0;
         if (options.scaleWidth > 0 && options.scaleHeight > 0) {
-            image.scale(Magick::Geometry(options.scaleWidth, options.scaleHeight));
+            if (options.moduleSize > 0) {
+                grown = ScaleToWholeModules(image, options);
+            } else {
+                image.scale(Magick::Geometry(options.scaleWidth, options.scaleHeight));
+            }
         }
-        image.resolutionUnits(Magick::PixelsPerInchResolution);
-        image.density(Magick::Geometry(options.densityX, options.densityY));
+        SetDensity(image, options.densityX * grown, options.densityY * grown);
         if (!options.caption.empty() && !options.fontPath.empty()) {
             AddCaption(image, options);
         }
@@ -100,15 +170,18 @@ Result<std::vector<unsigned char>> CaptionedImage::Compose(const unsigned char* 
     }
 }
 
+Status CaptionedImage::FitsInMemory(std::uint64_t width, std::uint64_t height) {
+    // Both fit in 32 bits: the product cannot overflow.
+    const std::uint64_t pixels = width * height;
+    if (width <= Magick::ResourceLimits::width() && height <= Magick::ResourceLimits::height() &&
+        pixels <= MaxImagePixels()) {
+        return Status::Ok();
+    }
+    return Status::Failure("the image would be too large: " + std::to_string(pixels) + " pixels");
+}
+
 std::uint32_t CaptionedImage::MaxImageSide() {
-    // Reading a 1-bit PNG holds a direct-class and a palette pixel cache at
-    // the same moment; beyond the memory limit ImageMagick spills to temporary
-    // files, slowly, and soon refuses. The source takes at most half of the
-    // limit: scaling and captioning need their own images beside it.
-    constexpr std::uint64_t kBytesPerPixel =
-        2 * sizeof(MagickCore::PixelPacket) + sizeof(MagickCore::IndexPacket);
-    const std::uint64_t pixels = std::min<std::uint64_t>(
-        Magick::ResourceLimits::memory() / 2 / kBytesPerPixel, Magick::ResourceLimits::area());
+    const std::uint64_t pixels = MaxImagePixels();
     auto side = std::min<std::uint64_t>(
         static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels))), UINT32_MAX);
     while (side * side > pixels) {

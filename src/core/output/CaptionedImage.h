@@ -20,9 +20,15 @@ public:
         /// 0 x 0 keeps its size.
         std::size_t scaleWidth = 0;
         std::size_t scaleHeight = 0;
-        /// Resolution recorded in the result, pixels per inch.
-        std::size_t densityX = 72;
-        std::size_t densityY = 72;
+        /// Pixels per module in the source. Given, the scaled image keeps
+        /// crisp modules: the largest whole module size that fits the box
+        /// (at least 1), every module as large, only the source's colours.
+        /// 0: smooth scaling to the box itself.
+        int moduleSize = 0;
+        /// Resolution of the source, pixels per inch. Whole-module scaling
+        /// scales it too, so a module keeps its physical size.
+        double densityX = 72;
+        double densityY = 72;
         /// UTF-8, one line. Empty: no caption.
         std::string caption;
         /// A plain file path. Empty: no caption.
@@ -39,11 +45,16 @@ public:
     static constexpr int kTextPadding = 4;
 
     /// Reads the PNG, scales it, adds the caption and returns the result in
-    /// `options.format`; the reason of a failure is ImageMagick's.
+    /// `options.format`. Refuses an image larger than FitsInMemory allows,
+    /// before ImageMagick holds it; other reasons are ImageMagick's.
     static Result<std::vector<unsigned char>> Compose(const unsigned char* png, std::size_t length,
                                                       const Options& options);
 
-    /// Largest side of a square image whose pixels ImageMagick's resource
-    /// policy lets Compose keep in memory.
+    /// Whether ImageMagick's resource policy lets Compose hold an image of
+    /// this size in memory; fails with "the image would be too large: <N>
+    /// pixels" when not. Sides up to 2^32 - 1.
+    static Status FitsInMemory(std::uint64_t width, std::uint64_t height);
+
+    /// Largest side of a square image that FitsInMemory.
     static std::uint32_t MaxImageSide();
 };

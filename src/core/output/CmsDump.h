@@ -23,6 +23,11 @@ public:
     /// all; fails with the system's reason.
     static Status Write(const std::string& dumpPath, const unsigned char* data, std::size_t length);
 
+    /// Whether the two paths name one file: the same file when both exist
+    /// (links followed), otherwise the same place once resolved. The dump
+    /// must never replace the export it belongs to.
+    static bool IsSameFile(const std::string& first, const std::string& second);
+
     /// The exported file's name without its directory and its last
     /// extension; a leading dot belongs to the name (".png" stays ".png").
     static std::string BaseName(const std::string& exportedPath);

@@ -2,6 +2,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "core/output/OutputDefaults.h"
+
 namespace fs = boost::filesystem;
 
 std::string FindFontFile(const std::string& name) {
@@ -26,4 +28,14 @@ std::string FindFontFileIn(const std::string& directory, const std::string& name
         // An unreadable directory ends the search like a missing font.
     }
     return std::string();
+}
+
+Result<std::string> FindCaptionFont() {
+    std::string path = FindFontFile(OutputDefaults::kCaptionFont);
+    if (path.empty()) {
+        return Result<std::string>::Failure(std::string("Caption font not found: ") +
+                                            OutputDefaults::kCaptionFont +
+                                            "; the caption is left out");
+    }
+    return path;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/util/ExecutableDirectory.h"
+#include "core/util/Result.h"
 
 /// Path of the font file `name`, bare or with ".ttf", ".otf", ".TTF" or
 /// ".OTF" (first match in that order), in the running executable's
@@ -12,3 +13,7 @@ std::string FindFontFile(const std::string& name);
 
 /// The same lookup in `directory`; empty when it cannot be examined.
 std::string FindFontFileIn(const std::string& directory, const std::string& name);
+
+/// The caption font, OutputDefaults::kCaptionFont, beside the executable;
+/// fails with "Caption font not found: <name>; the caption is left out".
+Result<std::string> FindCaptionFont();

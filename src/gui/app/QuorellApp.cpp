@@ -4,6 +4,7 @@
 #include <wx/config.h>
 #include <wx/image.h>
 
+#include "core/output/KeepMagickInMemory.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/app/Translations.h"
 #include "gui/store/SettingsStore.h"
@@ -14,6 +15,7 @@ bool QuorellApp::OnInit() {
     SetUpTranslations(InstalledCatalogDirectory());
     wxInitAllImageHandlers();
     Magick::InitializeMagick("");
+    KeepMagickInMemory();
     wxConfigBase::Set(new SettingsStore());
 
     auto* frame = new QuorellMainFrame(nullptr, wxID_ANY, "Quorell", wxPoint(20, 20),

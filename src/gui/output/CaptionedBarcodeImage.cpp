@@ -1,7 +1,9 @@
 #include "gui/output/CaptionedBarcodeImage.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -25,6 +27,10 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
         return wxImage();
     }
     if (caption.empty() || fontPath.empty()) {
+        if (!caption.empty()) {
+            wxLogWarning(_("Caption font not found: %s; the caption is left out"),
+                         OutputDefaults::kCaptionFont);
+        }
         return Decode(encoder.GetPngData(), encoder.GetPngLength());
     }
 
@@ -33,9 +39,9 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
         options.scaleWidth = static_cast<std::size_t>(scaleTo.x);
         options.scaleHeight = static_cast<std::size_t>(scaleTo.y);
     }
-    const auto dpi = static_cast<std::size_t>(std::max(encoder.GetDpi(), 1));
-    options.densityX = dpi;
-    options.densityY = dpi;
+    // Whole modules, so the copy and the export stay crisp black and white.
+    options.moduleSize = encoder.GetModuleSize();
+    options.densityX = options.densityY = std::max(encoder.GetDpi(), 1);
     // UTF-8 whatever the locale: a locale conversion garbles other scripts.
     options.caption = caption.utf8_string();
     options.fontPath = fontPath;

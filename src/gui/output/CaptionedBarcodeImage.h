@@ -9,10 +9,12 @@
 class QRCodeEncoder;
 
 /// The barcode as it leaves the program through the clipboard and export:
-/// the encoder's image scaled into `scaleTo` (the aspect ratio kept;
-/// wxDefaultSize keeps its size), with `caption` under it in the font at
-/// `fontPath`. Without a caption or a font it is exactly the encoder's image,
-/// unscaled. Not OK when the encoder has no image or ImageMagick fails; a
-/// failure of ImageMagick is logged as an error.
+/// the encoder's image scaled into `scaleTo` in whole modules (the largest
+/// module size that fits, at least one pixel; wxDefaultSize keeps its size),
+/// with `caption` under it in the font at `fontPath`, its recorded resolution
+/// scaled so that a module keeps its printed size. Without a caption or a
+/// font it is exactly the encoder's image, unscaled; a caption without a
+/// font is logged as a warning. Not OK when the encoder has no image or
+/// ImageMagick fails; a failure of ImageMagick is logged as an error.
 wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString& caption,
                                    const std::string& fontPath, const wxSize& scaleTo);

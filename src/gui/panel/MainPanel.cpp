@@ -497,7 +497,8 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     }
     const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
     const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
-    const Status saved = WritePngFile(exported->image, std::string(path.fn_str()));
+    const std::string exportedPath(path.fn_str());
+    const Status saved = WritePngFile(exported->image, exportedPath);
     if (!saved) {
         wxLogError("%s",
                    FailureText(wxString::Format("Unable to save to %s.", path), saved.Reason()));
@@ -522,7 +523,11 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
         wxLogError("%s", FailureText("Unable to create a dump directtory.", made.Reason()));
         return;
     }
-    const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, std::string(path.fn_str()));
+    const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, exportedPath);
+    if (CmsDump::IsSameFile(dumpPath, exportedPath)) {
+        wxLogError(_("The CMS dump would replace the exported file %s; it is not written."), path);
+        return;
+    }
     const Status dumped = CmsDump::Write(dumpPath, envelope, length);
     if (!dumped) {
         const wxString shown(dumpPath.c_str(), *wxConvFileName);
