@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-inconsolata
   # tests and their independent witnesses
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
+  # printed pages: the PDF that GTK's file printer writes, read back
+  poppler-utils
   # the PRIMARY selection read as another program does
   xclip
   # make run without a display: finding the window on the virtual one

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/output/CaptionedImage.h"
 #include "core/output/OutputDefaults.h"
-#include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
 #include "support/LogRecorder.h"
 #include "support/WxPixels.h"
@@ -33,10 +31,9 @@ QRCodeEncoder Encoder(const std::string& text) {
     return encoder;
 }
 
-std::uint32_t PngSide(const QRCodeEncoder& encoder) {
-    std::uint32_t width = 0, height = 0;
-    EXPECT_TRUE(ReadPngSize(encoder.GetPngData(), encoder.GetPngLength(), &width, &height));
-    return width;
+/// The print copy's modules, one pixel each, read by libpng.
+GrayPixels Modules(const QRCodeEncoder& print) {
+    return DecodeGray(print.GetPngData(), print.GetPngLength());
 }
 
 struct Page {
@@ -44,22 +41,30 @@ struct Page {
     wxImage image;
 };
 
-/// Prints page `page` into a white memory bitmap standing in for a printer
-/// of the given resolution whose printable area is w x h device pixels.
-Page Render(const QRCodeEncoder& encoder, const wxString& caption, int ppiX, int ppiY, int w, int h,
-            int page = 1) {
-    wxBitmap bitmap(w, h, 24);
+/// A printer of the given resolution whose printable area, w x h device
+/// pixels, lies `inset` pixels from the top-left corner of a white sheet
+/// with as much paper again below and to the right: the device context's
+/// origin is the printable area's corner, as the toolkit's printing sets it.
+struct Printer {
+    int ppiX, ppiY, w, h;
+    int inset = 0;
+};
+
+Page Render(const QRCodeEncoder& encoder, const wxString& caption, const Printer& p, int page = 1) {
+    wxBitmap bitmap(p.w + 2 * p.inset, p.h + 2 * p.inset, 24);
     Page result;
     {
         wxMemoryDC dc(bitmap);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
+        dc.SetDeviceOrigin(p.inset, p.inset);
         BarcodePrintout printout(&encoder, caption);
         printout.SetDC(&dc);
         printout.SetPPIScreen(96, 96);
-        printout.SetPPIPrinter(ppiX, ppiY);
-        printout.SetPageSizePixels(w, h);
-        printout.SetPaperRectPixels(wxRect(0, 0, w, h));
+        printout.SetPPIPrinter(p.ppiX, p.ppiY);
+        printout.SetPageSizePixels(p.w, p.h);
+        printout.SetPaperRectPixels(
+            wxRect(-p.inset, -p.inset, p.w + 2 * p.inset, p.h + 2 * p.inset));
         result.printed = printout.OnPrintPage(page);
         dc.SelectObject(wxNullBitmap);
     }
@@ -77,37 +82,81 @@ protected:
     }
 };
 
-TEST_F(BarcodePrintoutTest, TheBarcodeIsPrintedAtItsSizeCentredOnThePage) {
+TEST_F(BarcodePrintoutTest, ThereIsOnePageWhateverTheDialogOffers) {
+    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
+    BarcodePrintout printout(&print, "");
+    int minPage = 0, maxPage = 0, from = 0, to = 0;
+    printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 1) << "\"All Pages\" is this one page";
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 1);
+    EXPECT_TRUE(printout.HasPage(1));
+    EXPECT_FALSE(printout.HasPage(2));
+    EXPECT_FALSE(printout.HasPage(0));
+}
+
+TEST_F(BarcodePrintoutTest, ModulesLandOnThePrintersGridCentredOnThePrintableArea) {
     const struct {
         const char* name;
-        const char* printSize;  // null: not stored
-        int ppiX, ppiY, pageW, pageH;
-        int side;  // of the printed square, quiet zone included
+        const char* printSize;
+        Printer printer;
     } cases[] = {
-        {"defaults at 600 dpi: one inch", nullptr, 600, 600, 1000, 1400, 600},
-        {"2.5 inches at 300 dpi", "25", 300, 300, 1000, 900, 750},
-        {"600 across, 1200 down: as wide as high in device pixels", "10", 600, 1200, 1000, 2000,
-         600},
+        {"8 inches at 72 dpi", "80", {72, 72, 700, 640, 30}},
+        {"2 inches at 300 dpi", "20", {300, 300, 800, 900, 75}},
+        {"1 inch at 1200 dpi", "10", {1200, 1200, 1300, 1250, 40}},
+        {"half an inch at 2400 dpi", "5", {2400, 2400, 1400, 1500, 100}},
+        {"1 inch at 300 across, 600 down", "10", {300, 600, 500, 800, 20}},
     };
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion2));
-    ASSERT_EQ(PngSide(print), 2624u) << "(25 + 16) modules of 64 pixels";
+    const GrayPixels modules = Modules(print);
+    ASSERT_EQ(modules.width, 25u + 16) << "one pixel a module, 8 modules of quiet zone";
+    const double n = modules.width;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.printSize != nullptr) {
-            Store(keys::kPrintSize, c.printSize);
-        }
-        const Page page = Render(print, "", c.ppiX, c.ppiY, c.pageW, c.pageH);
+        Store(keys::kPrintSize, c.printSize);
+        const Printer& p = c.printer;
+        const Page page = Render(print, "", p);
         ASSERT_TRUE(page.printed);
         const GrayPixels pixels = ToGray(page.image);
+
+        // n/10 inches each way, in the middle of the printable area.
+        const int sideX = std::atoi(c.printSize) * p.ppiX / 10;
+        const int sideY = std::atoi(c.printSize) * p.ppiY / 10;
+        const int left = p.inset + (p.w - sideX) / 2;
+        const int top = p.inset + (p.h - sideY) / 2;
+        // Every device pixel whose centre lies more than half a pixel inside
+        // a module has that module's colour: the edges are exact to the
+        // printer's grid.
+        int wrong = 0;
+        for (int y = top; y < top + sideY; ++y) {
+            const double my = (y + 0.5 - top) * n / sideY;
+            const double ry = std::round(my);
+            if (std::abs(my - ry) * sideY / n <= 0.5) {
+                continue;
+            }
+            for (int x = left; x < left + sideX; ++x) {
+                const double mx = (x + 0.5 - left) * n / sideX;
+                const double rx = std::round(mx);
+                if (std::abs(mx - rx) * sideX / n <= 0.5) {
+                    continue;
+                }
+                const bool dark =
+                    modules.Dark(static_cast<std::uint32_t>(mx), static_cast<std::uint32_t>(my));
+                wrong += pixels.Dark(x, y) != dark;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // Nothing outside the square.
         GrayPixels::Box ink;
         ASSERT_TRUE(pixels.DarkBox(0, pixels.height, &ink));
-        // Dark modules span 25 of the 41 modules of the square.
-        EXPECT_NEAR(ink.right - ink.left, c.side * 25.0 / 41, 2);
-        EXPECT_NEAR(ink.bottom - ink.top, c.side * 25.0 / 41, 2);
-        // Centred: as much room on either side.
-        EXPECT_NEAR(ink.left, c.pageW - ink.right, 2);
-        EXPECT_NEAR(ink.top, c.pageH - ink.bottom, 2);
-        EXPECT_EQ(ScanImage(page.image), kVersion2);
+        EXPECT_GE(static_cast<int>(ink.left), left);
+        EXPECT_GE(static_cast<int>(ink.top), top);
+        EXPECT_LE(static_cast<int>(ink.right), left + sideX);
+        EXPECT_LE(static_cast<int>(ink.bottom), top + sideY);
+        if (sideX / n >= 3 && sideX == sideY) {
+            EXPECT_EQ(ScanImage(page.image), kVersion2);
+        }
     }
 }
 
@@ -128,9 +177,9 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
         if (c.pointSize != nullptr) {
             Store(keys::kPrintPointSize, c.pointSize);
         }
-        const int pageW = 2 * c.ppi, pageH = 3 * c.ppi;
-        const GrayPixels plain = ToGray(Render(print, "", c.ppi, c.ppi, pageW, pageH).image);
-        const Page page = Render(print, caption, c.ppi, c.ppi, pageW, pageH);
+        const Printer printer{c.ppi, c.ppi, 2 * c.ppi, 3 * c.ppi};
+        const GrayPixels plain = ToGray(Render(print, "", printer).image);
+        const Page page = Render(print, caption, printer);
         ASSERT_TRUE(page.printed);
         EXPECT_EQ(ScanImage(page.image), kVersion2);
         const GrayPixels pixels = ToGray(page.image);
@@ -149,7 +198,7 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
         GrayPixels::Box text;
         ASSERT_TRUE(pixels.DarkBox(bare.bottom - shift + quietZone / 2, pixels.height, &text));
         EXPECT_GT(text.top, bare.bottom - shift + quietZone - 2);
-        EXPECT_NEAR((text.left + text.right) / 2.0, pageW / 2.0, c.pixelsPerEm / 4 + 1);
+        EXPECT_NEAR((text.left + text.right) / 2.0, printer.w / 2.0, c.pixelsPerEm / 4 + 1);
         EXPECT_GT(text.bottom - text.top, 0.5 * c.pixelsPerEm);
         EXPECT_LT(text.bottom - text.top, 0.9 * c.pixelsPerEm);
         wxConfigBase::Get()->DeleteAll();
@@ -158,20 +207,16 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
 
 TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion40));
-    // (177 + 16) modules of 64 pixels would be 12352 pixels a side, more than
-    // ImageMagick may hold: the copy takes the largest module size that fits.
-    const std::uint32_t fits = CaptionedImage::MaxImageSide() / 193;
-    ASSERT_LT(fits, 64u);
-    ASSERT_EQ(PngSide(print), 193 * fits);
+    ASSERT_EQ(Modules(print).width, 177u + 16);
     for (const char* printSize : {"10", "30"}) {
         SCOPED_TRACE(printSize);
         Store(keys::kPrintSize, printSize);
         const int side = 600 * std::atoi(printSize) / 10;
-        const Page page = Render(print, "Wi-Fi", 600, 600, side + 200, side + 400);
+        const Page page = Render(print, "Wi-Fi", {600, 600, side + 200, side + 400});
         ASSERT_TRUE(page.printed);
         GrayPixels::Box ink;
         ASSERT_TRUE(ToGray(page.image).DarkBox(0, side + 100, &ink));
-        EXPECT_NEAR(ink.right - ink.left, side * 177.0 / 193, 3);
+        EXPECT_NEAR(ink.right - ink.left, side * 177.0 / 193, 1);
         if (side >= 1800) {
             // Three inches give zbar ten pixels a module.
             EXPECT_EQ(ScanImage(page.image), kVersion40);
@@ -182,16 +227,16 @@ TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
 TEST_F(BarcodePrintoutTest, ABarcodeLargerThanThePageStartsAtItsCorner) {
     Store(keys::kPrintSize, "80");  // 2400 pixels at 300 dpi
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
-    const Page page = Render(print, "", 300, 300, 1000, 800);
+    const Page page = Render(print, "", {300, 300, 1000, 800, 50});
     ASSERT_TRUE(page.printed);
     GrayPixels::Box ink;
     ASSERT_TRUE(ToGray(page.image).DarkBox(0, 800, &ink));
-    // 8 of 37 modules of quiet zone before the first dark module.
-    EXPECT_NEAR(ink.left, 2400.0 * 8 / 37, 2);
-    EXPECT_NEAR(ink.top, 2400.0 * 8 / 37, 2);
+    // 8 of 37 modules of quiet zone after the printable area's corner.
+    EXPECT_NEAR(ink.left, 50 + 2400.0 * 8 / 37, 1);
+    EXPECT_NEAR(ink.top, 50 + 2400.0 * 8 / 37, 1);
 }
 
-TEST_F(BarcodePrintoutTest, OnlyPageOneOfABarcodeIsPrinted) {
+TEST_F(BarcodePrintoutTest, APageThatCannotBeDrawnIsReported) {
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
     const QRCodeEncoder none;
     const struct {
@@ -199,38 +244,45 @@ TEST_F(BarcodePrintoutTest, OnlyPageOneOfABarcodeIsPrinted) {
         const QRCodeEncoder* encoder;
         int page;
         int ppi;
+        bool reported;
     } cases[] = {
-        {"page 2", &print, 2, 300},
-        {"no barcode", &none, 1, 300},
-        {"no resolution", &print, 1, 0},
+        {"page 2", &print, 2, 300, false},
+        {"no barcode", &none, 1, 300, true},
+        {"no resolution", &print, 1, 0, true},
     };
     for (const auto& c : cases) {
-        const Page page = Render(*c.encoder, "Wi-Fi", c.ppi, c.ppi, 400, 400, c.page);
-        EXPECT_FALSE(page.printed) << c.name;
+        SCOPED_TRACE(c.name);
+        testsupport::LogRecorder log;
+        const Page page = Render(*c.encoder, "Wi-Fi", {c.ppi, c.ppi, 400, 400}, c.page);
+        EXPECT_FALSE(page.printed);
         GrayPixels::Box ink;
-        EXPECT_FALSE(ToGray(page.image).DarkBox(0, 400, &ink)) << c.name;
+        EXPECT_FALSE(ToGray(page.image).DarkBox(0, 400, &ink));
+        const std::vector<wxString> errors = log.Errors();
+        ASSERT_EQ(errors.size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            // The reason on a second line.
+            EXPECT_TRUE(errors[0].StartsWith("Unable to print the barcode:\n")) << errors[0];
+            EXPECT_FALSE(errors[0].AfterFirst('\n').empty());
+        }
     }
 }
 
-TEST_F(BarcodePrintoutTest, ThePrintEncoderTakesTheStoredSettingsWithinTheirRanges) {
+TEST_F(BarcodePrintoutTest, OnlyTheStoredQuietZoneShapesThePrintCopy) {
     const struct {
-        const char* pixelsPerDot;
+        const char* pixelsPerDot;  // null: nothing stored
         const char* margin;
         const char* dpi;
         std::uint32_t modules;  // 21 and the quiet zone
-        std::uint32_t pixelsPerModule;
-        int expectedDpi;
     } cases[] = {
-        {nullptr, nullptr, nullptr, 21 + 16, 64, 600},
-        {"3", "2", "72", 21 + 4, 3, 72},
-        {"0", "-4", "-600", 21 + 2, 1, 1},
-        {"100000", "99", "2000000", 21 + 32, 255, 1000000},
-        {"many", "", "0x10", 21 + 16, 64, 600},
+        {nullptr, nullptr, nullptr, 21 + 16}, {"3", "2", "72", 21 + 4},
+        {"0", "-4", "-600", 21 + 2},          {"100000", "99", "2000000", 21 + 32},
+        {"many", "", "0x10", 21 + 16},
     };
     const QRCodeEncoder source = Encoder("abc");
     const std::vector<unsigned char> before(source.GetPngData(),
                                             source.GetPngData() + source.GetPngLength());
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixelsPerDot ? c.pixelsPerDot : "defaults");
         wxConfigBase::Get()->DeleteAll();
         if (c.pixelsPerDot != nullptr) {
             Store(keys::kPrintPixelsPerBarcodeDot, c.pixelsPerDot);
@@ -238,12 +290,13 @@ TEST_F(BarcodePrintoutTest, ThePrintEncoderTakesTheStoredSettingsWithinTheirRang
             Store(keys::kPrintBarcodeDPI, c.dpi);
         }
         const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(source);
-        ASSERT_TRUE(print.HasImage()) << c.pixelsPerDot;
-        // Never rendered larger than ImageMagick may hold.
-        const std::uint32_t fits = CaptionedImage::MaxImageSide() / c.modules;
-        EXPECT_EQ(PngSide(print), c.modules * std::min(c.pixelsPerModule, fits)) << c.pixelsPerDot;
-        EXPECT_EQ(print.GetDpi(), c.expectedDpi) << c.dpi;
-        EXPECT_EQ(Render(print, "", 300, 300, 400, 400).printed, true) << c.pixelsPerDot;
+        ASSERT_TRUE(print.HasImage());
+        const GrayPixels modules = Modules(print);
+        EXPECT_EQ(modules.width, c.modules);
+        EXPECT_EQ(modules.height, c.modules);
+        const Page page = Render(print, "", {300, 300, 400, 400});
+        EXPECT_TRUE(page.printed);
+        EXPECT_EQ(ScanImage(page.image), "abc");
     }
     EXPECT_EQ(std::vector<unsigned char>(source.GetPngData(),
                                          source.GetPngData() + source.GetPngLength()),
@@ -272,7 +325,7 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
         }
         testsupport::LogRecorder log;
         const int pageSide = std::max(c.side, 600) + 100;
-        const Page page = Render(print, "Hi", 300, 300, pageSide, pageSide);
+        const Page page = Render(print, "Hi", {300, 300, pageSide, pageSide});
         ASSERT_TRUE(page.printed);
         EXPECT_TRUE(log.Errors().empty());
         // The first dark row runs across the top of both upper finder
@@ -281,7 +334,7 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
         const GrayPixels pixels = ToGray(page.image);
         ASSERT_TRUE(pixels.DarkBox(0, pixels.height, &ink));
         ASSERT_TRUE(pixels.DarkBox(ink.top, ink.top + 1, &top));
-        EXPECT_NEAR(top.right - top.left, c.side * 21.0 / 37, 2);
+        EXPECT_NEAR(top.right - top.left, c.side * 21.0 / 37, 1);
     }
 }
 

@@ -25,8 +25,6 @@
 #include <boost/filesystem.hpp>
 
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/output/CaptionedImage.h"
-#include "core/output/PrintSourceSize.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
@@ -303,15 +301,13 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     Export(m_dir.File("plain.png"));
     EXPECT_EQ(testsupport::DecodeBarcode(m_dir.File("plain.png")), "hunter2");
 
-    // Print: the size, margin, module size, resolution and caption size in
-    // their ranges. "hunter2" is a symbol of 21 modules.
+    // Print: the size, margin and caption size in their ranges (the module
+    // size and resolution are kept but no longer shape the page). "hunter2"
+    // is a symbol of 21 modules.
     const std::uint32_t modules = 21 + 2 * used.margin;
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Panel()->GetEncoder());
-    std::uint32_t side = 0, unused = 0;
-    ASSERT_TRUE(ReadPngSize(print.GetPngData(), print.GetPngLength(), &side, &unused));
-    const std::uint32_t fits = CaptionedImage::MaxImageSide() / modules;
-    EXPECT_EQ(side, modules * std::min<std::uint32_t>(used.pixelsPerDot, fits));
-    EXPECT_EQ(print.GetDpi(), used.dpi);
+    EXPECT_EQ(DecodeGray(print.GetPngData(), print.GetPngLength()).width, modules)
+        << "one pixel a module";
     Command(ID_PRINT_BARCODE);
     ASSERT_EQ(PrintJobs().size(), 1u);
     ASSERT_EQ(PrintJobs()[0].pagesPrinted, 1);

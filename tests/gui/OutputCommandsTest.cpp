@@ -466,17 +466,18 @@ TEST_F(OutputCommandsTest, AnImageMagickFailureIsReportedAndChangesNothing) {
         Command(ID_PRINT_BARCODE);
     }
     const std::vector<wxString> errors = m_log->Errors();
-    ASSERT_EQ(errors.size(), 3u);
+    ASSERT_EQ(errors.size(), 2u);
     // Each with ImageMagick's reason on a second line.
     EXPECT_TRUE(errors[0].StartsWith("Unable to add the caption to the barcode.\n")) << errors[0];
     EXPECT_TRUE(errors[1].StartsWith("Unable to add the caption to the barcode.\n")) << errors[1];
-    EXPECT_TRUE(errors[2].StartsWith("Unable to print the barcode.\n")) << errors[2];
     for (const wxString& error : errors) {
         EXPECT_FALSE(error.AfterFirst('\n').empty()) << error;
     }
     EXPECT_EQ(ClipboardText(), "untouched");
+    // Printing draws on the printer without ImageMagick.
     ASSERT_EQ(PrintJobs().size(), 1u);
-    EXPECT_EQ(PrintJobs()[0].pagesPrinted, 0);
+    EXPECT_EQ(PrintJobs()[0].pagesPrinted, 1);
+    EXPECT_EQ(Decode(PrintJobs()[0].page), "hunter2");
     EXPECT_EQ(ShownPng(), shown);
 
     // ImageMagick as it was: the same window copies again.

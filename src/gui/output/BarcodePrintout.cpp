@@ -2,29 +2,101 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
-#include <wx/bitmap.h>
+#include <wx/brush.h>
 #include <wx/config.h>
 #include <wx/dc.h>
-#include <wx/image.h>
+#include <wx/dcprint.h>
+#include <wx/font.h>
+#include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
+#include <wx/pen.h>
 
-#include "core/output/CaptionedImage.h"
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#endif
+
+#include "core/barcode/PackedImage.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
-#include "core/output/PrintSourceSize.h"
 #include "core/settings/PrintSettingRanges.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/output/FailureText.h"
 
 namespace {
 
+// The family name inside the caption font file.
+const char* const kCaptionFace = "Inconsolata";
+
 int ReadSetting(const char* key, int fallback, const PrintSettingRange& range) {
     return range.Clamp(wxConfigBase::Get()->ReadLong(key, fallback));
+}
+
+/// Edge of module `index` of `modules` on a side `side` pixels long: the
+/// nearest device pixel, so every edge is within half a pixel of its place
+/// and neighbouring modules share their edge.
+int ModuleEdge(int index, int modules, int side) {
+    const std::int64_t twice = 2 * std::int64_t{index} * side + modules;
+    return static_cast<int>(twice / (2 * std::int64_t{modules}));
+}
+
+/// The caption font when its file is there, registered with the toolkit
+/// the first time each file is seen; an invalid font without a file.
+wxFont CaptionFont() {
+    const std::string path = FindFontFile(OutputDefaults::kCaptionFont);
+    if (path.empty()) {
+        return wxFont();
+    }
+    static std::set<std::string> registered;
+    if (registered.insert(path).second) {
+        // Failing that, the family is looked up among the system's fonts.
+        wxFont::AddPrivateFont(wxString(path.c_str(), wxConvLibc));
+    }
+    return wxFont(wxFontInfo(12).FaceName(kCaptionFace));
+}
+
+#ifdef __WXGTK__
+// The toolkit keeps a GTK printer context's print data protected; a pointer
+// to the member, formed in a derived class, reaches it without an object of
+// that class.
+struct GtkPrinterDCAccess : wxGtkPrinterDCImpl {
+    static wxPrintData& PrintData(wxGtkPrinterDCImpl& impl) {
+        return (impl.*&GtkPrinterDCAccess::GetPrintData)();
+    }
+};
+
+/// The GTK print job's data behind a printer device context; null for any
+/// other device context.
+wxGtkPrintNativeData* GtkPrintJob(wxDC* dc) {
+    wxPrinterDC* printer = wxDynamicCast(dc, wxPrinterDC);
+    if (printer == nullptr) {
+        return nullptr;
+    }
+    auto* impl = wxDynamicCast(printer->GetImpl(), wxGtkPrinterDCImpl);
+    if (impl == nullptr) {
+        return nullptr;
+    }
+    return wxDynamicCast(GtkPrinterDCAccess::PrintData(*impl).GetNativeData(),
+                         wxGtkPrintNativeData);
+}
+#endif
+
+/// Fills a box of device pixels exactly. GTK's printer context draws a
+/// rectangle one pixel short and strokes its outline, which would leave
+/// hairlines between neighbouring modules; a polygon with an invisible pen
+/// fills the box itself there.
+void FillBox(wxDC& dc, bool printer, int x, int y, int width, int height) {
+    if (!printer) {
+        dc.DrawRectangle(x, y, width, height);
+        return;
+    }
+    const wxPoint corners[] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
+    dc.DrawPolygon(4, corners);
 }
 
 }  // namespace
@@ -34,115 +106,145 @@ BarcodePrintout::BarcodePrintout(const QRCodeEncoder* encoder, const wxString& c
 
 BarcodePrintout::~BarcodePrintout() = default;
 
+void BarcodePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
+    *minPage = 1;
+    *maxPage = 1;
+    *pageFrom = 1;
+    *pageTo = 1;
+}
+
 QRCodeEncoder BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
     QRCodeEncoder copy(source);
-    // Margin and resolution first, while the copy still has the screen's
-    // small modules: each setter renders, and only the last render is big.
-    // A failure leaves the copy without an image, which the caller checks.
+    // The module size first: every render after it is the small one. A
+    // failure leaves the copy without an image, which the caller checks.
+    copy.SetModuleSize(1).IgnoreError();
     copy.SetMargin(ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
                                SettingsKeys::kDefaultPrintBarcodeMarginDots,
                                PrintSettingRanges::kMarginDots))
         .IgnoreError();
-    copy.SetDpi(ReadSetting(SettingsKeys::kPrintBarcodeDPI, SettingsKeys::kDefaultPrintBarcodeDPI,
-                            PrintSettingRanges::kDpi))
-        .IgnoreError();
-    // Never rendered larger than ImageMagick can then hold; the page may
-    // still ask for finer modules once the printer's resolution is known.
-    copy.SetModuleSize(FitPrintModuleSize(ModulesAcross(copy), WantedModuleSize(), 0,
-                                          CaptionedImage::MaxImageSide()))
-        .IgnoreError();
     return copy;
 }
 
-int BarcodePrintout::WantedModuleSize() {
-    return ReadSetting(SettingsKeys::kPrintPixelsPerBarcodeDot,
-                       SettingsKeys::kDefaultPrintPixelsPerBarcodeDot,
-                       PrintSettingRanges::kPixelsPerDot);
-}
-
-std::uint32_t BarcodePrintout::ModulesAcross(const QRCodeEncoder& encoder) {
-    std::uint32_t side = 0;
-    std::uint32_t unused = 0;
-    if (encoder.GetModuleSize() < 1 ||
-        !ReadPngSize(encoder.GetPngData(), encoder.GetPngLength(), &side, &unused)) {
-        return 0;
+wxRect BarcodePrintout::PrintableArea() const {
+    int pageW = 0;
+    int pageH = 0;
+    GetPageSizePixels(&pageW, &pageH);
+#ifdef __WXGTK__
+    // GTK puts the origin at the paper's corner and calls the whole sheet
+    // the page; the printable area is what its page setup's margins leave.
+    wxGtkPrintNativeData* job = GtkPrintJob(GetDC());
+    GtkPrintContext* context = job != nullptr ? job->GetPrintContext() : nullptr;
+    if (context != nullptr) {
+        GtkPageSetup* setup = gtk_print_context_get_page_setup(context);
+        int ppiX = 0;
+        int ppiY = 0;
+        GetPPIPrinter(&ppiX, &ppiY);
+        const auto pixels = [](double inches, int ppi) {
+            return static_cast<int>(std::lround(inches * ppi));
+        };
+        const int left = pixels(gtk_page_setup_get_left_margin(setup, GTK_UNIT_INCH), ppiX);
+        const int right = pixels(gtk_page_setup_get_right_margin(setup, GTK_UNIT_INCH), ppiX);
+        const int top = pixels(gtk_page_setup_get_top_margin(setup, GTK_UNIT_INCH), ppiY);
+        const int bottom = pixels(gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_INCH), ppiY);
+        return wxRect(left, top, std::max(pageW - left - right, 0),
+                      std::max(pageH - top - bottom, 0));
     }
-    // Every module is moduleSize pixels wide, the quiet zone included.
-    return side / static_cast<std::uint32_t>(encoder.GetModuleSize());
+#endif
+    // Elsewhere the origin is the printable area's corner and the page is
+    // that area; the paper around it may reach into negative coordinates.
+    return wxRect(0, 0, pageW, pageH);
 }
 
 bool BarcodePrintout::OnPrintPage(int page) {
-    wxDC* dc = GetDC();
-    if (page > 1 || encoder == nullptr || !encoder->HasImage() || dc == nullptr) {
+    if (page != 1) {
         return false;
+    }
+    wxDC* dc = GetDC();
+    const Status drawn =
+        dc != nullptr && dc->IsOk()
+            ? DrawPage(*dc)
+            : Status::Failure(_("The printer gave nothing to draw on.").utf8_string());
+    if (drawn) {
+        return true;
+    }
+    wxLogError("%s", FailureText(_("Unable to print the barcode:"), drawn.Reason()));
+    CancelJob();
+    return false;
+}
+
+Status BarcodePrintout::DrawPage(wxDC& dc) {
+    PackedImage grid;
+    if (encoder == nullptr || !encoder->HasImage() ||
+        !grid.DecodePng(encoder->GetPngData(), encoder->GetPngLength())) {
+        return Status::Failure(_("There is no barcode to print.").utf8_string());
     }
     int ppiX = 0;
     int ppiY = 0;
     GetPPIPrinter(&ppiX, &ppiY);
-    int dcW = 0;
-    int dcH = 0;
-    dc->GetSize(&dcW, &dcH);
-
+    if (ppiX < 1 || ppiY < 1) {
+        return Status::Failure(_("The printer did not tell its resolution.").utf8_string());
+    }
     const int size = ReadSetting(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize,
                                  PrintSettingRanges::kSize);
-    const double inches = size / 10.0;
-    const auto tw = static_cast<int>(std::floor(inches * ppiX));
-    const auto th = static_cast<int>(std::floor(ppiY * inches));
-    if (tw < 1 || th < 1) {
-        return false;
-    }
-    const int pointSize =
-        ReadSetting(SettingsKeys::kPrintPointSize, SettingsKeys::kDefaultPrintPointSize,
-                    PrintSettingRanges::kPointSize);
+    // As many inches down as across, also where the printer's resolutions
+    // differ.
+    const int sideX = static_cast<int>(std::floor(size / 10.0 * ppiX));
+    const int sideY = static_cast<int>(std::floor(size / 10.0 * ppiY));
 
-    // The module size the print copy was rendered at may be too coarse for
-    // this printer (it was capped before the printer was known) or too big
-    // for ImageMagick: render again when the fitted size differs.
-    const unsigned char* png = encoder->GetPngData();
-    std::size_t pngLength = encoder->GetPngLength();
-    std::optional<QRCodeEncoder> fitted;
-    const std::uint32_t modules = ModulesAcross(*encoder);
-    if (modules > 0) {
-        const int moduleSize = FitPrintModuleSize(modules, WantedModuleSize(),
-                                                  static_cast<std::uint32_t>(std::min(tw, th)),
-                                                  CaptionedImage::MaxImageSide());
-        if (moduleSize != encoder->GetModuleSize()) {
-            fitted.emplace(*encoder);
-            if (fitted->SetModuleSize(moduleSize)) {
-                png = fitted->GetPngData();
-                pngLength = fitted->GetPngLength();
-            }
-        }
+    wxCoord textW = 0;
+    wxCoord textH = 0;
+    const wxFont font = caption.empty() ? wxFont() : CaptionFont();
+    if (font.IsOk()) {
+        // Whole printer pixels per point, as the captioned image counts
+        // them: the font is sized in the device context's own points.
+        const int pointSize =
+            ReadSetting(SettingsKeys::kPrintPointSize, SettingsKeys::kDefaultPrintPointSize,
+                        PrintSettingRanges::kPointSize);
+        const double pixelsPerEm = (ppiY / 72) * pointSize;
+        wxFont sized(font);
+        sized.SetFractionalPointSize(std::max(pixelsPerEm, 1.0) * 72.0 / dc.GetPPI().y);
+        dc.SetFont(sized);
+        dc.GetTextExtent(caption, &textW, &textH);
     }
 
-    CaptionedImage::Options options;
-    options.scaleWidth = static_cast<std::size_t>(tw);
-    options.scaleHeight = static_cast<std::size_t>(th);
-    options.densityX = static_cast<std::size_t>(ppiX);
-    options.densityY = static_cast<std::size_t>(ppiY);
-    options.format = "PPM";  // decoded again below, never kept
-    if (!caption.empty()) {
-        options.caption = caption.utf8_string();
-        options.fontPath = FindFontFile(OutputDefaults::kCaptionFont);
-        // ImageMagick draws text at 72 dpi: whole printer pixels per point.
-        options.pointSize = (ppiY / 72) * pointSize;
+    // The barcode with its caption strip under it, centred as one block; a
+    // block larger than the printable area starts at its corner.
+    const int blockW = textW > sideX ? textW + 4 : sideX;
+    const int blockH = font.IsOk() ? sideY + textH + 4 : sideY;
+    const wxRect area = PrintableArea();
+    const int blockX = area.x + (area.width > blockW ? (area.width - blockW) / 2 : 0);
+    const int blockY = area.y + (area.height > blockH ? (area.height - blockH) / 2 : 0);
+    const int codeX = blockX + (blockW - sideX) / 2;
+
+    const bool printer = wxDynamicCast(&dc, wxPrinterDC) != nullptr;
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.SetPen(printer ? wxPen(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)) : *wxTRANSPARENT_PEN);
+    const int modules = grid.GetWidth();
+    std::vector<PackedImage::Box> boxes;
+    grid.DarkBoxes(modules, grid.GetHeight(), boxes);
+    for (const PackedImage::Box& box : boxes) {
+        const int left = ModuleEdge(box.x, modules, sideX);
+        const int top = ModuleEdge(box.y, modules, sideY);
+        FillBox(dc, printer, codeX + left, blockY + top,
+                ModuleEdge(box.x + box.width, modules, sideX) - left,
+                ModuleEdge(box.y + box.height, modules, sideY) - top);
     }
-    const Result<std::vector<unsigned char>> composed =
-        CaptionedImage::Compose(png, pngLength, options);
-    if (!composed) {
-        wxLogError("%s", FailureText("Unable to print the barcode.", composed.Reason()));
-        return false;
+
+    if (font.IsOk()) {
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(caption, blockX + (blockW - textW) / 2, blockY + blockH - textH);
     }
-    wxMemoryInputStream stream(composed.Value().data(), composed.Value().size());
-    const wxImage image(stream, wxBITMAP_TYPE_ANY);
-    if (!image.IsOk()) {
-        return false;
+    return Status::Ok();
+}
+
+void BarcodePrintout::CancelJob() {
+#ifdef __WXGTK__
+    // GTK prints whatever the page callback left, blank or not, unless the
+    // operation is cancelled; then the job is dropped whole.
+    wxGtkPrintNativeData* job = GtkPrintJob(GetDC());
+    if (job != nullptr && job->GetPrintJob() != nullptr) {
+        gtk_print_operation_cancel(job->GetPrintJob());
     }
-    const wxBitmap bitmap(image);
-    const int w = bitmap.GetWidth();
-    const int h = bitmap.GetHeight();
-    const int x = dcW > w ? (dcW - w) / 2 : 0;
-    const int y = dcH > h ? (dcH - h) / 2 : 0;
-    dc->DrawBitmap(bitmap, x, y, false);
-    return true;
+#endif
 }

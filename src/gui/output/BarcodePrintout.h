@@ -1,37 +1,47 @@
 #pragma once
 
-#include <cstdint>
-
+#include <wx/gdicmn.h>
 #include <wx/print.h>
 #include <wx/string.h>
 
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/util/Result.h"
+
+class wxDC;
 
 /// Prints the barcode on one page: n/10 inches on a side (Preferences/
-/// PrintSize) at the printer's own resolution, centred on the printable
-/// area, with the caption under it.
+/// PrintSize), drawn as filled modules on the printer's own grid, centred
+/// on the printable area, with the caption under it.
 class BarcodePrintout : public wxPrintout {
 public:
-    /// `encoder` is not owned; it must outlive the printout.
+    /// `encoder` is not owned; it must outlive the printout. It is read as
+    /// one pixel a module (MakePrintEncoder), quiet zone included.
     BarcodePrintout(const QRCodeEncoder* encoder, const wxString& caption);
     ~BarcodePrintout() override;
 
     BarcodePrintout(const BarcodePrintout&) = delete;
     BarcodePrintout& operator=(const BarcodePrintout&) = delete;
 
-    /// Draws page 1; false for any other page, without a barcode, or when
-    /// the image cannot be made (then logged as an error).
+    /// One page, whatever range the print dialog offers or the user picks.
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    bool HasPage(int page) override { return page == 1; }
+
+    /// Draws page 1; false for any other page. A page that cannot be drawn
+    /// is reported and its print job cancelled, so no blank sheet goes out.
     bool OnPrintPage(int page) override;
 
-    /// A copy of `source` rendered with the print settings from the store
-    /// (module size, margin, resolution), each held to its range.
+    /// A copy of `source` at one pixel a module with the stored quiet zone
+    /// (held to its range): the grid of modules the page draws.
     static QRCodeEncoder MakePrintEncoder(const QRCodeEncoder& source);
 
+    /// The part of the page the printer can mark, in device pixels of the
+    /// printout's device context.
+    wxRect PrintableArea() const;
+
 private:
-    /// Pixels per module from the store, held to its range.
-    static int WantedModuleSize();
-    /// The symbol's width in modules, quiet zone included; 0 without a symbol.
-    static std::uint32_t ModulesAcross(const QRCodeEncoder& encoder);
+    Status DrawPage(wxDC& dc);
+    /// Stops the platform's print job when it has one to stop.
+    void CancelJob();
 
     const QRCodeEncoder* encoder;
     wxString caption;
