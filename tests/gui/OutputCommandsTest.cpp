@@ -27,7 +27,7 @@
 #include <boost/filesystem.hpp>
 
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/output/PrintSourceSize.h"
+#include "core/output/PngSize.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"

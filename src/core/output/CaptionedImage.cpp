@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/output/PrintSourceSize.h"
+#include "core/output/PngSize.h"
 
 namespace {
 
