@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 
 #include "core/crypto/OpenSSLX509.h"
+#include "gui/clipboard/SecretClipboard.h"
 
 class BarcodePanel;
 class PasswordGenerator;
@@ -111,6 +112,8 @@ private:
     OpenSSLX509 m_certificate;
     wxColour m_defaultStatusColour;
     bool m_maskedLimited = false;
+    // Goes with the panel, at the program's end, clearing or handing over its offer.
+    SecretClipboard m_clipboard;
 
     wxDECLARE_EVENT_TABLE();
 };
