@@ -42,6 +42,7 @@ protected:
     wxSpinCtrl* Margin() { return Get<wxSpinCtrl>(ID_MARGIN_DOTS); }
     wxCheckBox* Class(int id) { return Get<wxCheckBox>(id); }
     wxTextCtrl* Excluded() { return Get<wxTextCtrl>(ID_EXCLUDED_CHARACTERS); }
+    wxSpinCtrl* ClearSeconds() { return Get<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS); }
     std::string SizeLabel() {
         return Get<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel().utf8_string();
     }
@@ -78,6 +79,9 @@ TEST_F(PreferencesDialogTest, EmptyStoreShowsTheDefaults) {
     EXPECT_EQ(Margin()->GetValue(), 8);
     EXPECT_EQ(Classes(), "T T T T ");
     EXPECT_EQ(Excluded()->GetValue(), "");
+    EXPECT_EQ(ClearSeconds()->GetValue(), 60);
+    EXPECT_EQ(ClearSeconds()->GetMin(), 0);
+    EXPECT_EQ(ClearSeconds()->GetMax(), 3600);
 }
 
 TEST_F(PreferencesDialogTest, ShowsStoredValues) {
@@ -89,6 +93,7 @@ TEST_F(PreferencesDialogTest, ShowsStoredValues) {
     Store().Write(K::kUseNumbers, false);
     Store().Write(K::kUsePunctuation, true);
     Store().Write(K::kCharactersExcludedFromPasswordGeneration, "0Ol1|");
+    Store().Write(K::kClearClipboardSeconds, 15);
     OpenDialog();
     EXPECT_EQ(SizeSlider()->GetValue(), 25);
     EXPECT_EQ(SizeLabel(), "2.5 inches by 2.5 inches");
@@ -97,6 +102,21 @@ TEST_F(PreferencesDialogTest, ShowsStoredValues) {
     EXPECT_EQ(Margin()->GetValue(), 3);
     EXPECT_EQ(Classes(), "t T t T ");
     EXPECT_EQ(Excluded()->GetValue(), "0Ol1|");
+    EXPECT_EQ(ClearSeconds()->GetValue(), 15);
+}
+
+TEST_F(PreferencesDialogTest, StoredClearDelayOutsideTheRangeShowsTheDefault) {
+    // A hand-edited value never switches clearing off; the bounds are kept.
+    const struct {
+        const char* stored;
+        int shown;
+    } cases[] = {{"-1", 60}, {"0", 0},     {"3600", 3600},         {"3601", 60},
+                 {"1", 1},   {"junk", 60}, {"99999999999999", 60}, {"", 60}};
+    for (const auto& c : cases) {
+        Store().Write(K::kClearClipboardSeconds, wxString(c.stored));
+        OpenDialog();
+        EXPECT_EQ(ClearSeconds()->GetValue(), c.shown) << "stored " << c.stored;
+    }
 }
 
 TEST_F(PreferencesDialogTest, StoredValuesOutsideTheRangesShowTheNearestBound) {
@@ -212,6 +232,7 @@ TEST_F(PreferencesDialogTest, OkWritesEveryKeyAndFlushes) {
         Click(wxStaticCast(get(ID_USE_UPPERCASE), wxCheckBox));
         Click(wxStaticCast(get(ID_USE_PUNCTUATION), wxCheckBox));
         wxStaticCast(get(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->SetValue("0Ol1");
+        Spin(wxStaticCast(get(ID_CLEAR_CLIPBOARD_SECONDS), wxSpinCtrl), 0);
         Click(get(wxID_OK));
     });
     EXPECT_EQ(rc, wxID_OK);
@@ -224,6 +245,7 @@ TEST_F(PreferencesDialogTest, OkWritesEveryKeyAndFlushes) {
     EXPECT_EQ(OnDisk(K::kUseNumbers), "1");
     EXPECT_EQ(OnDisk(K::kUsePunctuation), "0");
     EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "0Ol1");
+    EXPECT_EQ(OnDisk(K::kClearClipboardSeconds), "0");
     // Keys the dialog does not own stay as they were.
     EXPECT_EQ(OnDisk(K::kPrintBarcodeDPI), "300");
     EXPECT_EQ(OnDisk(K::kPrintPointSize), "<absent>");
@@ -242,6 +264,7 @@ TEST_F(PreferencesDialogTest, OkWithoutChangesWritesTheShownValues) {
         EXPECT_EQ(OnDisk(key), "1") << key;
     }
     EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "");
+    EXPECT_EQ(OnDisk(K::kClearClipboardSeconds), "60");
 }
 
 TEST_F(PreferencesDialogTest, CancelWritesNothing) {
@@ -251,13 +274,15 @@ TEST_F(PreferencesDialogTest, CancelWritesNothing) {
         Drag(wxStaticCast(dialog->FindWindow(ID_PRINT_SIZE_SLIDER), wxSlider), 70);
         Click(wxStaticCast(dialog->FindWindow(ID_USE_NUMBERS), wxCheckBox));
         wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->SetValue("xyz");
+        Spin(wxStaticCast(dialog->FindWindow(ID_CLEAR_CLIPBOARD_SECONDS), wxSpinCtrl), 5);
         Click(dialog->FindWindow(wxID_CANCEL));
     });
     EXPECT_EQ(rc, wxID_CANCEL);
     EXPECT_EQ(Store().ReadLong(K::kPrintSize, -1), 30);
-    for (const char* key : {K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots,
-                            K::kUseUppercase, K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation,
-                            K::kCharactersExcludedFromPasswordGeneration}) {
+    for (const char* key :
+         {K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots, K::kUseUppercase,
+          K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation,
+          K::kCharactersExcludedFromPasswordGeneration, K::kClearClipboardSeconds}) {
         EXPECT_FALSE(Store().HasEntry(key)) << key;
     }
 }

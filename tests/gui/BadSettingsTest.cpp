@@ -70,6 +70,7 @@ const char* const kKeys[] = {
     K::kCharactersExcludedFromPasswordGeneration,
     K::kDumpCMS,
     K::kDumpCMSDir,
+    K::kClearClipboardSeconds,
     K::kPasswordRevealed,
     K::kLastCertificateFile,
     K::kPasswordEncrypted,

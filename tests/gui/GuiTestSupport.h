@@ -53,6 +53,11 @@ wxRect BoundingBox(const wxImage& image,
 wxString ClipboardText();
 void PutTextOnClipboard(const wxString& text);
 
+/// What another program reads with `xclip -o` and `args` (selection,
+/// target), files in `dir` carrying its output and exit code. The event loop
+/// runs while xclip waits, so this program's windows can answer it.
+testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const std::string& args);
+
 /// How a file dialog was set up when it was shown.
 struct FileDialogSeen {
     bool shown = false;

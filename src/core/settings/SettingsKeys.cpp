@@ -17,6 +17,7 @@ const char* const kCharactersExcludedFromPasswordGeneration =
     "Preferences/CharactersExcludedFromPasswordGeneration";
 const char* const kDumpCMS = "Preferences/DumpCMS";
 const char* const kDumpCMSDir = "Preferences/DumpCMSDir";
+const char* const kClearClipboardSeconds = "Preferences/ClearClipboardSeconds";
 const char* const kPasswordRevealed = "ApplicationState/PasswordRevealed";
 const char* const kLastCertificateFile = "ApplicationState/LastCertificateFile";
 const char* const kPasswordEncrypted = "ApplicationState/PasswordEncrypted";

@@ -18,6 +18,7 @@ extern const char* const kUsePunctuation;
 extern const char* const kCharactersExcludedFromPasswordGeneration;
 extern const char* const kDumpCMS;
 extern const char* const kDumpCMSDir;
+extern const char* const kClearClipboardSeconds;
 extern const char* const kPasswordRevealed;
 extern const char* const kLastCertificateFile;
 extern const char* const kPasswordEncrypted;
@@ -36,6 +37,8 @@ constexpr bool kDefaultUsePunctuation = true;
 constexpr const char* kDefaultCharactersExcludedFromPasswordGeneration = "";
 constexpr bool kDefaultDumpCMS = false;
 constexpr const char* kDefaultDumpCMSDir = "";
+// Seconds until the clipboard is cleared of what Quorell put there; 0 never clears.
+constexpr int kDefaultClearClipboardSeconds = 60;
 constexpr bool kDefaultPasswordRevealed = false;
 constexpr const char* kDefaultLastCertificateFile = "";
 constexpr bool kDefaultPasswordEncrypted = false;
@@ -49,6 +52,8 @@ constexpr int kMinPrintPixelsPerBarcodeDot = 1;
 constexpr int kMaxPrintPixelsPerBarcodeDot = 255;
 constexpr int kMinPrintBarcodeMarginDots = 1;
 constexpr int kMaxPrintBarcodeMarginDots = 16;
+constexpr int kMinClearClipboardSeconds = 0;
+constexpr int kMaxClearClipboardSeconds = 3600;
 
 /// Store identity: application and vendor names.
 extern const char* const kAppName;

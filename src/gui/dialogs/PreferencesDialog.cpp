@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/settings/ClearClipboardSeconds.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
 
@@ -74,6 +75,10 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
         ->ChangeValue(
             m_config->Read(K::kCharactersExcludedFromPasswordGeneration,
                            wxString(K::kDefaultCharactersExcludedFromPasswordGeneration)));
+    // Shows the delay the clipboard uses, also for a hand-edited value.
+    Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)
+        ->SetValue(ClearClipboardSeconds(
+            m_config->ReadLong(K::kClearClipboardSeconds, K::kDefaultClearClipboardSeconds)));
 
     ApplyCharacterClassRule();
     UpdateLabels();
@@ -140,6 +145,8 @@ void PreferencesDialog::OnOK(wxCommandEvent& event) {
     m_config->Write(K::kUsePunctuation, Find<wxCheckBox>(ID_USE_PUNCTUATION)->GetValue());
     m_config->Write(K::kCharactersExcludedFromPasswordGeneration,
                     Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->GetValue());
+    m_config->Write(K::kClearClipboardSeconds,
+                    Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)->GetValue());
     m_config->Flush();
     event.Skip();
 }

@@ -6,10 +6,11 @@
 class wxConfigBase;
 
 /// Edits the printing preferences (printed size, pixels per barcode dot,
-/// margin) and the password-generation preferences (character classes,
-/// excluded characters). Loads them from the settings store when built and
-/// writes them back, flushed, on OK; Cancel writes nothing. At least one
-/// character class always stays ticked while the user edits.
+/// margin), the password-generation preferences (character classes,
+/// excluded characters) and the delay after which the clipboard is cleared.
+/// Loads them from the settings store when built and writes them back,
+/// flushed, on OK; Cancel writes nothing. At least one character class
+/// always stays ticked while the user edits.
 class PreferencesDialog : public wxDialog {
 public:
     PreferencesDialog(wxWindow* parent, wxWindowID id, const wxString& title,

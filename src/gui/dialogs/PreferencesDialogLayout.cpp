@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/settings/SettingsKeys.h"
 #include "gui/layout/SizerLayout.h"
 
 namespace {
@@ -80,6 +81,24 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
     generation->Add(excludeRow, 0, wxEXPAND | wxALL, kBorder);
 
     top->Add(generation, 0, wxEXPAND | wxALL, kBorder);
+
+    // Clipboard: one sentence around the delay ("Clear the clipboard after N seconds").
+    auto* clipboard = new wxStaticBoxSizer(wxVERTICAL, parent, _("Clipboard"));
+    wxWindow* clipboardBox = clipboard->GetStaticBox();
+
+    auto* clearRow = new wxBoxSizer(wxHORIZONTAL);
+    clearRow->Add(new wxStaticText(clipboardBox, ID_PREFS_LABEL, _("Clear the clipboard after")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    auto* clearSeconds = new wxSpinCtrl(
+        clipboardBox, ID_CLEAR_CLIPBOARD_SECONDS, "0", wxDefaultPosition, wxDefaultSize, 0,
+        SettingsKeys::kMinClearClipboardSeconds, SettingsKeys::kMaxClearClipboardSeconds, 0);
+    clearSeconds->SetToolTip(_("0: never clear"));
+    clearRow->Add(clearSeconds, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kBorder);
+    clearRow->Add(new wxStaticText(clipboardBox, ID_PREFS_LABEL, _("seconds")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    clipboard->Add(clearRow, 0, wxEXPAND | wxALL, kBorder);
+
+    top->Add(clipboard, 0, wxEXPAND | wxALL, kBorder);
 
     AddOkCancelRow(parent, top, kBorder);
 

@@ -18,6 +18,7 @@ enum PreferencesDialogId {
     ID_USE_NUMBERS = 10018,
     ID_USE_PUNCTUATION = 10019,
     ID_EXCLUDED_CHARACTERS = 10020,
+    ID_CLEAR_CLIPBOARD_SECONDS = 10024,
 };
 
 /// Builds the preferences dialog's controls and sizers on `parent` and

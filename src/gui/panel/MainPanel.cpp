@@ -9,7 +9,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
@@ -32,6 +31,7 @@
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/clipboard/SecretTextDataObject.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/output/BarcodePrintout.h"
@@ -419,25 +419,6 @@ void MainPanel::OnCaptionText(wxCommandEvent&) {
 
 namespace {
 
-/// A text for the clipboard that is wiped when the clipboard lets it go.
-/// The base class keeps its own copy out of reach, so it is left empty and
-/// every access comes here.
-class SecretTextDataObject : public wxTextDataObject {
-public:
-    explicit SecretTextDataObject(const wxString& text) : m_secret(text) {}
-    ~SecretTextDataObject() override { SecureWipe(m_secret); }
-
-    size_t GetTextLength() const override { return m_secret.length() + 1; }
-    wxString GetText() const override { return m_secret; }
-    void SetText(const wxString& text) override {
-        SecureWipe(m_secret);
-        m_secret = text;
-    }
-
-private:
-    wxString m_secret;
-};
-
 /// The export image, owned by the save dialog's closed-event binding.
 class ExportImage : public wxObject {
 public:
@@ -465,12 +446,7 @@ void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {
     if (!image.IsOk()) {
         return;
     }
-    wxClipboardLocker locker;
-    if (!locker) {
-        return;
-    }
-    // The clipboard owns the data object from here on.
-    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+    m_clipboard.Offer(new wxBitmapDataObject(wxBitmap(image)));
 }
 
 void MainPanel::ExportBarcode(wxCommandEvent&) {
@@ -608,10 +584,7 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     }
 
     if (dialog.GetCopyToClipboard()) {
-        wxClipboardLocker lock;
-        if (wxTheClipboard->IsOpened()) {
-            // The clipboard owns the data object; it gets the bare password.
-            wxTheClipboard->SetData(new SecretTextDataObject(password));
-        }
+        // The bare password, without the caption.
+        m_clipboard.Offer(new SecretTextDataObject(password));
     }
 }

@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 
 #include "core/crypto/OpenSSLX509.h"
+#include "gui/clipboard/SecretClipboard.h"
 
 class BarcodePanel;
 class PasswordGenerator;
@@ -125,6 +126,8 @@ private:
     wxString m_shownStatusText;
     wxColour m_shownStatusColour;
     bool m_maskedLimited = false;
+    // Goes with the panel, at the program's end, clearing or handing over its offer.
+    SecretClipboard m_clipboard;
 
     wxDECLARE_EVENT_TABLE();
 };
