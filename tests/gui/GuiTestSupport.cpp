@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <boost/filesystem.hpp>
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -120,6 +122,35 @@ void PutTextOnClipboard(const wxString& text) {
     wxClipboardLocker locker;
     ASSERT_TRUE(wxTheClipboard->IsOpened());
     wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
+}
+
+std::string ReadSelection(const testsupport::TempDir& dir, const std::string& selection) {
+    const std::string out = dir.File(selection + ".txt");
+    const std::string done = dir.File(selection + ".done");
+    boost::filesystem::remove(done);
+    testsupport::Run("(timeout 10 xclip -o -selection " + selection + " > " +
+                     testsupport::Quote(out) + "; echo $? > " + testsupport::Quote(done) +
+                     ") >/dev/null 2>&1 &");
+    EXPECT_TRUE(WaitFor([&] { return boost::filesystem::exists(done); }, 15));
+    WaitFor([&] { return !testsupport::ReadFile(done).empty(); }, 2);
+    return testsupport::ReadFile(out);
+}
+
+void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text) {
+    const std::string in = dir.File("offered.txt");
+    testsupport::WriteFile(in, text);
+    // xclip stays behind to serve the clipboard until another owner takes it.
+    testsupport::Run("xclip -selection clipboard -i " + testsupport::Quote(in) +
+                     " >/dev/null 2>&1");
+    EXPECT_TRUE(WaitFor([&] { return ClipboardText().utf8_string() == text; }))
+        << "xclip did not take the clipboard";
+}
+
+void PressKeys(const std::string& keys) {
+    const testsupport::CommandResult pressed =
+        testsupport::Run("xdotool key --clearmodifiers " + keys);
+    EXPECT_EQ(pressed.exitCode, 0) << keys;
+    WaitFor([] { return false; }, 0.3);  // the window handles them
 }
 
 int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {

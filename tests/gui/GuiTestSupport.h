@@ -53,6 +53,16 @@ wxRect BoundingBox(const wxImage& image,
 wxString ClipboardText();
 void PutTextOnClipboard(const wxString& text);
 
+/// What another program (xclip) reads from the X selection `selection`
+/// ("primary" or "clipboard"); the window answers the request, so the event
+/// loop runs while xclip waits.
+std::string ReadSelection(const testsupport::TempDir& dir, const std::string& selection);
+/// Another program (xclip) takes the clipboard and offers `text` on it.
+void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text);
+/// Presses keys (xdotool names, "alt+e") on the display as a user does, then
+/// lets the window handle them.
+void PressKeys(const std::string& keys);
+
 /// How a file dialog was set up when it was shown.
 struct FileDialogSeen {
     bool shown = false;

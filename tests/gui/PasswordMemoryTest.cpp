@@ -164,17 +164,8 @@ TEST_F(PasswordMemoryTest, TypedRevealedHiddenAndClearedPasswordLeavesFewCopies)
     RecordProperty("WideCopies", Total(wide));
 }
 
-/// What another program reads from the PRIMARY selection; the window
-/// answers the request, so the event loop runs while xclip waits.
 std::string ReadPrimary(const testsupport::TempDir& dir) {
-    const std::string out = dir.File("primary.txt");
-    const std::string done = dir.File("primary.done");
-    boost::filesystem::remove(done);
-    testsupport::Run("(timeout 10 xclip -o -selection primary > " + testsupport::Quote(out) +
-                     "; echo $? > " + testsupport::Quote(done) + ") >/dev/null 2>&1 &");
-    EXPECT_TRUE(WaitFor([&] { return boost::filesystem::exists(done); }, 15));
-    WaitFor([&] { return !testsupport::ReadFile(done).empty(); }, 2);
-    return testsupport::ReadFile(out);
+    return guitest::ReadSelection(dir, "primary");
 }
 
 TEST_F(PasswordMemoryTest, SelectedPasswordStaysOffThePrimarySelection) {

@@ -14,6 +14,7 @@
 
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
+#include "gui/layout/Mnemonic.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
     m_lengthSlider = wxStaticCast(FindWindow(ID_PW_LENGTH_SLIDER), wxSlider);
     m_lengthText = wxStaticCast(FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl);
     m_lengthText->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_lengthValue));
+    FocusNextShownOnMnemonic(FindWindow(ID_PWGEN_LABEL));
 
     const wxConfigBase* config = wxConfigBase::Get();
     const bool copyToClipboard =
