@@ -96,6 +96,8 @@ class EditState : public KeyboardTest, public testing::WithParamInterface<EditSt
 TEST_P(EditState, FollowsTheFocusedField) {
     const EditStateCase& c = GetParam();
     OpenFrame();
+    // Paste is offered only with text on the clipboard.
+    guitest::PutTextOnClipboard("pasted");
     if (c.field == ID_CERTIFICATE_FILE) {
         Field(c.field)->ChangeValue(c.text);
     } else {
