@@ -111,13 +111,13 @@ TEST_F(PasswordGenerationDialogTest, OffersGeneratePasswordAndCancel) {
 }
 
 // ---------------------------------------------------------------------------
-// Length texts that arrive in one piece, as by pasting.
+// Length texts that arrive in one piece, as by pasting: left as they are, the
+// slider following only a length in range; OK checks the range.
 
 struct TextCase {
     std::string text;
-    std::vector<wxString> errors;
-    std::string finalText;
-    int slider;
+    int slider;                  // after the text arrived; 64 was shown before
+    std::vector<wxString> onOk;  // what OK reports; nothing: the dialog closes
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
@@ -127,55 +127,81 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 class LengthText : public PasswordGenerationDialogTest,
                    public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(LengthText, IsReportedAndReplacedByTheNearestBound) {
+TEST_P(LengthText, StaysAsTypedAndIsCheckedOnOk) {
     const TextCase& c = GetParam();
-    auto dialog = Open();
-    Log().Clear();
-    Text(dialog.get())->SetValue(wxString::FromUTF8(c.text));
-    EXPECT_EQ(Log().Errors(), c.errors);
-    EXPECT_EQ(Text(dialog.get())->GetValue().utf8_string(), c.finalText);
-    EXPECT_EQ(Slider(dialog.get())->GetValue(), c.slider);
+    PasswordGenerationDialog dialog(nullptr, wxID_ANY, "Strong Password Generator");
+    const int rc = RunModal(dialog, [&] {
+        Log().Clear();
+        Text(&dialog)->SetValue(wxString::FromUTF8(c.text));
+        EXPECT_EQ(Text(&dialog)->GetValue().utf8_string(), c.text);
+        EXPECT_EQ(Slider(&dialog)->GetValue(), c.slider);
+        EXPECT_TRUE(Log().Records().empty());
+        Click(dialog.FindWindow(wxID_OK));
+        if (dialog.IsModal()) {
+            // Refused: the text is still there to correct.
+            EXPECT_EQ(Text(&dialog)->GetValue().utf8_string(), c.text);
+            EXPECT_EQ(wxWindow::FindFocus(), Text(&dialog));
+            Click(dialog.FindWindow(wxID_CANCEL));
+        }
+    });
+    EXPECT_EQ(Log().Errors(), c.onOk);
+    if (c.onOk.empty()) {
+        EXPECT_EQ(rc, wxID_OK);
+        EXPECT_EQ(dialog.GetPasswordLength(), c.slider);
+        EXPECT_EQ(Store().ReadLong(SettingsKeys::kPasswordLength, -1), c.slider);
+    } else {
+        EXPECT_EQ(rc, wxID_CANCEL);
+        EXPECT_FALSE(Store().HasEntry(SettingsKeys::kPasswordLength));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LengthText,
-    ::testing::Values(TextCase{"20", {}, "20", 20}, TextCase{"8", {}, "8", 8},
-                      TextCase{"255", {}, "255", 255}, TextCase{"2", {kMin}, "8", 8},
-                      TextCase{"", {kMin}, "8", 8}, TextCase{"1000", {kMax}, "255", 255},
-                      TextCase{"256", {kMax}, "255", 255},
-                      TextCase{"123456789012", {kMax}, "255", 255},
-                      TextCase{"99999999999999999999999999", {kMax}, "255", 255},
-                      TextCase{"-5", {kMin}, "8", 8}, TextCase{"-0", {kMin}, "8", 8},
-                      TextCase{"+300", {kMax}, "255", 255}, TextCase{"abc", {kMin}, "8", 8},
-                      TextCase{"e5", {kMin}, "8", 8}, TextCase{"12.5", {}, "12.5", 12},
-                      TextCase{" 12", {}, " 12", 12}, TextCase{"1e5", {kMin}, "8", 8}));
+INSTANTIATE_TEST_SUITE_P(Cases, LengthText,
+                         ::testing::Values(TextCase{"20", 20, {}}, TextCase{"8", 8, {}},
+                                           TextCase{"255", 255, {}}, TextCase{"12.5", 12, {}},
+                                           TextCase{"2", 64, {kMin}}, TextCase{"7", 64, {kMin}},
+                                           TextCase{"", 64, {kMin}}, TextCase{"256", 64, {kMax}},
+                                           TextCase{"1000", 64, {kMax}},
+                                           TextCase{"123456789012", 64, {kMax}},
+                                           TextCase{"99999999999999999999999999", 64, {kMax}},
+                                           TextCase{"-5", 64, {kMin}}, TextCase{"-0", 64, {kMin}},
+                                           TextCase{"+300", 64, {kMax}}, TextCase{"e5", 64, {kMin}},
+                                           TextCase{"1e5", 64, {kMin}}));
 
-TEST_F(PasswordGenerationDialogTest, ReportsAsAnErrorFromTheLengthHandler) {
-    auto dialog = Open();
-    Log().Clear();
-    Text(dialog.get())->SetValue("1000");
+TEST_F(PasswordGenerationDialogTest, ReportsAsAnErrorFromOk) {
+    PasswordGenerationDialog dialog(nullptr, wxID_ANY, "Strong Password Generator");
+    RunModal(dialog, [&] {
+        Text(&dialog)->SetValue("1000");
+        Log().Clear();
+        Click(dialog.FindWindow(wxID_OK));
+        Click(dialog.FindWindow(wxID_CANCEL));
+    });
     ASSERT_EQ(Log().Records().size(), 1u);
     const dialogtest::LogRecorder::Record& e = Log().Records().front();
     EXPECT_EQ(e.level, wxLOG_Error);
     EXPECT_EQ(e.file, "PasswordGenerationDialog");
-    EXPECT_EQ(e.function, "PasswordGenerationDialog::OnPWLengthEntry");
+    EXPECT_EQ(e.function, "PasswordGenerationDialog::OnOK");
 }
 
-TEST_F(PasswordGenerationDialogTest, TypingChecksEveryIntermediateText) {
+TEST_F(PasswordGenerationDialogTest, TypingLeavesIntermediateTextsAlone) {
     auto dialog = Open();
     wxTextCtrl* text = Text(dialog.get());
     Log().Clear();
-    // Replacing 64 by 20 digit by digit: "2" is below the minimum and becomes
-    // 8 at once; the next digit lands after it.
+    // Replacing 64 by 20 digit by digit: "2" is below the minimum but is only
+    // on its way to 20.
     text->SetSelection(-1, -1);
     text->WriteText("2");
-    EXPECT_EQ(Log().Errors(), std::vector<wxString>{kMin});
-    EXPECT_EQ(text->GetValue(), "8");
-    EXPECT_EQ(Slider(dialog.get())->GetValue(), 8);
+    EXPECT_EQ(text->GetValue(), "2");
+    EXPECT_EQ(Slider(dialog.get())->GetValue(), 64);
     text->WriteText("0");
-    EXPECT_EQ(text->GetValue(), "80");
-    EXPECT_EQ(Slider(dialog.get())->GetValue(), 80);
-    EXPECT_EQ(Log().Errors().size(), 1u);
+    EXPECT_EQ(text->GetValue(), "20");
+    EXPECT_EQ(Slider(dialog.get())->GetValue(), 20);
+    text->WriteText("0");
+    EXPECT_EQ(text->GetValue(), "200");
+    EXPECT_EQ(Slider(dialog.get())->GetValue(), 200);
+    text->WriteText("0");
+    EXPECT_EQ(text->GetValue(), "2000");
+    EXPECT_EQ(Slider(dialog.get())->GetValue(), 200);
+    EXPECT_TRUE(Log().Records().empty());
 }
 
 TEST_F(PasswordGenerationDialogTest, SliderPutsItsValueIntoTheTextSilently) {

@@ -1,5 +1,7 @@
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -286,5 +288,65 @@ TEST_F(PreferencesDialogTest, CancelWritesNothing) {
         EXPECT_FALSE(Store().HasEntry(key)) << key;
     }
 }
+
+// ---------------------------------------------------------------------------
+// OK refuses an exclusion list that leaves the chosen classes no character.
+
+struct ExclusionCase {
+    const char* name;
+    bool upper, lower, numbers, punctuation;
+    const char* excluded;
+    bool accepted;
+};
+
+void PrintTo(const ExclusionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExclusionOnOk : public PreferencesDialogTest,
+                      public ::testing::WithParamInterface<ExclusionCase> {};
+
+TEST_P(ExclusionOnOk, RefusesToCloseOnlyWhenNothingIsLeft) {
+    const ExclusionCase& c = GetParam();
+    Store().Write(K::kUseUppercase, c.upper);
+    Store().Write(K::kUseLowercase, c.lower);
+    Store().Write(K::kUseNumbers, c.numbers);
+    Store().Write(K::kUsePunctuation, c.punctuation);
+    Store().Flush();
+    auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
+    auto* excluded = wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl);
+    const int rc = RunModal(*dialog, [&] {
+        excluded->SetValue(wxString::FromUTF8(c.excluded));
+        Click(dialog->FindWindow(wxID_OK));
+        if (dialog->IsModal()) {
+            // Refused: the user can still correct the list or cancel.
+            EXPECT_EQ(wxWindow::FindFocus(), excluded);
+            Click(dialog->FindWindow(wxID_CANCEL));
+        }
+    });
+    const std::vector<wxString> refusal = {
+        "No characters are left to generate from: every character of the chosen kinds is "
+        "excluded."};
+    EXPECT_EQ(rc, c.accepted ? wxID_OK : wxID_CANCEL);
+    EXPECT_EQ(Log().Errors(), c.accepted ? std::vector<wxString>{} : refusal);
+    EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration),
+              c.accepted ? c.excluded : "<absent>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExclusionOnOk,
+    ::testing::Values(
+        ExclusionCase{"DigitsAllExcluded", false, false, true, false, "0123456789", false},
+        ExclusionCase{"OneDigitLeft", false, false, true, false, "012345678", true},
+        ExclusionCase{"OtherClassesUntouched", true, false, true, false, "0123456789", true},
+        // Case counts: lowercase letters leave the uppercase class whole.
+        ExclusionCase{"WrongCase", true, false, false, false, "abcdefghijklmnopqrstuvwxyz", true},
+        ExclusionCase{"PunctuationAllExcluded", false, false, false, true,
+                      "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?", false},
+        ExclusionCase{"EverythingExcluded", true, true, true, true,
+                      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                      "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?",
+                      false}),
+    [](const ::testing::TestParamInfo<ExclusionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -220,6 +220,15 @@ protected:
         m_shown->excluded =
             wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->GetValue();
         Click(dialog->FindWindow(wxID_OK));
+        if (std::find(m_shown->classes.begin(), m_shown->classes.end(), true) ==
+            m_shown->classes.end()) {
+            // Refused, since nothing could be generated: one class makes it acceptable.
+            auto* lowercase = wxStaticCast(dialog->FindWindow(ID_USE_LOWERCASE), wxCheckBox);
+            lowercase->SetValue(true);
+            Click(lowercase);
+            wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl)->SetValue("");
+            Click(dialog->FindWindow(wxID_OK));
+        }
         return wxID_OK;
     }
 
@@ -361,10 +370,10 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
         EXPECT_EQ(DecodeDisplay(), password);
         EXPECT_EQ(ClipboardText(), used.copyToClipboard ? wxString(password) : "before");
     } else {
-        // No class left: the failure message, and no password.
+        // No class left: the failure message, and the password as it was.
         wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown),
                       AcknowledgeMessage());
-        EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "");
+        EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "hunter2");
     }
     EXPECT_EQ(shown.length, used.passwordLength);
     EXPECT_EQ(shown.copyToClipboard, used.copyToClipboard);
@@ -385,6 +394,11 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     std::vector<wxString> expectedErrors;
     if (used.lengthReport != nullptr) {
         expectedErrors.push_back(used.lengthReport);
+    }
+    if (!used.characterClasses) {
+        expectedErrors.push_back(
+            "No characters are left to generate from: every character of the chosen kinds is "
+            "excluded.");
     }
     EXPECT_EQ(m_log->Errors(), expectedErrors);
     CloseFrame();

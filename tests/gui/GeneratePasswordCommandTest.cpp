@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -37,8 +38,6 @@ namespace K = SettingsKeys;
 const std::string kFullPool =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"
     "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
-const char kFailure[] =
-    "There was an unrecoverable error converting the generated password to a barcode.";
 const char kEmptyPool[] =
     "No characters are left to generate from: every character of the chosen kinds is excluded.";
 
@@ -67,13 +66,11 @@ ExpectDialog<PasswordGenerationDialog> CancelGeneration() {
     });
 }
 
-/// Expects the failure message box, parented by the panel, with the
-/// generator's reason as the text on the line under the message.
+/// Expects the message box that says why nothing was generated.
 class ExpectFailureMessage : public wxExpectModalBase<wxMessageDialog, ExpectFailureMessage> {
 protected:
     int OnInvoked(wxMessageDialog* box) const override {
-        EXPECT_EQ(box->GetMessage().utf8_string(), kFailure);
-        EXPECT_EQ(box->GetExtendedMessage().utf8_string(), kEmptyPool);
+        EXPECT_EQ(box->GetMessage().utf8_string(), kEmptyPool);
         EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
         return wxID_OK;
     }
@@ -240,7 +237,7 @@ void PrintTo(const EmptyPoolCase& c, std::ostream* os) {
 class EmptyPool : public GeneratePasswordCommandTest,
                   public testing::WithParamInterface<EmptyPoolCase> {};
 
-TEST_P(EmptyPool, ReportsAndEmptiesTheFieldWithoutABarcode) {
+TEST_P(EmptyPool, ReportsAndKeepsWhatWasTyped) {
     const EmptyPoolCase& c = GetParam();
     wxConfigBase* store = wxConfigBase::Get();
     store->Write(K::kUseUppercase, false);
@@ -249,19 +246,92 @@ TEST_P(EmptyPool, ReportsAndEmptiesTheFieldWithoutABarcode) {
     store->Write(K::kUsePunctuation, false);
     store->Write(K::kCharactersExcludedFromPasswordGeneration, c.excluded);
     OpenFrame();
-    Panel()->GetActivePasswordField()->SetValue("previous password");
+    // A long password typed by hand is what a failure must never cost.
+    std::string typed;
+    for (int i = 0; i < 2000; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+    }
+    Panel()->GetActivePasswordField()->SetValue(typed);
     PutTextOnClipboard("before");
 
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(64, true), ExpectFailureMessage());
-    EXPECT_EQ(Field(), "");
-    EXPECT_FALSE(Panel()->IsBarcodeAvailable());
-    EXPECT_EQ(DecodeDisplay(), "");
+    EXPECT_EQ(Field(), typed);
+    EXPECT_TRUE(Panel()->IsBarcodeAvailable());
+    EXPECT_EQ(StatusText(), "Unencrypted Password: 2000 characters");
     EXPECT_EQ(ClipboardText().utf8_string(), "before");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyPool,
                          testing::Values(EmptyPoolCase{false, ""},
                                          EmptyPoolCase{true, "0123456789"}));
+
+// ---------------------------------------------------------------------------
+// A length typed with real keys: taken as typed, checked when confirmed.
+
+struct TypedLengthCase {
+    const char* keys;  // xdotool key names, typed over the selected length
+    const char* text;
+    int slider;           // while the text is shown; 64 was shown before
+    const char* refusal;  // what "Generate Password" reports, or null
+};
+
+void PrintTo(const TypedLengthCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class TypedLength : public GeneratePasswordCommandTest,
+                    public testing::WithParamInterface<TypedLengthCase> {};
+
+TEST_P(TypedLength, IsTakenAsTypedAndCheckedWhenConfirmed) {
+    const TypedLengthCase& c = GetParam();
+    if (!testsupport::HaveProgram("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    OpenFrame();
+    Panel()->GetActivePasswordField()->SetValue("kept");
+    bool refused = false;
+    wxTEST_DIALOG(
+        Command(ID_GENERATE_PASSWORD), ExpectDialog<PasswordGenerationDialog>([&](auto* d) {
+            // Shown for real, so the keys reach its length field.
+            d->Show();
+            d->Raise();
+            auto* text = wxStaticCast(d->FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl);
+            text->SetFocus();
+            EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == text; }));
+            text->SelectAll();
+            PressKeys(c.keys);
+            EXPECT_TRUE(WaitFor([&] { return text->GetValue() == c.text; })) << text->GetValue();
+            EXPECT_EQ(wxStaticCast(d->FindWindow(ID_PW_LENGTH_SLIDER), wxSlider)->GetValue(),
+                      c.slider);
+            EXPECT_TRUE(m_log->Errors().empty());
+            Click(d->FindWindow(wxID_OK));
+            refused = d->IsShown();
+            return refused ? wxID_CANCEL : wxID_OK;
+        }));
+    if (c.refusal != nullptr) {
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(m_log->Errors(), std::vector<wxString>{c.refusal});
+        EXPECT_EQ(Field(), "kept");
+    } else {
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(m_log->Errors().empty());
+        EXPECT_EQ(Field().size(), static_cast<size_t>(c.slider));
+    }
+}
+
+const char kTooShort[] = "The minimum value allowed is 8";
+const char kTooLong[] = "The maximum value allowed is 255";
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedLength,
+                         testing::Values(TypedLengthCase{"2 0", "20", 20, nullptr},
+                                         TypedLengthCase{"8", "8", 8, nullptr},
+                                         TypedLengthCase{"2 5 5", "255", 255, nullptr},
+                                         TypedLengthCase{"1 2 period 5", "12.5", 12, nullptr},
+                                         TypedLengthCase{"2", "2", 64, kTooShort},
+                                         TypedLengthCase{"BackSpace", "", 64, kTooShort},
+                                         TypedLengthCase{"minus 5", "-5", 64, kTooShort},
+                                         TypedLengthCase{"2 5 6", "256", 25, kTooLong},
+                                         TypedLengthCase{"1 0 0 0", "1000", 100, kTooLong}));
 
 // ---------------------------------------------------------------------------
 // Where the commands are offered: accelerator, tool and menu all open the dialogs.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <boost/filesystem.hpp>
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -139,6 +141,23 @@ testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const 
     result.exitCode = std::stoi("0" + testsupport::ReadFile(code));
     result.out = testsupport::ReadFile(out);
     return result;
+}
+
+void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text) {
+    const std::string in = dir.File("offered.txt");
+    testsupport::WriteFile(in, text);
+    // xclip stays behind to serve the clipboard until another owner takes it.
+    testsupport::Run("xclip -selection clipboard -i " + testsupport::Quote(in) +
+                     " >/dev/null 2>&1");
+    EXPECT_TRUE(WaitFor([&] { return ClipboardText().utf8_string() == text; }))
+        << "xclip did not take the clipboard";
+}
+
+void PressKeys(const std::string& keys) {
+    const testsupport::CommandResult pressed =
+        testsupport::Run("xdotool key --clearmodifiers " + keys);
+    EXPECT_EQ(pressed.exitCode, 0) << keys;
+    WaitFor([] { return false; }, 0.3);  // the window handles them
 }
 
 int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {

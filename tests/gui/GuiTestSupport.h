@@ -57,6 +57,11 @@ void PutTextOnClipboard(const wxString& text);
 /// target), files in `dir` carrying its output and exit code. The event loop
 /// runs while xclip waits, so this program's windows can answer it.
 testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const std::string& args);
+/// Another program (xclip) takes the clipboard and offers `text` on it.
+void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text);
+/// Presses keys (xdotool names, "alt+e") on the display as a user does, then
+/// lets the window handle them.
+void PressKeys(const std::string& keys);
 
 /// How a file dialog was set up when it was shown.
 struct FileDialogSeen {

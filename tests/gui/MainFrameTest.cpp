@@ -42,6 +42,7 @@ const MenuItemCase kMenuItems[] = {
     {wxID_CUT, "Cut", wxACCEL_CTRL, 'X', nullptr},
     {wxID_COPY, "Copy", wxACCEL_CTRL, 'C', nullptr},
     {wxID_PASTE, "Paste", wxACCEL_CTRL, 'V', nullptr},
+    {wxID_SELECTALL, "Select All", wxACCEL_CTRL, 'A', nullptr},
     {ID_COPY_BARCODE, "Copy Barcode to Clipboard", wxACCEL_CTRL | wxACCEL_SHIFT, 'C', ""},
     {ID_GENERATE_PASSWORD, "Generate a Random Password...", wxACCEL_CTRL, 'G',
      "Open the password generation dialog"},
@@ -86,8 +87,8 @@ TEST_F(MainFrameTest, MenusToolsAndStatusBarAsListed) {
 
     wxMenuBar* menus = m_frame->GetMenuBar();
     ASSERT_EQ(menus->GetMenuCount(), 3u);
-    EXPECT_EQ(menus->GetMenuLabel(0), "File");
-    EXPECT_EQ(menus->GetMenuLabel(1), "Edit");
+    EXPECT_EQ(menus->GetMenuLabel(0), "&File");
+    EXPECT_EQ(menus->GetMenuLabel(1), "&Edit");
     EXPECT_EQ(menus->GetMenuLabel(2), "&Help");
     for (const MenuItemCase& c : kMenuItems) {
         SCOPED_TRACE(c.text);

@@ -324,7 +324,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          wxID_OK,
          {"Unable to save to /proc/self/f.png.\n" + procRefusal},
          {"dumps/f.bin"}},
-        {"cancelled", true, true, "dumps", "g.png", wxID_CANCEL, {"Return code: 5101"}, {}},
+        {"cancelled", true, true, "dumps", "g.png", wxID_CANCEL, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,6 +402,29 @@ protected:
 private:
     std::string* m_text;
 };
+
+TEST_F(OutputCommandsTest, CancellingIsRecordedForDebuggingAndShowsNoBox) {
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    m_log->Clear();
+    Export(m_dir.File("never.png"), wxID_CANCEL);
+    ASSERT_EQ(m_log->Records().size(), 1u);
+    EXPECT_EQ(m_log->Records().front().message, "Return code: 5101");
+    EXPECT_EQ(m_log->Records().front().level, wxLOG_Debug);
+
+    // The toolkit's own log, as the application runs: an error would become a
+    // message box here, which wxTEST_DIALOG would report as unexpected.
+    wxLogGui shown;
+    wxLog* const recorder = wxLog::SetActiveTarget(&shown);
+    wxTEST_DIALOG(
+        {
+            Command(ID_EXPORT_BARCODE);
+            wxTheApp->ProcessIdle();
+            wxLog::FlushActive();
+        },
+        AnswerFileDialog(m_dir.File("never.png"), wxID_CANCEL));
+    wxLog::SetActiveTarget(recorder);
+    EXPECT_FALSE(fs::exists(m_dir.File("never.png")));
+}
 
 TEST_F(OutputCommandsTest, TheShownFailureHasTheReasonOnItsSecondLine) {
     ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));

@@ -133,8 +133,7 @@ TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
 
     const std::vector<wxString> expectedErrors = {
         "Unable to save to /proc/self/plain.png.\n" +
-            wxString(testsupport::CreateRefusal("/proc/self")),
-        "Return code: 5101"};
+        wxString(testsupport::CreateRefusal("/proc/self"))};
     ASSERT_EQ(m_log->Errors(), expectedErrors);
     for (const guitest::LogRecorder::Record& record : m_log->Records()) {
         const std::string message = record.message.utf8_string();

@@ -132,6 +132,23 @@ TEST_P(PoolTest, SeededSourceStaysInsidePool) {
     EXPECT_EQ(seen.size(), c.pool.size());
 }
 
+// What the preferences check before they accept a choice: the same pool, with
+// no random source and no generator needed.
+TEST_P(PoolTest, CharactersSpellThePoolWithoutGenerating) {
+    const PoolCase& c = GetParam();
+    PasswordCharacters characters;
+    characters.useLowercase = c.lower;
+    characters.useUppercase = c.upper;
+    characters.useNumbers = c.digits;
+    characters.usePunctuation = c.punct;
+    characters.excluded = c.excluded;
+    EXPECT_EQ(characters.Pool(), c.pool);
+
+    PasswordGenerator gen(ScriptedSource::FromWords({}));
+    Configure(gen, c);
+    EXPECT_EQ(gen.GetCharacters().Pool(), c.pool);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pools, PoolTest,
     ::testing::Values(

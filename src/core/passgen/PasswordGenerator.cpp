@@ -35,12 +35,26 @@ struct PasswordGenerator::Impl {
         : rng(std::move(source)) {}
 
     std::unique_ptr<CryptoPP::RandomNumberGenerator> rng;
-    std::string excluded;
-    bool useUppercase = true;
-    bool useLowercase = true;
-    bool useNumbers = true;
-    bool usePunctuation = true;
+    PasswordCharacters characters;
 };
+
+std::string PasswordCharacters::Pool() const {
+    // Pool order differs from the field order on purpose: it fixes the index mapping.
+    std::string pool;
+    if (useLowercase) {
+        AppendClass(pool, kLowercase, excluded);
+    }
+    if (useUppercase) {
+        AppendClass(pool, kUppercase, excluded);
+    }
+    if (useNumbers) {
+        AppendClass(pool, kDigits, excluded);
+    }
+    if (usePunctuation) {
+        AppendClass(pool, kPunctuation, excluded);
+    }
+    return pool;
+}
 
 PasswordGenerator::PasswordGenerator()
     : PasswordGenerator(std::make_unique<CryptoPP::AutoSeededX917RNG<CryptoPP::AES>>(
@@ -56,38 +70,28 @@ PasswordGenerator::PasswordGenerator(std::unique_ptr<CryptoPP::RandomNumberGener
 PasswordGenerator::~PasswordGenerator() = default;
 
 void PasswordGenerator::SetUseUppercase(bool use) {
-    m_impl->useUppercase = use;
+    m_impl->characters.useUppercase = use;
 }
 void PasswordGenerator::SetUseLowercase(bool use) {
-    m_impl->useLowercase = use;
+    m_impl->characters.useLowercase = use;
 }
 void PasswordGenerator::SetUseNumbers(bool use) {
-    m_impl->useNumbers = use;
+    m_impl->characters.useNumbers = use;
 }
 void PasswordGenerator::SetUsePunctuation(bool use) {
-    m_impl->usePunctuation = use;
+    m_impl->characters.usePunctuation = use;
 }
 
 void PasswordGenerator::SetExcludedCharacters(const std::string& excluded) {
-    m_impl->excluded = excluded;
+    m_impl->characters.excluded = excluded;
+}
+
+const PasswordCharacters& PasswordGenerator::GetCharacters() const {
+    return m_impl->characters;
 }
 
 Result<std::string> PasswordGenerator::Generate(int length) {
-    // Pool order differs from the field order on purpose: it fixes the index mapping.
-    std::string pool;
-    if (m_impl->useLowercase) {
-        AppendClass(pool, kLowercase, m_impl->excluded);
-    }
-    if (m_impl->useUppercase) {
-        AppendClass(pool, kUppercase, m_impl->excluded);
-    }
-    if (m_impl->useNumbers) {
-        AppendClass(pool, kDigits, m_impl->excluded);
-    }
-    if (m_impl->usePunctuation) {
-        AppendClass(pool, kPunctuation, m_impl->excluded);
-    }
-
+    const std::string pool = m_impl->characters.Pool();
     if (pool.empty()) {
         return Result<std::string>::Failure(
             "No characters are left to generate from: every character of the chosen kinds is "

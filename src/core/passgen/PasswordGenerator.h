@@ -9,6 +9,20 @@ namespace CryptoPP {
 class RandomNumberGenerator;
 }
 
+/// The characters a password is drawn from: the chosen classes minus the
+/// excluded bytes.
+struct PasswordCharacters {
+    bool useUppercase = true;
+    bool useLowercase = true;
+    bool useNumbers = true;
+    bool usePunctuation = true;
+    std::string excluded;  // compared byte for byte, so case counts
+
+    /// The pool in index order (lowercase, uppercase, digits, punctuation);
+    /// empty when the exclusions leave nothing of the chosen classes.
+    std::string Pool() const;
+};
+
 /// Random passwords drawn uniformly from up to four character classes minus
 /// a list of excluded bytes.
 class PasswordGenerator {
@@ -28,6 +42,8 @@ public:
     void SetUsePunctuation(bool use);
     /// Bytes that never appear in a password; compared byte for byte.
     void SetExcludedCharacters(const std::string& excluded);
+    /// What the next Generate draws from.
+    const PasswordCharacters& GetCharacters() const;
 
     /// A password of `length` characters (none for a length below 1), or a
     /// failure when the pool is empty. Throws std::invalid_argument when the

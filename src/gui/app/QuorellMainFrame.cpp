@@ -3,6 +3,7 @@
 #include <wx/aboutdlg.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -32,6 +33,14 @@ wxBEGIN_EVENT_TABLE(QuorellMainFrame, wxFrame)
     EVT_MENU(ID_GENERATE_PASSWORD, QuorellMainFrame::OnGeneratePassword)
     EVT_MENU(wxID_PREFERENCES, QuorellMainFrame::OnPreferences)
     EVT_MENU(ID_OPEN_WEBSITE, QuorellMainFrame::OnOpenWebsite)
+    EVT_MENU(wxID_CUT, QuorellMainFrame::OnEditCommand)
+    EVT_MENU(wxID_COPY, QuorellMainFrame::OnEditCommand)
+    EVT_MENU(wxID_PASTE, QuorellMainFrame::OnEditCommand)
+    EVT_MENU(wxID_SELECTALL, QuorellMainFrame::OnEditCommand)
+    EVT_UPDATE_UI(wxID_CUT, QuorellMainFrame::OnUpdateEditCommand)
+    EVT_UPDATE_UI(wxID_COPY, QuorellMainFrame::OnUpdateEditCommand)
+    EVT_UPDATE_UI(wxID_PASTE, QuorellMainFrame::OnUpdateEditCommand)
+    EVT_UPDATE_UI(wxID_SELECTALL, QuorellMainFrame::OnUpdateEditCommand)
 wxEND_EVENT_TABLE()
 
 QuorellMainFrame::QuorellMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -70,18 +79,19 @@ void QuorellMainFrame::CreateMenus() {
     file->Append(wxID_PREFERENCES, _("Quorell Preferences..."));
     file->AppendSeparator();
     file->Append(wxID_EXIT, _("E&xit"));
-    bar->Append(file, _("File"));
+    bar->Append(file, _("&File"));
 
     auto* edit = new wxMenu;
     edit->Append(wxID_CUT, _("Cut\tCtrl-X"));
     edit->Append(wxID_COPY, _("Copy\tCtrl-C"));
     edit->Append(wxID_PASTE, _("Paste\tCtrl-V"));
+    edit->Append(wxID_SELECTALL, _("Select All\tCtrl-A"));
     edit->AppendSeparator();
     edit->Append(ID_COPY_BARCODE, _("Copy Barcode to Clipboard\tShift-Ctrl-C"));
     edit->AppendSeparator();
     edit->Append(ID_GENERATE_PASSWORD, _("Generate a Random Password...\tCtrl-G"),
                  _("Open the password generation dialog"));
-    bar->Append(edit, _("Edit"));
+    bar->Append(edit, _("&Edit"));
 
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, _("About Quorell..."));
@@ -148,4 +158,54 @@ void QuorellMainFrame::OnPreferences(wxCommandEvent&) {
 
 void QuorellMainFrame::OnOpenWebsite(wxCommandEvent&) {
     wxLaunchDefaultBrowser(kMakerWebSite);
+}
+
+wxTextCtrl* QuorellMainFrame::FocusedTextField() const {
+    // Menu commands come to the frame, not to the field that has the focus.
+    auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    return field != nullptr && wxGetTopLevelParent(field) == this ? field : nullptr;
+}
+
+bool QuorellMainFrame::CanEdit(const wxTextCtrl& field, int id) {
+    // A masked field never gives its text away, not even by the menu.
+    const bool masked = field.HasFlag(wxTE_PASSWORD);
+    switch (id) {
+        case wxID_CUT:
+            return !masked && field.CanCut();
+        case wxID_COPY:
+            return !masked && field.CanCopy();
+        case wxID_PASTE:
+            return field.CanPaste();
+        case wxID_SELECTALL:
+            return !field.IsEmpty();
+        default:
+            return false;
+    }
+}
+
+void QuorellMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
+    const wxTextCtrl* field = FocusedTextField();
+    event.Enable(field != nullptr && CanEdit(*field, event.GetId()));
+}
+
+void QuorellMainFrame::OnEditCommand(wxCommandEvent& event) {
+    wxTextCtrl* field = FocusedTextField();
+    // Accelerators arrive without an update first: check again.
+    if (field == nullptr || !CanEdit(*field, event.GetId())) {
+        return;
+    }
+    switch (event.GetId()) {
+        case wxID_CUT:
+            field->Cut();
+            break;
+        case wxID_COPY:
+            field->Copy();
+            break;
+        case wxID_PASTE:
+            field->Paste();
+            break;
+        case wxID_SELECTALL:
+            field->SelectAll();
+            break;
+    }
 }

@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 
 class MainPanel;
+class wxTextCtrl;
 
 /// The main frame's own command identifiers.
 enum MainFrameCommandId {
@@ -40,6 +41,14 @@ private:
     void OnGeneratePassword(wxCommandEvent& event);
     void OnPreferences(wxCommandEvent& event);
     void OnOpenWebsite(wxCommandEvent& event);
+    /// Cut, Copy, Paste and Select All on the focused text field.
+    void OnEditCommand(wxCommandEvent& event);
+    void OnUpdateEditCommand(wxUpdateUIEvent& event);
+
+    /// The text field of this frame that has the focus, if any.
+    wxTextCtrl* FocusedTextField() const;
+    /// Whether edit command `id` can act on `field` now.
+    static bool CanEdit(const wxTextCtrl& field, int id);
 
     MainPanel* m_panel = nullptr;  // owned by the window hierarchy
 

@@ -14,13 +14,13 @@
 
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
+#include "gui/layout/Mnemonic.h"
 
 namespace {
 
 // Length reports name the dialog and its handler as their origin, not the
 // build path of this file.
 const char* const kLogFile = "PasswordGenerationDialog";
-const char* const kLogFunction = "PasswordGenerationDialog::OnPWLengthEntry";
 
 // Any number above the largest length reads the same; saturating keeps a
 // run of digits of any length from overflowing.
@@ -50,6 +50,23 @@ wxString FormatLength(long long length) {
     return wxString::Format("%lld", length);
 }
 
+/// Reports a length outside minimum ... maximum as coming from `function`;
+/// true when it did.
+bool ReportOutOfRange(long long length, long long minimum, long long maximum,
+                      const char* function) {
+    if (length < minimum) {
+        wxLogger(wxLOG_Error, kLogFile, __LINE__, function, wxLOG_COMPONENT)
+            .Log("The minimum value allowed is %d", static_cast<int>(minimum));
+        return true;
+    }
+    if (length > maximum) {
+        wxLogger(wxLOG_Error, kLogFile, __LINE__, function, wxLOG_COMPONENT)
+            .Log("The maximum value allowed is %d", static_cast<int>(maximum));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(PasswordGenerationDialog, wxDialog)
@@ -69,6 +86,7 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
     m_lengthSlider = wxStaticCast(FindWindow(ID_PW_LENGTH_SLIDER), wxSlider);
     m_lengthText = wxStaticCast(FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl);
     m_lengthText->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_lengthValue));
+    FocusNextShownOnMnemonic(FindWindow(ID_PWGEN_LABEL));
 
     const wxConfigBase* config = wxConfigBase::Get();
     const bool copyToClipboard =
@@ -82,13 +100,15 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
 
     m_copyToClipboardCheck->SetValue(copyToClipboard);
 
-    // Setting the text runs OnPWLengthEntry, which reports and replaces a
-    // stored length outside the range.
-    m_lengthValue = FormatLength(storedLength);
+    // A stored length outside the range is not the user's typing: it is
+    // reported once and the nearest bound shown instead.
+    const long long minimum = m_lengthSlider->GetMin();
+    const long long maximum = m_lengthSlider->GetMax();
+    ReportOutOfRange(storedLength, minimum, maximum,
+                     "PasswordGenerationDialog::PasswordGenerationDialog");
+    // The validator puts m_lengthValue back when the dialog is shown.
+    m_lengthValue = FormatLength(std::clamp<long long>(storedLength, minimum, maximum));
     m_lengthText->SetValue(m_lengthValue);
-    // The validator puts m_lengthValue back when the dialog is shown: keep it
-    // in step with the corrected text so the report is not made twice.
-    m_lengthValue = m_lengthText->GetValue();
     // The new button label may need more room than the stock one had.
     GetSizer()->SetSizeHints(this);
 }
@@ -108,23 +128,13 @@ void PasswordGenerationDialog::OnPWLengthSlider(wxCommandEvent&) {
 }
 
 void PasswordGenerationDialog::OnPWLengthEntry(wxCommandEvent&) {
-    const long long minimum = m_lengthSlider->GetMin();
-    const long long maximum = m_lengthSlider->GetMax();
+    // Typing passes through texts out of range ("2" on the way to "20"): they
+    // are left as typed, and only a length in range moves the slider. OK
+    // checks the range.
     const long long length = ReadLength(m_lengthText->GetValue());
-    // Replacing the text runs this handler once more, nested, on a length in range.
-    if (length < minimum) {
-        wxLogger(wxLOG_Error, kLogFile, __LINE__, kLogFunction, wxLOG_COMPONENT)
-            .Log("The minimum value allowed is %d", static_cast<int>(minimum));
-        m_lengthText->SetValue(FormatLength(minimum));
-        m_lengthText->SetInsertionPointEnd();
-    } else if (length > maximum) {
-        wxLogger(wxLOG_Error, kLogFile, __LINE__, kLogFunction, wxLOG_COMPONENT)
-            .Log("The maximum value allowed is %d", static_cast<int>(maximum));
-        m_lengthText->SetValue(FormatLength(maximum));
-        m_lengthText->SetInsertionPointEnd();
+    if (length >= m_lengthSlider->GetMin() && length <= m_lengthSlider->GetMax()) {
+        m_lengthSlider->SetValue(static_cast<int>(length));
     }
-    const long long shown = std::clamp(ReadLength(m_lengthText->GetValue()), minimum, maximum);
-    m_lengthSlider->SetValue(static_cast<int>(shown));
 }
 
 void PasswordGenerationDialog::OnOK(wxCommandEvent& event) {
@@ -132,6 +142,13 @@ void PasswordGenerationDialog::OnOK(wxCommandEvent& event) {
     // (pasted letters after the digits) leaves the stored choices alone; the
     // dialog then stays open, and Cancel still changes nothing.
     if (!Validate()) {
+        return;
+    }
+    // The slider holds the last length in range; the text may hold another.
+    if (ReportOutOfRange(ReadLength(m_lengthText->GetValue()), m_lengthSlider->GetMin(),
+                         m_lengthSlider->GetMax(), "PasswordGenerationDialog::OnOK")) {
+        m_lengthText->SetFocus();
+        m_lengthText->SelectAll();
         return;
     }
     wxConfigBase* config = wxConfigBase::Get();

@@ -21,7 +21,7 @@ wxSizer* PasswordGenerationDialogLayout(wxWindow* parent, bool callFit, bool set
     // Row 1: the length, as a slider and as text kept in step with it. The
     // range is the constructor's business.
     auto* lengthRow = new wxBoxSizer(wxHORIZONTAL);
-    lengthRow->Add(new wxStaticText(parent, ID_PWGEN_LABEL, _("Password Length:")), 0,
+    lengthRow->Add(new wxStaticText(parent, ID_PWGEN_LABEL, _("Password &Length:")), 0,
                    wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     lengthRow->Add(new wxSlider(parent, ID_PW_LENGTH_SLIDER, 0, 0, 100, wxDefaultPosition,
                                 wxDefaultSize, wxSL_HORIZONTAL),

@@ -6,12 +6,14 @@
 #include <wx/checkbox.h>
 #include <wx/confbase.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/passgen/PasswordGenerator.h"
 #include "core/settings/ClearClipboardSeconds.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
@@ -135,6 +137,24 @@ void PreferencesDialog::OnCharacterClassClicked(wxCommandEvent&) {
 }
 
 void PreferencesDialog::OnOK(wxCommandEvent& event) {
+    // The generator decides what its pool holds; a choice that leaves it
+    // empty would only fail later, at Ctrl-G. The list goes over as UTF-8,
+    // as the generate command hands it on.
+    PasswordCharacters characters;
+    characters.useUppercase = Find<wxCheckBox>(ID_USE_UPPERCASE)->GetValue();
+    characters.useLowercase = Find<wxCheckBox>(ID_USE_LOWERCASE)->GetValue();
+    characters.useNumbers = Find<wxCheckBox>(ID_USE_NUMBERS)->GetValue();
+    characters.usePunctuation = Find<wxCheckBox>(ID_USE_PUNCTUATION)->GetValue();
+    wxTextCtrl* excluded = Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS);
+    characters.excluded = excluded->GetValue().utf8_string();
+    if (characters.Pool().empty()) {
+        wxLogError(
+            _("No characters are left to generate from: every character of the chosen "
+              "kinds is excluded."));
+        excluded->SetFocus();
+        return;
+    }
+
     namespace K = SettingsKeys;
     m_config->Write(K::kPrintSize, Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue());
     m_config->Write(K::kPrintPixelsPerBarcodeDot, Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue());

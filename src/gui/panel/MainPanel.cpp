@@ -34,6 +34,7 @@
 #include "gui/clipboard/SecretTextDataObject.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/display/BarcodePanel.h"
+#include "gui/layout/Mnemonic.h"
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
@@ -126,6 +127,8 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_revealedPassword->Hide();
     KeepOutOfPrimarySelection(m_maskedPassword);
     KeepOutOfPrimarySelection(m_revealedPassword);
+    FocusNextShownOnMnemonic(FindWindow(ID_PASSWORD_LABEL));
+    FocusNextShownOnMnemonic(FindWindow(ID_CAPTION_LABEL));
 
     // The shorter "Hide Password" label must not shrink the button.
     m_revealButton->SetMinSize(m_revealButton->GetSize());
@@ -321,20 +324,24 @@ void MainPanel::SetStatusBarText(const wxString& text) {
 
 void MainPanel::SetMaskedLimit(bool limited) {
     if (limited != m_maskedLimited) {
-        m_maskedPassword->SetMaxLength(limited ? kMaskedPasswordLimit : 0);
+        SetTypingLimit(m_maskedPassword, limited ? kMaskedPasswordLimit : 0);
         m_maskedLimited = limited;
     }
+}
+
+void MainPanel::PutPassword(wxTextCtrl* target, const wxString& text) {
+    if (target == m_maskedPassword) {
+        // The limit is for typing and pasting, but GTK applies it to every
+        // insertion and would cut a longer text: lift it while the text is longer.
+        SetMaskedLimit(text.length() <= static_cast<size_t>(kMaskedPasswordLimit));
+    }
+    target->SetValue(text);
 }
 
 void MainPanel::CopyPassword(wxTextCtrl* source, wxTextCtrl* target) {
     wxString text = source->GetValue();
     const ScopedWipe<wxString> wipe(text);
-    if (target == m_maskedPassword) {
-        // The limit is for typing, but GTK applies it to every insertion and
-        // would refuse a longer text outright: lift it while the copy is longer.
-        SetMaskedLimit(text.length() <= static_cast<size_t>(kMaskedPasswordLimit));
-    }
-    target->SetValue(text);
+    PutPassword(target, text);
     // The field going out of sight keeps no copy of its own.
     source->ChangeValue(wxEmptyString);
 }
@@ -468,7 +475,8 @@ void MainPanel::ExportBarcode(wxCommandEvent&) {
 void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const std::unique_ptr<wxDialog, DestroyWindow> dialog(event.GetDialog());
     if (event.GetReturnCode() != wxID_OK) {
-        wxLogError("Return code: %d", event.GetReturnCode());
+        // Cancelling is the user's choice, not a failure: a record, never a box.
+        wxLogDebug("Return code: %d", event.GetReturnCode());
         return;
     }
     const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
@@ -558,7 +566,9 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     const ScopedWipe<wxString> wipePassword(password);
 
     // A short result never enters the field, so no barcode is ever made of
-    // part of a password.
+    // part of a password; and a failure never costs the user what was typed.
+    wxString previous = m_activePassword->GetValue();
+    const ScopedWipe<wxString> wipePrevious(previous);
     std::string reason = generated.Reason();
     bool whole = generated && password.length() == static_cast<size_t>(length);
     if (whole) {
@@ -569,17 +579,25 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
         SecureWipe(shown);
         if (!whole) {
             reason = "The password field did not take the whole password.";
+            PutPassword(m_activePassword, previous);
         }
     }
     if (!whole) {
+        // An empty pool is the user's own setting, not a fault: say what to change.
+        const bool nothingLeft = !generated && m_generator->GetCharacters().Pool().empty();
         wxMessageDialog message(
             this,
-            "There was an unrecoverable error converting the generated password to a barcode.",
+            nothingLeft
+                ? _("No characters are left to generate from: every character of the chosen "
+                    "kinds is excluded.")
+                : wxString("There was an unrecoverable error converting the generated password "
+                           "to a barcode."),
             "Message", wxOK | wxCENTRE);
-        // The reason goes on its own line under the message.
-        message.SetExtendedMessage(wxString::FromUTF8(reason));
+        if (!nothingLeft) {
+            // The reason goes on its own line under the message.
+            message.SetExtendedMessage(wxString::FromUTF8(reason));
+        }
         message.ShowModal();
-        m_activePassword->SetValue(wxEmptyString);
         return;
     }
 

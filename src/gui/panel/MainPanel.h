@@ -94,6 +94,8 @@ private:
     void SetStatusBarText(const wxString& text);
     /// Switches the masked field's typing limit on or off.
     void SetMaskedLimit(bool limited);
+    /// Sets `target` to `text`, which the masked limit must not cut.
+    void PutPassword(wxTextCtrl* target, const wxString& text);
     /// Moves the text into `target`, which the masked limit must not cut.
     void CopyPassword(wxTextCtrl* source, wxTextCtrl* target);
     /// Parent for the panel's dialogs: the frame, or the panel itself.

@@ -23,7 +23,7 @@ wxSizer* MainPanelLayout(wxWindow* parent, bool callFit, bool setSizer) {
     grid->AddGrowableCol(1);
 
     // Row 1: the password in its masked and revealed forms, and the toggle.
-    grid->Add(new wxStaticText(parent, ID_PASSWORD_LABEL, _("Password:"), wxDefaultPosition,
+    grid->Add(new wxStaticText(parent, ID_PASSWORD_LABEL, _("&Password:"), wxDefaultPosition,
                                wxDefaultSize, 0, "staticText"),
               0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     auto* passwordBox = new wxBoxSizer(wxHORIZONTAL);
@@ -42,7 +42,7 @@ wxSizer* MainPanelLayout(wxWindow* parent, bool callFit, bool setSizer) {
               0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
 
     // Row 2: the caption printed under exported and printed barcodes.
-    grid->Add(new wxStaticText(parent, ID_CAPTION_LABEL, _("Caption:"), wxDefaultPosition,
+    grid->Add(new wxStaticText(parent, ID_CAPTION_LABEL, _("&Caption:"), wxDefaultPosition,
                                wxDefaultSize, 0, "staticText"),
               0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     grid->Add(new wxTextCtrl(parent, ID_CAPTION, wxEmptyString, wxDefaultPosition, kFieldSize,
@@ -57,10 +57,12 @@ wxSizer* MainPanelLayout(wxWindow* parent, bool callFit, bool setSizer) {
     encrypt->SetToolTip(_("Encrypt the password so that only a specific device can read it"));
     grid->Add(encrypt, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     auto* certificateBox = new wxBoxSizer(wxHORIZONTAL);
-    certificateBox->Add(
+    auto* certificateFile =
         new wxTextCtrl(parent, ID_CERTIFICATE_FILE, wxEmptyString, wxDefaultPosition, kFieldSize,
-                       wxTE_READONLY, wxDefaultValidator, "text"),
-        1, wxALIGN_CENTER | wxALL, kBorder);
+                       wxTE_READONLY, wxDefaultValidator, "text");
+    // Only shown: Tab passes it by; a click still selects the path to copy.
+    certificateFile->DisableFocusFromKeyboard();
+    certificateBox->Add(certificateFile, 1, wxALIGN_CENTER | wxALL, kBorder);
     grid->Add(certificateBox, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL, 0);
     grid->Add(new wxButton(parent, ID_CHOOSE_CERTIFICATE, _("Choose Certificate..."),
                            wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button"),

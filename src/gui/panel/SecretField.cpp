@@ -56,6 +56,28 @@ gboolean OnButtonReleased(GtkWidget* entry, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+const char kTypingLimit[] = "quorell-typing-limit";
+
+void CutAtLimit(GtkEditable* editable, const gchar* text, gint bytes, gint* position, gpointer) {
+    const int limit = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), kTypingLimit)) - 1;
+    if (limit <= 0) {
+        return;
+    }
+    const glong room =
+        limit -
+        static_cast<glong>(gtk_entry_buffer_get_length(gtk_entry_get_buffer(GTK_ENTRY(editable))));
+    if (g_utf8_strlen(text, bytes) <= room) {
+        return;
+    }
+    g_signal_stop_emission_by_name(editable, "insert-text");
+    gtk_widget_error_bell(GTK_WIDGET(editable));
+    if (room > 0) {
+        // Fits, so this nested insertion passes the check above.
+        const gchar* end = g_utf8_offset_to_pointer(text, room);
+        gtk_editable_insert_text(editable, text, static_cast<gint>(end - text), position);
+    }
+}
+
 }  // namespace
 
 void SecureWipe(wxString& text) {
@@ -89,4 +111,20 @@ void KeepOutOfPrimarySelection(wxTextCtrl* field) {
         g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(OnSelectionMoved), nullptr);
         g_signal_connect(entry, "button-release-event", G_CALLBACK(OnButtonReleased), nullptr);
     }
+}
+
+void SetTypingLimit(wxTextCtrl* field, int limit) {
+    GtkEntry* entry = EntryOf(field);
+    if (entry == nullptr) {
+        field->SetMaxLength(static_cast<unsigned long>(limit));
+        return;
+    }
+    // Not GTK's own limit: the toolkit's insert handler sees it and drops any
+    // insertion that does not fit whole, so a long paste did nothing at all.
+    // Ours cuts the insertion at the limit instead, as GTK's buffer would.
+    if (g_object_get_data(G_OBJECT(entry), kTypingLimit) == nullptr) {
+        g_signal_connect(entry, "insert-text", G_CALLBACK(CutAtLimit), nullptr);
+    }
+    // Stored plus one, so that "no limit" is still told from "never set".
+    g_object_set_data(G_OBJECT(entry), kTypingLimit, GINT_TO_POINTER(limit + 1));
 }

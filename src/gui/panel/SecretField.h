@@ -22,3 +22,7 @@ std::string SecretFieldUtf8(const wxTextCtrl* field);
 /// program can read without the user pasting: other programs get an empty
 /// text. The selection stays visible and Copy still works.
 void KeepOutOfPrimarySelection(wxTextCtrl* field);
+
+/// Limits the field to `limit` characters (none for 0). An insertion that
+/// would pass the limit is cut at it, a paste as much as a typed key.
+void SetTypingLimit(wxTextCtrl* field, int limit);
