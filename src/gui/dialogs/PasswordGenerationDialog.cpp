@@ -63,7 +63,7 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
                                                    const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr) {
     PasswordGenerationDialogLayout(this, true, true);
-    FindWindow(wxID_OK)->SetLabel("Generate Password");
+    FindWindow(wxID_OK)->SetLabel(_("Generate Password"));
 
     m_copyToClipboardCheck = wxStaticCast(FindWindow(ID_COPY_TO_CLIPBOARD), wxCheckBox);
     m_lengthSlider = wxStaticCast(FindWindow(ID_PW_LENGTH_SLIDER), wxSlider);
@@ -114,12 +114,12 @@ void PasswordGenerationDialog::OnPWLengthEntry(wxCommandEvent&) {
     // Replacing the text runs this handler once more, nested, on a length in range.
     if (length < minimum) {
         wxLogger(wxLOG_Error, kLogFile, __LINE__, kLogFunction, wxLOG_COMPONENT)
-            .Log("The minimum value allowed is %d", static_cast<int>(minimum));
+            .Log(_("The minimum value allowed is %d"), static_cast<int>(minimum));
         m_lengthText->SetValue(FormatLength(minimum));
         m_lengthText->SetInsertionPointEnd();
     } else if (length > maximum) {
         wxLogger(wxLOG_Error, kLogFile, __LINE__, kLogFunction, wxLOG_COMPONENT)
-            .Log("The maximum value allowed is %d", static_cast<int>(maximum));
+            .Log(_("The maximum value allowed is %d"), static_cast<int>(maximum));
         m_lengthText->SetValue(FormatLength(maximum));
         m_lengthText->SetInsertionPointEnd();
     }

@@ -130,7 +130,7 @@ bool BarcodePrintout::OnPrintPage(int page) {
     const Result<std::vector<unsigned char>> composed =
         CaptionedImage::Compose(png, pngLength, options);
     if (!composed) {
-        wxLogError("%s", FailureText("Unable to print the barcode.", composed.Reason()));
+        wxLogError("%s", FailureText(_("Unable to print the barcode."), composed.Reason()));
         return false;
     }
     wxMemoryInputStream stream(composed.Value().data(), composed.Value().size());

@@ -19,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/translation.h>
 
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
@@ -130,7 +131,7 @@ void MainPanel::DoGenerateQRCode() {
     wxString summary;
     // A barcode that cannot be made (too long) is simply not shown.
     if (!encrypt) {
-        summary.Printf("Unencrypted Password: %d characters", characters);
+        summary.Printf(_("Unencrypted Password: %d characters"), characters);
         m_encoder->SetText(bytes).IgnoreError();
     } else {
         m_display->ClearImage();
@@ -139,12 +140,12 @@ void MainPanel::DoGenerateQRCode() {
             envelope = SealBytes(bytes, m_certificate.GetX509());
         } catch (const OpenSSLException& e) {
             // The panel stays usable; the next change tries again.
-            wxLogError("%s", FailureText("Unable to encrypt password for device.", e.what()));
+            wxLogError("%s", FailureText(_("Unable to encrypt password for device."), e.what()));
             envelope.clear();
         }
         m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()))
             .IgnoreError();
-        summary.Printf("Password: %d characters, CMS Data: %d bytes", characters,
+        summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters,
                        static_cast<int>(envelope.size()));
     }
     if (statusBar != nullptr) {
@@ -374,7 +375,7 @@ void MainPanel::ExportBarcode(wxCommandEvent&) {
     // image it owns.
     auto* dialog =
         new wxFileDialog(DialogParent(), _("Export Barcode to file"), wxEmptyString, "password.png",
-                         "PNG (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                         _("PNG (*.png)|*.png"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
                          wxDefaultSize, "filedlg");
     dialog->Bind(wxEVT_WINDOW_MODAL_DIALOG_CLOSED, &MainPanel::OnSaveDialogClosedEvent, this,
                  wxID_ANY, wxID_ANY, new ExportImage(image));
@@ -384,7 +385,7 @@ void MainPanel::ExportBarcode(wxCommandEvent&) {
 void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const std::unique_ptr<wxDialog, DestroyWindow> dialog(event.GetDialog());
     if (event.GetReturnCode() != wxID_OK) {
-        wxLogError("Return code: %d", event.GetReturnCode());
+        wxLogError(_("Return code: %d"), event.GetReturnCode());
         return;
     }
     const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
@@ -392,7 +393,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const Status saved = WritePngFile(exported->image, std::string(path.fn_str()));
     if (!saved) {
         wxLogError("%s",
-                   FailureText(wxString::Format("Unable to save to %s.", path), saved.Reason()));
+                   FailureText(wxString::Format(_("Unable to save to %s."), path), saved.Reason()));
     }
 
     // The dump is of the envelope the barcode carries; a plain barcode has none.
@@ -411,7 +412,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const std::string dumpDirectory(directory.fn_str());
     const Status made = CmsDump::MakeDirectory(dumpDirectory);
     if (!made) {
-        wxLogError("%s", FailureText("Unable to create a dump directtory.", made.Reason()));
+        wxLogError("%s", FailureText(_("Unable to create a dump directtory."), made.Reason()));
         return;
     }
     const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, std::string(path.fn_str()));
@@ -419,7 +420,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     if (!dumped) {
         const wxString shown(dumpPath.c_str(), *wxConvFileName);
         wxLogError("%s",
-                   FailureText(wxString::Format("Unable to save to %s.", shown), dumped.Reason()));
+                   FailureText(wxString::Format(_("Unable to save to %s."), shown), dumped.Reason()));
     }
 }
 
@@ -436,7 +437,7 @@ void MainPanel::PrintBarcode(wxCommandEvent&) {
 }
 
 void MainPanel::OnGeneratePassword(wxCommandEvent&) {
-    PasswordGenerationDialog dialog(this, wxID_ANY, "Strong Password Generator", wxDefaultPosition,
+    PasswordGenerationDialog dialog(this, wxID_ANY, _("Strong Password Generator"), wxDefaultPosition,
                                     wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
     dialog.Centre(wxBOTH);
     if (dialog.ShowModal() != wxID_OK) {
@@ -479,16 +480,16 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
         whole = shown == text;
         SecureWipe(shown);
         if (!whole) {
-            reason = "The password field did not take the whole password.";
+            reason = wxTRANSLATE("The password field did not take the whole password.");
         }
     }
     if (!whole) {
         wxMessageDialog message(
             this,
-            "There was an unrecoverable error converting the generated password to a barcode.",
-            "Message", wxOK | wxCENTRE);
+            _("There was an unrecoverable error converting the generated password to a barcode."),
+            _("Message"), wxOK | wxCENTRE);
         // The reason goes on its own line under the message.
-        message.SetExtendedMessage(wxString::FromUTF8(reason));
+        message.SetExtendedMessage(wxGetTranslation(wxString::FromUTF8(reason)));
         message.ShowModal();
         m_activePassword->SetValue(wxEmptyString);
         return;
