@@ -13,21 +13,18 @@
 #include "gui/app/MakerInfo.h"
 #include "gui/app/QuorellMainFrame.h"
 
-using guitest::GuiTest;
-using guitest::WaitFor;
-using testsupport::ReadFile;
-using testsupport::ScopedEnv;
-using testsupport::WriteFile;
-
 namespace {
 
-class WebLinkTest : public GuiTest {
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class WebLinkTest : public guitest::GuiTest {
 protected:
     void SetUp() override {
         if (*kMakerWebSite != '\0') {
             GTEST_SKIP() << "this build links to " << kMakerWebSite;
         }
-        GuiTest::SetUp();
+        guitest::GuiTest::SetUp();
     }
 };
 
@@ -61,12 +58,12 @@ TEST_F(WebLinkTest, CommandOpensTheGuideInTheDesktopsBrowser) {
     WriteFile(m_dir.File("config/mimeapps.list"),
               "[Default Applications]\ntext/html=quorell-test-browser.desktop\n"
               "x-scheme-handler/file=quorell-test-browser.desktop\n");
-    const ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
-    const ScopedEnv dataDirs("XDG_DATA_DIRS", data.c_str());
+    const testsupport::ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
+    const testsupport::ScopedEnv dataDirs("XDG_DATA_DIRS", data.c_str());
 
     OpenFrame();
     Command(ID_OPEN_WEBSITE);
-    ASSERT_TRUE(WaitFor([&] { return wxFileName::FileExists(seen); }, 20.0))
+    ASSERT_TRUE(guitest::WaitFor([&] { return wxFileName::FileExists(seen); }, 20.0))
         << "no browser was started";
     std::string opened = ReadFile(seen);
     ASSERT_FALSE(opened.empty());

@@ -375,8 +375,8 @@ void MainPanel::ExportBarcode(wxCommandEvent&) {
     // image it owns.
     auto* dialog =
         new wxFileDialog(DialogParent(), _("Export Barcode to file"), wxEmptyString, "password.png",
-                         _("PNG (*.png)|*.png"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
-                         wxDefaultSize, "filedlg");
+                         _("PNG (*.png)|*.png"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                         wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog->Bind(wxEVT_WINDOW_MODAL_DIALOG_CLOSED, &MainPanel::OnSaveDialogClosedEvent, this,
                  wxID_ANY, wxID_ANY, new ExportImage(image));
     dialog->ShowWindowModal();
@@ -419,8 +419,8 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const Status dumped = CmsDump::Write(dumpPath, envelope, length);
     if (!dumped) {
         const wxString shown(dumpPath.c_str(), *wxConvFileName);
-        wxLogError("%s",
-                   FailureText(wxString::Format(_("Unable to save to %s."), shown), dumped.Reason()));
+        wxLogError("%s", FailureText(wxString::Format(_("Unable to save to %s."), shown),
+                                     dumped.Reason()));
     }
 }
 
@@ -437,8 +437,8 @@ void MainPanel::PrintBarcode(wxCommandEvent&) {
 }
 
 void MainPanel::OnGeneratePassword(wxCommandEvent&) {
-    PasswordGenerationDialog dialog(this, wxID_ANY, _("Strong Password Generator"), wxDefaultPosition,
-                                    wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    PasswordGenerationDialog dialog(this, wxID_ANY, _("Strong Password Generator"),
+                                    wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
     dialog.Centre(wxBOTH);
     if (dialog.ShowModal() != wxID_OK) {
         return;
