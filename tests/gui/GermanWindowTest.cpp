@@ -91,14 +91,16 @@ TEST_P(GermanWindowTest, TypingShowsGermanStatusTexts) {
         EXPECT_GT(bytes, 0);
     }
     const wxString status = StatusText();
-    EXPECT_EQ(status, wxString::Format(wxString::FromUTF8(c.status), int(typed.size()), bytes));
+    EXPECT_EQ(
+        status.utf8_string(),
+        wxString::Format(wxString::FromUTF8(c.status), int(typed.size()), bytes).utf8_string());
     const wxString label =
         wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText)->GetLabel();
-    EXPECT_EQ(label, wxString::FromUTF8(c.label) +
-                         (c.sealed ? wxString(WitnessThumbprint(certificate)) : wxString()));
+    EXPECT_EQ(label.utf8_string(),
+              std::string(c.label) + (c.sealed ? WitnessThumbprint(certificate) : std::string()));
     for (const char* word : kEnglish) {
-        EXPECT_EQ(status.Find(word), wxNOT_FOUND) << word << " in " << status;
-        EXPECT_EQ(label.Find(word), wxNOT_FOUND) << word << " in " << label;
+        EXPECT_EQ(status.Find(word), wxNOT_FOUND) << word << " in " << status.utf8_string();
+        EXPECT_EQ(label.Find(word), wxNOT_FOUND) << word << " in " << label.utf8_string();
     }
 }
 
