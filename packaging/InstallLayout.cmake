@@ -14,7 +14,13 @@ set(QUORELL_INSTALL_PROGRAMDIR lib/quorell CACHE STRING
 set(QUORELL_APP_ID com.kestrovane.Quorell)
 set(QUORELL_WM_CLASS quorell)
 
-foreach(dir QUORELL_INSTALL_PROGRAMDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LOCALEDIR)
+# The user guide the window links to. Not under share/doc: minimal Debian
+# systems leave that folder out (dpkg path-exclude), and the link must work.
+set(QUORELL_INSTALL_GUIDEDIR ${CMAKE_INSTALL_DATAROOTDIR}/quorell CACHE STRING
+  "Folder, relative to the prefix, for the user guide (guide.html)")
+
+foreach(dir QUORELL_INSTALL_PROGRAMDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LOCALEDIR
+    QUORELL_INSTALL_GUIDEDIR)
   if(IS_ABSOLUTE "${${dir}}")
     message(FATAL_ERROR "${dir} must be relative to the install prefix")
   endif()
@@ -22,3 +28,6 @@ endforeach()
 # Compiled into the window: from the programs' folder to the catalogs.
 file(RELATIVE_PATH QUORELL_CATALOGS_FROM_PROGRAMDIR
   /prefix/${QUORELL_INSTALL_PROGRAMDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
+# ... and to the user guide.
+file(RELATIVE_PATH QUORELL_GUIDE_FROM_PROGRAMDIR
+  /prefix/${QUORELL_INSTALL_PROGRAMDIR} /prefix/${QUORELL_INSTALL_GUIDEDIR}/guide.html)

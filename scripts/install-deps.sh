@@ -32,6 +32,8 @@ PACKAGES=(
   # translations: extracting, compiling and checking the catalogs; the
   # toolkit's own catalogs
   gettext wx3.2-i18n
+  # the check that every text the window shows is marked for translation
+  python3
   # the Debian package (dpkg-shlibdeps finds its run-time dependencies)
   dpkg-dev file
   # install checks: desktop entry, AppStream data, manual pages, the scalable

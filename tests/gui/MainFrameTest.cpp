@@ -141,7 +141,8 @@ TEST_F(MainFrameTest, AboutBoxDescribesTheProgram) {
     EXPECT_EQ(info.GetLongVersion(), "Version 1.3.0.0");
     EXPECT_EQ(info.GetDescription(), "Kestrovane's utility for encoding passwords into QR Codes");
     EXPECT_EQ(info.GetCopyright(), wxString::FromUTF8(kCopyrightNotice));
-    EXPECT_EQ(info.GetWebSiteURL(), kMakerWebSite);
+    EXPECT_EQ(info.GetWebSiteURL(), MakerWebSite());
+    EXPECT_FALSE(info.GetWebSiteURL().empty());
     EXPECT_EQ(info.GetWebSiteDescription(), "Kestrovane, Inc.");
     EXPECT_EQ(info.GetIcon().GetWidth(), 128);
     EXPECT_EQ(info.GetIcon().GetHeight(), 128);

@@ -90,6 +90,21 @@ while IFS= read -r text; do
   grep -qF -e "$source" -e "$build" "$text" && fail "$text names the source or build tree"
 done < <(find "$tmp/stage" -type f ! -path '*/lib/quorell/*')
 
+# --- The user guide -----------------------------------------------------------
+# The window's web link leads to it by the path from its own folder that the
+# build compiled in, so it works offline and under any prefix.
+guide=$root/share/quorell/guide.html
+[ -s "$guide" ] || fail "share/quorell/guide.html is missing or empty"
+relative=$(strings "$root/lib/quorell/quorell" | grep -m 1 -E '^(\.\./)+.*guide\.html$')
+[ -n "$relative" ] && [ "$(realpath -m "$root/lib/quorell/$relative")" = "$guide" ] ||
+  fail "the window's guide path '${relative}' does not lead to share/quorell/guide.html"
+grep -qiE '(src|href)="[^#]|url\(' "$guide" &&
+  fail "the guide loads or links something outside itself: $(grep -oiE '(src|href)="[^#][^"]*"|url\([^)]*' "$guide" | head -n 3)"
+for anchor in $(grep -oE 'href="#[^"]+"' "$guide" | sed 's/^href="#//; s/"$//'); do
+  grep -q "id=\"$anchor\"" "$guide" || fail "the guide's link #$anchor leads nowhere"
+done
+grep -q '@[A-Z_]*@' "$guide" && fail "the guide keeps an unset build value: $(grep -o '@[A-Z_]*@' "$guide" | head -n 1)"
+
 # --- Desktop entry, AppStream, manual pages ---------------------------------
 desktop=$root/share/applications/$app_id.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] ||

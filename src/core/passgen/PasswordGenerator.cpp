@@ -10,6 +10,7 @@
 #include <boost/random/uniform_int_distribution.hpp>
 
 #include "core/passgen/RandomWordEngine.h"
+#include "core/util/Translatable.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ Result<std::string> PasswordGenerator::Generate(int length) {
     const std::string pool = m_impl->characters.Pool();
     if (pool.empty()) {
         return Result<std::string>::Failure(
-            "No characters are left to generate from: every character of the chosen kinds is "
-            "excluded.");
+            Translatable("No characters are left to generate from: every character of the "
+                         "chosen kinds is excluded."));
     }
     std::string password;
     if (length <= 0) {

@@ -150,14 +150,14 @@ void QuorellMainFrame::OnGeneratePassword(wxCommandEvent& event) {
 void QuorellMainFrame::OnPreferences(wxCommandEvent&) {
     // The dialog saves its own settings on OK. Nothing is refreshed here: each
     // reader takes the new values at its next read.
-    PreferencesDialog dialog(this, wxID_ANY, "Quorell Preferences", wxDefaultPosition,
+    PreferencesDialog dialog(this, wxID_ANY, _("Quorell Preferences"), wxDefaultPosition,
                              wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
     dialog.Centre(wxBOTH);
     dialog.ShowModal();
 }
 
 void QuorellMainFrame::OnOpenWebsite(wxCommandEvent&) {
-    wxLaunchDefaultBrowser(kMakerWebSite);
+    wxLaunchDefaultBrowser(MakerWebSite());
 }
 
 wxTextCtrl* QuorellMainFrame::FocusedTextField() const {

@@ -1,10 +1,9 @@
 #include "gui/app/Translations.h"
 
-#include <wx/filename.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
 
-#include "core/util/ExecutableDirectory.h"
+#include "gui/app/InstalledPaths.h"
 
 void SetUpTranslations(const wxString& catalogDirectory) {
     // A language whose locale is not generated on the system still gets its
@@ -28,14 +27,5 @@ void SetUpTranslations(const wxString& catalogDirectory) {
 }
 
 wxString InstalledCatalogDirectory() {
-    const std::string programs = ExecutableDirectory();
-    if (programs.empty()) {
-        return wxString();
-    }
-    // The relative path from the programs' folder is fixed by the build, so
-    // any install prefix works.
-    wxFileName dir = wxFileName::DirName(wxString(programs.c_str(), *wxConvFileName) + "/" +
-                                         QUORELL_CATALOGS_FROM_PROGRAMDIR);
-    dir.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    return dir.GetPath();
+    return InstalledBesidePrograms(QUORELL_CATALOGS_FROM_PROGRAMDIR);
 }

@@ -56,12 +56,12 @@ bool ReportOutOfRange(long long length, long long minimum, long long maximum,
                       const char* function) {
     if (length < minimum) {
         wxLogger(wxLOG_Error, kLogFile, __LINE__, function, wxLOG_COMPONENT)
-            .Log("The minimum value allowed is %d", static_cast<int>(minimum));
+            .Log(_("The minimum value allowed is %d"), static_cast<int>(minimum));
         return true;
     }
     if (length > maximum) {
         wxLogger(wxLOG_Error, kLogFile, __LINE__, function, wxLOG_COMPONENT)
-            .Log("The maximum value allowed is %d", static_cast<int>(maximum));
+            .Log(_("The maximum value allowed is %d"), static_cast<int>(maximum));
         return true;
     }
     return false;
@@ -80,7 +80,7 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
                                                    const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr) {
     PasswordGenerationDialogLayout(this, true, true);
-    FindWindow(wxID_OK)->SetLabel("Generate Password");
+    FindWindow(wxID_OK)->SetLabel(_("Generate Password"));
 
     m_copyToClipboardCheck = wxStaticCast(FindWindow(ID_COPY_TO_CLIPBOARD), wxCheckBox);
     m_lengthSlider = wxStaticCast(FindWindow(ID_PW_LENGTH_SLIDER), wxSlider);

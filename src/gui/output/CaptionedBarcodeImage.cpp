@@ -50,7 +50,7 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
     const Result<std::vector<unsigned char>> png =
         CaptionedImage::Compose(encoder.GetPngData(), encoder.GetPngLength(), options);
     if (!png) {
-        wxLogError("%s", FailureText("Unable to add the caption to the barcode.", png.Reason()));
+        wxLogError("%s", FailureText(_("Unable to add the caption to the barcode."), png.Reason()));
         return wxImage();
     }
     return Decode(png.Value().data(), png.Value().size());

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include <wx/mstream.h>
+#include <wx/translation.h>
 
 #include "core/util/AtomicFile.h"
 
 Status WritePngFile(const wxImage& image, const std::string& path) {
     wxMemoryOutputStream stream;
     if (!image.IsOk() || !image.SaveFile(stream, wxBITMAP_TYPE_PNG)) {
-        return Status::Failure("cannot encode the image as PNG");
+        return Status::Failure(wxTRANSLATE("cannot encode the image as PNG"));
     }
     std::vector<char> png(static_cast<std::size_t>(stream.GetSize()));
     stream.CopyTo(png.data(), png.size());

@@ -22,6 +22,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/translation.h>
 
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
@@ -465,8 +466,8 @@ void MainPanel::ExportBarcode(wxCommandEvent&) {
     // image it owns.
     auto* dialog =
         new wxFileDialog(DialogParent(), _("Export Barcode to file"), wxEmptyString, "password.png",
-                         "PNG (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
-                         wxDefaultSize, "filedlg");
+                         _("PNG (*.png)|*.png"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                         wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog->Bind(wxEVT_WINDOW_MODAL_DIALOG_CLOSED, &MainPanel::OnSaveDialogClosedEvent, this,
                  wxID_ANY, wxID_ANY, new ExportImage(image));
     dialog->ShowWindowModal();
@@ -485,7 +486,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const Status saved = WritePngFile(exported->image, exportedPath);
     if (!saved) {
         wxLogError("%s",
-                   FailureText(wxString::Format("Unable to save to %s.", path), saved.Reason()));
+                   FailureText(wxString::Format(_("Unable to save to %s."), path), saved.Reason()));
     }
 
     // The dump is of the envelope the barcode carries; a plain barcode has none.
@@ -504,7 +505,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const std::string dumpDirectory(directory.fn_str());
     const Status made = CmsDump::MakeDirectory(dumpDirectory);
     if (!made) {
-        wxLogError("%s", FailureText("Unable to create a dump directtory.", made.Reason()));
+        wxLogError("%s", FailureText(_("Unable to create a dump directtory."), made.Reason()));
         return;
     }
     const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, exportedPath);
@@ -515,8 +516,8 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const Status dumped = CmsDump::Write(dumpPath, envelope, length);
     if (!dumped) {
         const wxString shown(dumpPath.c_str(), *wxConvFileName);
-        wxLogError("%s",
-                   FailureText(wxString::Format("Unable to save to %s.", shown), dumped.Reason()));
+        wxLogError("%s", FailureText(wxString::Format(_("Unable to save to %s."), shown),
+                                     dumped.Reason()));
     }
 }
 
@@ -533,8 +534,8 @@ void MainPanel::PrintBarcode(wxCommandEvent&) {
 }
 
 void MainPanel::OnGeneratePassword(wxCommandEvent&) {
-    PasswordGenerationDialog dialog(this, wxID_ANY, "Strong Password Generator", wxDefaultPosition,
-                                    wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    PasswordGenerationDialog dialog(this, wxID_ANY, _("Strong Password Generator"),
+                                    wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
     dialog.Centre(wxBOTH);
     if (dialog.ShowModal() != wxID_OK) {
         return;
@@ -578,7 +579,7 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
         whole = shown == text;
         SecureWipe(shown);
         if (!whole) {
-            reason = "The password field did not take the whole password.";
+            reason = wxTRANSLATE("The password field did not take the whole password.");
             PutPassword(m_activePassword, previous);
         }
     }
@@ -590,12 +591,12 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
             nothingLeft
                 ? _("No characters are left to generate from: every character of the chosen "
                     "kinds is excluded.")
-                : wxString("There was an unrecoverable error converting the generated password "
-                           "to a barcode."),
-            "Message", wxOK | wxCENTRE);
+                : _("There was an unrecoverable error converting the generated password to a "
+                    "barcode."),
+            _("Message"), wxOK | wxCENTRE);
         if (!nothingLeft) {
             // The reason goes on its own line under the message.
-            message.SetExtendedMessage(wxString::FromUTF8(reason));
+            message.SetExtendedMessage(wxGetTranslation(wxString::FromUTF8(reason)));
         }
         message.ShowModal();
         return;

@@ -1,0 +1,116 @@
+// The window in German, as a user with a German environment starts it, with
+// the catalogs the build compiled: what typing a password shows in the status
+// bar and the encryption label is German, with no English left in it.
+#include <clocale>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <wx/config.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/translation.h>
+#include <wx/uiaction.h>
+
+#include "core/settings/SettingsKeys.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/app/QuorellMainFrame.h"
+#include "gui/app/Translations.h"
+#include "gui/panel/MainPanel.h"
+#include "gui/panel/MainPanelLayout.h"
+#include "support/CryptoWitness.h"
+
+using cryptotest::Fixture;
+using cryptotest::WitnessThumbprint;
+using guitest::GuiTest;
+using guitest::WaitFor;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+struct GermanCase {
+    const char* name;
+    bool sealed;
+    const char* status;  // format: characters, then the envelope's bytes
+    const char* label;   // followed by the thumbprint when sealed
+};
+
+void PrintTo(const GermanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Words of the English texts these places show.
+const char* const kEnglish[] = {"Password",  "Unencrypted", "characters", "Data", "bytes",
+                                "encrypted", "Choose",      "Thumbprint", "WILL"};
+
+class GermanWindowTest : public GuiTest, public testing::WithParamInterface<GermanCase> {
+protected:
+    void SetUp() override {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+            m_env.emplace_back(std::make_unique<ScopedEnv>(name, nullptr));
+        }
+        m_env.emplace_back(std::make_unique<ScopedEnv>("LANG", "de_DE.UTF-8"));
+        // The catalogs as the program finds them: beside its own folder.
+        SetUpTranslations(InstalledCatalogDirectory());
+        GuiTest::SetUp();
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        wxTranslations::Set(nullptr);
+        std::setlocale(LC_ALL, "C");
+        m_env.clear();
+    }
+
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+TEST_P(GermanWindowTest, TypingShowsGermanStatusTexts) {
+    const GermanCase& c = GetParam();
+    const std::string certificate = m_dir.File("device.pem");
+    if (c.sealed) {
+        WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
+        wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
+        wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    }
+    OpenFrame();
+    auto* field = wxStaticCast(m_frame->FindWindow(ID_MASKED_PASSWORD), wxTextCtrl);
+    m_frame->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == field; }));
+    const std::string typed = "Geheim7";
+    wxUIActionSimulator keyboard;
+    keyboard.Text(typed.c_str());
+    ASSERT_TRUE(WaitFor([&] { return field->GetValue() == typed; }));
+
+    const int bytes = c.sealed ? static_cast<int>(DecodeDisplay().size()) : 0;
+    if (c.sealed) {
+        EXPECT_GT(bytes, 0);
+    }
+    const wxString status = StatusText();
+    EXPECT_EQ(
+        status.utf8_string(),
+        wxString::Format(wxString::FromUTF8(c.status), int(typed.size()), bytes).utf8_string());
+    const wxString label =
+        wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText)->GetLabel();
+    EXPECT_EQ(label.utf8_string(),
+              std::string(c.label) + (c.sealed ? WitnessThumbprint(certificate) : std::string()));
+    for (const char* word : kEnglish) {
+        EXPECT_EQ(status.Find(word), wxNOT_FOUND) << word << " in " << status.utf8_string();
+        EXPECT_EQ(label.Find(word), wxNOT_FOUND) << word << " in " << label.utf8_string();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, GermanWindowTest,
+    testing::Values(GermanCase{"Plain", false, "Unverschlüsseltes Passwort: %d Zeichen",
+                               "Das Passwort wird NICHT verschlüsselt."},
+                    GermanCase{"Sealed", true, "Passwort: %d Zeichen, CMS-Daten: %d Bytes",
+                               "Das Passwort wird verschlüsselt. Fingerabdruck des "
+                               "Verschlüsselungszertifikats:\n"}),
+    [](const testing::TestParamInfo<GermanCase>& info) { return info.param.name; });
+
+}  // namespace
