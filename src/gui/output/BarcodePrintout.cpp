@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <wx/dc.h>
 #include <wx/dcprint.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/pen.h>
@@ -85,19 +87,6 @@ wxGtkPrintNativeData* GtkPrintJob(wxDC* dc) {
                          wxGtkPrintNativeData);
 }
 #endif
-
-/// Fills a box of device pixels exactly. GTK's printer context draws a
-/// rectangle one pixel short and strokes its outline, which would leave
-/// hairlines between neighbouring modules; a polygon with an invisible pen
-/// fills the box itself there.
-void FillBox(wxDC& dc, bool printer, int x, int y, int width, int height) {
-    if (!printer) {
-        dc.DrawRectangle(x, y, width, height);
-        return;
-    }
-    const wxPoint corners[] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
-    dc.DrawPolygon(4, corners);
-}
 
 }  // namespace
 
@@ -216,19 +205,35 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     const int blockY = area.y + (area.height > blockH ? (area.height - blockH) / 2 : 0);
     const int codeX = blockX + (blockW - sideX) / 2;
 
-    const bool printer = wxDynamicCast(&dc, wxPrinterDC) != nullptr;
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.SetPen(printer ? wxPen(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)) : *wxTRANSPARENT_PEN);
+    // One filled path of every dark box, on the context the device context
+    // draws with. Drawn box by box, a PDF gets one operation each, and
+    // cairo's PDF output merges their areas one by one when the page is
+    // finished, in time that grows with their square; GTK's printer context
+    // also draws a rectangle one pixel short and strokes its outline.
+    std::unique_ptr<wxGraphicsContext> owned;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc == nullptr) {
+        owned.reset(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromUnknownDC(dc));
+        gc = owned.get();
+    }
+    if (gc == nullptr) {
+        return Status::Failure(_("The printer gave nothing to draw on.").utf8_string());
+    }
     const int modules = grid.GetWidth();
     std::vector<PackedImage::Box> boxes;
     grid.DarkBoxes(modules, grid.GetHeight(), boxes);
+    wxGraphicsPath path = gc->CreatePath();
     for (const PackedImage::Box& box : boxes) {
         const int left = ModuleEdge(box.x, modules, sideX);
         const int top = ModuleEdge(box.y, modules, sideY);
-        FillBox(dc, printer, codeX + left, blockY + top,
-                ModuleEdge(box.x + box.width, modules, sideX) - left,
-                ModuleEdge(box.y + box.height, modules, sideY) - top);
+        path.AddRectangle(codeX + left, blockY + top,
+                          ModuleEdge(box.x + box.width, modules, sideX) - left,
+                          ModuleEdge(box.y + box.height, modules, sideY) - top);
     }
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    gc->SetBrush(*wxBLACK_BRUSH);
+    gc->FillPath(path);
+    owned.reset();
 
     if (font.IsOk()) {
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
