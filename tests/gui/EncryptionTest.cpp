@@ -31,15 +31,14 @@ using guitest::AnswerFileDialog;
 using guitest::Click;
 using guitest::FileDialogSeen;
 using guitest::GuiTest;
+using guitest::kEncryptingHeading;
+using guitest::kStatusGreen;
+using guitest::kStatusRed;
 using testsupport::Quote;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 namespace {
-
-const wxColour kRed(255, 0, 0, 255);
-const wxColour kGreen(0, 255, 0, 255);
-const char* const kHeading = "Password will be encrypted. Encryption Certificate Thumbprint:\n";
 
 class EncryptionTest : public GuiTest {
 protected:
@@ -107,8 +106,8 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
 
     SetEncrypt(true);
     EXPECT_TRUE(wxConfigBase::Get()->ReadBool(SettingsKeys::kPasswordEncrypted, false));
-    EXPECT_EQ(Label()->GetLabel(), kHeading + WitnessThumbprint(certificate));
-    EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
+    EXPECT_EQ(Label()->GetLabel(), kEncryptingHeading + WitnessThumbprint(certificate));
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusGreen);
     EXPECT_TRUE(Label()->HasFlag(wxALIGN_CENTRE_HORIZONTAL));
     std::string first;
     EXPECT_EQ(OpenScannedEnvelope(key, &first), "p4ss");
@@ -151,8 +150,8 @@ TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
     Restart();
     EXPECT_TRUE(Switch()->GetValue());
     EXPECT_EQ(CertificateField()->GetValue(), certificate);
-    EXPECT_EQ(Label()->GetLabel(), kHeading + WitnessThumbprint(certificate));
-    EXPECT_EQ(Label()->GetBackgroundColour(), kGreen);
+    EXPECT_EQ(Label()->GetLabel(), kEncryptingHeading + WitnessThumbprint(certificate));
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusGreen);
     // Three centred lines: the label grew to hold them.
     EXPECT_GE(Label()->GetSize().y, 3 * Label()->GetCharHeight());
     Password()->SetValue("restored");
@@ -165,7 +164,7 @@ TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
     EXPECT_EQ(Label()->GetLabel(),
               "Choose a valid certificate to encrypt the password.\n"
               "The chosen file is unusable: cannot be read: No such file or directory.");
-    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
 }
 
 TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
@@ -175,7 +174,7 @@ TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
     const wxString summary;
     SetEncrypt(true);
     EXPECT_EQ(Label()->GetLabel(), "Choose a valid certificate to encrypt the password.");
-    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
     EXPECT_FALSE(Panel()->IsBarcodeAvailable());
     EXPECT_EQ(StatusText(), summary);
@@ -209,7 +208,7 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
     // Known when chosen, not found out by sealing: no error on any keystroke.
     EXPECT_EQ(Label()->GetLabel(),
               wxString("Choose a valid certificate to encrypt the password.\n") + c.reason);
-    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     EXPECT_EQ(StatusText(), "");
     EXPECT_TRUE(m_log->Errors().empty());
     for (const auto& record : m_log->Records()) {
@@ -275,14 +274,14 @@ TEST_F(EncryptionTest, ANamedPipeAsTheCertificateNeverHoldsTheWindow) {
     EXPECT_EQ(Label()->GetLabel(),
               "Choose a valid certificate to encrypt the password.\n"
               "The chosen file is unusable: not a regular file.");
-    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     // Nothing holds the pipe open for reading: a writer finds no reader.
     EXPECT_LT(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);
     EXPECT_EQ(errno, ENXIO);
 
     // The window goes on: a password gets no unsealed barcode.
     Password()->SetValue("kept");
-    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     EXPECT_FALSE(Panel()->IsBarcodeAvailable());
 }
 
@@ -323,7 +322,7 @@ TEST_F(EncryptionTest, ReplacedCertificateFileTakesEffectOnTheNextTick) {
     WriteFile(certificate, ReadFile(otherCertificate));
     SetEncrypt(false);
     SetEncrypt(true);
-    EXPECT_EQ(Label()->GetLabel(), kHeading + WitnessThumbprint(otherCertificate));
+    EXPECT_EQ(Label()->GetLabel(), kEncryptingHeading + WitnessThumbprint(otherCertificate));
     EXPECT_EQ(OpenScannedEnvelope(otherKey), "rotate");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/colour.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -22,6 +23,13 @@ class SettingsStore;
 class wxWindow;
 
 namespace guitest {
+
+/// The encryption status label's colours and the first line of its
+/// encrypting text, as a user sees them.
+const wxColour kStatusRed(255, 0, 0, 255);
+const wxColour kStatusGreen(0, 255, 0, 255);
+const char kEncryptingHeading[] =
+    "Password will be encrypted. Encryption Certificate Thumbprint:\n";
 
 using testsupport::LogRecorder;
 

@@ -29,16 +29,16 @@ using guitest::AnswerFileDialog;
 using guitest::Click;
 using guitest::GrabScreen;
 using guitest::GuiTest;
+using guitest::kEncryptingHeading;
+using guitest::kStatusGreen;
+using guitest::kStatusRed;
 using guitest::WaitFor;
 using testsupport::Quote;
 using testsupport::WriteFile;
 
 namespace {
 
-const wxColour kRed(255, 0, 0, 255);
-const wxColour kGreen(0, 255, 0, 255);
 const wxColour kAmber(255, 191, 0, 255);
-const char kHeading[] = "Password will be encrypted. Encryption Certificate Thumbprint:\n";
 const char kChoose[] = "Choose a valid certificate to encrypt the password.";
 const char kExpired[] = "Warning: this certificate has expired.";
 const char kNoEncipherment[] =
@@ -163,14 +163,14 @@ TEST_P(CertificateStatus, SaysWhatTheCertificateIsWorthBeforeAnyKeyIsTyped) {
 
     if (c.problem != nullptr) {
         EXPECT_EQ(Label()->GetLabel(), wxString(kChoose) + "\n" + wxString::FromUTF8(c.problem));
-        EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+        EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     } else {
-        wxString expected = kHeading + WitnessThumbprint(certificate);
+        wxString expected = kEncryptingHeading + WitnessThumbprint(certificate);
         if (c.warning != nullptr) {
             expected += wxString("\n") + c.warning;
         }
         EXPECT_EQ(Label()->GetLabel(), expected);
-        EXPECT_EQ(Label()->GetBackgroundColour(), c.warning != nullptr ? kAmber : kGreen);
+        EXPECT_EQ(Label()->GetBackgroundColour(), c.warning != nullptr ? kAmber : kStatusGreen);
     }
     // Every line is shown: the label grew to hold them.
     const int lines = static_cast<int>(Label()->GetLabel().Freq('\n')) + 1;
@@ -289,7 +289,7 @@ TEST_P(TooLong, IsSaidWithTheLimit) {
         wxString::Format("Too long for a QR code: %d %s", static_cast<int>(payload), c.unit);
     EXPECT_EQ(StatusText(), expected);
     EXPECT_EQ(Label()->GetLabel(), status + "\n" + expected);
-    EXPECT_EQ(Label()->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
     EXPECT_FALSE(Panel()->IsBarcodeAvailable());
     EXPECT_TRUE(m_log->Records().empty());

@@ -11,6 +11,8 @@
 #include <wx/settings.h>
 #include <wx/stream.h>
 
+#include "gui/output/DcGraphics.h"
+
 wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel)
     EVT_PAINT(BarcodePanel::OnPaint)
     EVT_SIZE(BarcodePanel::OnSize)
@@ -64,12 +66,8 @@ int BarcodePanel::DrawnSide(double iw, double ih, double w, double h) {
 }
 
 void BarcodePanel::Draw(wxDC& dc) {
-    std::unique_ptr<wxGraphicsContext> owned;
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    if (gc == nullptr) {
-        owned.reset(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromUnknownDC(dc));
-        gc = owned.get();
-    }
+    const DcGraphics graphics(dc);
+    wxGraphicsContext* gc = graphics.Get();
     if (gc == nullptr) {
         return;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +28,7 @@
 #include "core/output/OutputDefaults.h"
 #include "core/settings/PrintSettingRanges.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/output/DcGraphics.h"
 #include "gui/output/FailureText.h"
 
 namespace {
@@ -210,12 +211,8 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     // cairo's PDF output merges their areas one by one when the page is
     // finished, in time that grows with their square; GTK's printer context
     // also draws a rectangle one pixel short and strokes its outline.
-    std::unique_ptr<wxGraphicsContext> owned;
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    if (gc == nullptr) {
-        owned.reset(wxGraphicsRenderer::GetDefaultRenderer()->CreateContextFromUnknownDC(dc));
-        gc = owned.get();
-    }
+    std::optional<DcGraphics> graphics(std::in_place, dc);
+    wxGraphicsContext* gc = graphics->Get();
     if (gc == nullptr) {
         return Status::Failure(_("The printer gave nothing to draw on.").utf8_string());
     }
@@ -233,7 +230,8 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     gc->SetPen(*wxTRANSPARENT_PEN);
     gc->SetBrush(*wxBLACK_BRUSH);
     gc->FillPath(path);
-    owned.reset();
+    // The text below goes through the device context again.
+    graphics.reset();
 
     if (font.IsOk()) {
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
