@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <wx/config.h>
 #include <wx/dcmemory.h>
 
 #include <gtest/gtest.h>
 
+#include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "core/settings/SettingsKeys.h"
 #include "support/LogRecorder.h"
@@ -50,7 +53,8 @@ struct Printer {
     int inset = 0;
 };
 
-Page Render(const QRCodeEncoder& encoder, const wxString& caption, const Printer& p, int page = 1) {
+Page Render(const QRCodeEncoder& encoder, const wxString& caption, const Printer& p, int page = 1,
+            const std::string& font = FindFontFile(OutputDefaults::kCaptionFont)) {
     wxBitmap bitmap(p.w + 2 * p.inset, p.h + 2 * p.inset, 24);
     Page result;
     {
@@ -58,7 +62,7 @@ Page Render(const QRCodeEncoder& encoder, const wxString& caption, const Printer
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
         dc.SetDeviceOrigin(p.inset, p.inset);
-        BarcodePrintout printout(&encoder, caption);
+        BarcodePrintout printout(&encoder, caption, font);
         printout.SetDC(&dc);
         printout.SetPPIScreen(96, 96);
         printout.SetPPIPrinter(p.ppiX, p.ppiY);
@@ -203,6 +207,23 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
         EXPECT_LT(text.bottom - text.top, 0.9 * c.pixelsPerEm);
         wxConfigBase::Get()->DeleteAll();
     }
+}
+
+TEST_F(BarcodePrintoutTest, ACaptionWithoutItsFontIsLeftOutAndSaid) {
+    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion2));
+    const Printer printer{300, 300, 600, 900};
+    const wxImage plain = Render(print, "", printer).image;
+    testsupport::LogRecorder log;
+    const Page page = Render(print, "Wi-Fi", printer, 1, "");
+    ASSERT_TRUE(page.printed);
+    EXPECT_EQ(ScanImage(page.image), kVersion2);
+    EXPECT_TRUE(std::equal(plain.GetData(),
+                           plain.GetData() + 3 * plain.GetWidth() * plain.GetHeight(),
+                           page.image.GetData()))
+        << "the page is the page without a caption";
+    EXPECT_EQ(
+        log.Messages(wxLOG_Warning),
+        std::vector<wxString>{"Caption font not found: inconsolata; the caption is left out"});
 }
 
 TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {

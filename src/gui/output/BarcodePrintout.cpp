@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/brush.h>
@@ -28,6 +29,7 @@
 #include "core/output/OutputDefaults.h"
 #include "core/settings/PrintSettingRanges.h"
 #include "core/settings/SettingsKeys.h"
+#include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/DcGraphics.h"
 #include "gui/output/FailureText.h"
 
@@ -48,10 +50,9 @@ int ModuleEdge(int index, int modules, int side) {
     return static_cast<int>(twice / (2 * std::int64_t{modules}));
 }
 
-/// The caption font when its file is there, registered with the toolkit
-/// the first time each file is seen; an invalid font without a file.
-wxFont CaptionFont() {
-    const std::string path = FindFontFile(OutputDefaults::kCaptionFont);
+/// The caption font from its file, registered with the toolkit the first
+/// time each file is seen; an invalid font without a file.
+wxFont CaptionFont(const std::string& path) {
     if (path.empty()) {
         return wxFont();
     }
@@ -91,8 +92,12 @@ wxGtkPrintNativeData* GtkPrintJob(wxDC* dc) {
 
 }  // namespace
 
-BarcodePrintout::BarcodePrintout(const QRCodeEncoder* encoder, const wxString& caption)
-    : wxPrintout("QRCode Printout"), encoder(encoder), caption(caption) {}
+BarcodePrintout::BarcodePrintout(const QRCodeEncoder* encoder, const wxString& caption,
+                                 std::string fontPath)
+    : wxPrintout("QRCode Printout"),
+      encoder(encoder),
+      caption(caption),
+      fontPath(std::move(fontPath)) {}
 
 BarcodePrintout::~BarcodePrintout() = default;
 
@@ -183,7 +188,10 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
 
     wxCoord textW = 0;
     wxCoord textH = 0;
-    const wxFont font = caption.empty() ? wxFont() : CaptionFont();
+    const wxFont font = caption.empty() ? wxFont() : CaptionFont(fontPath);
+    if (!caption.empty() && !font.IsOk()) {
+        LogCaptionFontMissing();
+    }
     if (font.IsOk()) {
         // Whole printer pixels per point, as the captioned image counts
         // them: the font is sized in the device context's own points.

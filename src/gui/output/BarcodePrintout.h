@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include <wx/gdicmn.h>
 #include <wx/print.h>
 #include <wx/string.h>
 
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/output/FindFontFile.h"
+#include "core/output/OutputDefaults.h"
 #include "core/util/Result.h"
 
 class wxDC;
@@ -15,8 +19,11 @@ class wxDC;
 class BarcodePrintout : public wxPrintout {
 public:
     /// `encoder` is not owned; it must outlive the printout. It is read as
-    /// one pixel a module (MakePrintEncoder), quiet zone included.
-    BarcodePrintout(const QRCodeEncoder* encoder, const wxString& caption);
+    /// one pixel a module (MakePrintEncoder), quiet zone included. The
+    /// caption is drawn in the font at `fontPath`; without one it is left
+    /// out and a warning says so.
+    BarcodePrintout(const QRCodeEncoder* encoder, const wxString& caption,
+                    std::string fontPath = FindFontFile(OutputDefaults::kCaptionFont));
     ~BarcodePrintout() override;
 
     BarcodePrintout(const BarcodePrintout&) = delete;
@@ -45,4 +52,5 @@ private:
 
     const QRCodeEncoder* encoder;
     wxString caption;
+    std::string fontPath;
 };

@@ -21,6 +21,11 @@ wxImage Decode(const unsigned char* png, std::size_t length) {
 
 }  // namespace
 
+void LogCaptionFontMissing() {
+    wxLogWarning(_("Caption font not found: %s; the caption is left out"),
+                 OutputDefaults::kCaptionFont);
+}
+
 wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString& caption,
                                    const std::string& fontPath, const wxSize& scaleTo) {
     if (!encoder.HasImage()) {
@@ -28,8 +33,7 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
     }
     if (caption.empty() || fontPath.empty()) {
         if (!caption.empty()) {
-            wxLogWarning(_("Caption font not found: %s; the caption is left out"),
-                         OutputDefaults::kCaptionFont);
+            LogCaptionFontMissing();
         }
         return Decode(encoder.GetPngData(), encoder.GetPngLength());
     }

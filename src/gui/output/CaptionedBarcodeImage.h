@@ -8,6 +8,9 @@
 
 class QRCodeEncoder;
 
+/// Logs, as a warning, that a caption is left out for want of its font.
+void LogCaptionFontMissing();
+
 /// The barcode as it leaves the program through the clipboard and export:
 /// the encoder's image scaled into `scaleTo` in whole modules (the largest
 /// module size that fits, at least one pixel; wxDefaultSize keeps its size),
