@@ -75,18 +75,19 @@ struct GtkPrinterDCAccess : wxGtkPrinterDCImpl {
 };
 
 /// The GTK print job's data behind a printer device context; null for any
-/// other device context.
+/// other device context. The language's casts: the toolkit's own cast
+/// converts before it checks, which is undefined for another kind of DC.
 wxGtkPrintNativeData* GtkPrintJob(wxDC* dc) {
-    wxPrinterDC* printer = wxDynamicCast(dc, wxPrinterDC);
+    auto* printer = dynamic_cast<wxPrinterDC*>(dc);
     if (printer == nullptr) {
         return nullptr;
     }
-    auto* impl = wxDynamicCast(printer->GetImpl(), wxGtkPrinterDCImpl);
+    auto* impl = dynamic_cast<wxGtkPrinterDCImpl*>(printer->GetImpl());
     if (impl == nullptr) {
         return nullptr;
     }
-    return wxDynamicCast(GtkPrinterDCAccess::PrintData(*impl).GetNativeData(),
-                         wxGtkPrintNativeData);
+    return dynamic_cast<wxGtkPrintNativeData*>(
+        GtkPrinterDCAccess::PrintData(*impl).GetNativeData());
 }
 #endif
 
