@@ -1,0 +1,208 @@
+#include "core/sheet/SheetManifest.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "core/util/Descriptor.h"
+
+namespace {
+
+std::string At(int line, const std::string& why) {
+    return "line " + std::to_string(line) + ": " + why;
+}
+
+/// Splits one line into fields, RFC 4180 style.
+Result<std::vector<std::string>> SplitFields(const std::string& line, int number) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                fields.back() += c;
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = false;
+                wasQuoted = true;
+            }
+        } else if (c == ',') {
+            fields.emplace_back();
+            wasQuoted = false;
+        } else if (c == '"' && fields.back().empty() && !wasQuoted) {
+            quoted = true;
+        } else if (wasQuoted) {
+            return Result<std::vector<std::string>>::Failure(
+                At(number, "text after a closing quote in field " + std::to_string(fields.size())));
+        } else {
+            fields.back() += c;
+        }
+    }
+    if (quoted) {
+        // A field over several lines would put a line break into a caption.
+        return Result<std::vector<std::string>>::Failure(At(number, "a quote is not closed"));
+    }
+    return fields;
+}
+
+std::string Trimmed(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text) {
+    using R = Result<std::vector<ManifestDevice>>;
+    if (text.find('\0') != std::string::npos) {
+        return R::Failure("not a text file: it contains a NUL byte");
+    }
+    std::vector<ManifestDevice> devices;
+    std::map<std::string, int> columns;
+    std::map<std::string, int> seen;
+    int number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (Trimmed(line).empty()) {
+            continue;
+        }
+        Result<std::vector<std::string>> fields = SplitFields(line, number);
+        if (!fields) {
+            return fields.GetStatus();
+        }
+        std::vector<std::string>& f = fields.Value();
+        if (columns.empty()) {
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                const std::string name = Trimmed(f[i]);
+                if (name != "name" && name != "certificate" && name != "password") {
+                    return R::Failure(At(number, "unknown column '" + name +
+                                                     "'; the header is name,certificate and "
+                                                     "optionally password"));
+                }
+                if (!columns.emplace(name, static_cast<int>(i)).second) {
+                    return R::Failure(At(number, "column '" + name + "' appears twice"));
+                }
+            }
+            for (const char* needed : {"name", "certificate"}) {
+                if (columns.count(needed) == 0) {
+                    return R::Failure(
+                        At(number, std::string("the header has no '") + needed + "' column"));
+                }
+            }
+            continue;
+        }
+        if (f.size() != columns.size()) {
+            return R::Failure(At(number, "expected " + std::to_string(columns.size()) +
+                                             " fields, found " + std::to_string(f.size())));
+        }
+        ManifestDevice device;
+        device.line = number;
+        device.name = Trimmed(f[columns.at("name")]);
+        device.certificate = Trimmed(f[columns.at("certificate")]);
+        if (device.name.empty()) {
+            return R::Failure(At(number, "the name is empty"));
+        }
+        if (device.certificate.empty()) {
+            return R::Failure(At(number, "the certificate is empty"));
+        }
+        const auto first = seen.emplace(device.name, number);
+        if (!first.second) {
+            return R::Failure(At(number, "the name '" + device.name + "' is already on line " +
+                                             std::to_string(first.first->second)));
+        }
+        // Spaces are a password's own: only an empty field asks for one.
+        const auto password = columns.find("password");
+        if (password != columns.end() && !f[password->second].empty()) {
+            device.password = f[password->second];
+        }
+        devices.push_back(std::move(device));
+    }
+    if (columns.empty()) {
+        return R::Failure("the manifest is empty; it needs the header name,certificate");
+    }
+    if (devices.empty()) {
+        return R::Failure("the manifest lists no device");
+    }
+    return devices;
+}
+
+Status SheetManifest::CheckPrivate(const std::string& path, unsigned mode) {
+    if ((mode & (S_IRGRP | S_IROTH)) == 0) {
+        return Status::Ok();
+    }
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
+    return Status::Failure("'" + path + "' holds passwords but is readable by others (mode " +
+                           octal + "); run: chmod go-rwx '" + path + "'");
+}
+
+Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path) {
+    using R = Result<std::vector<ManifestDevice>>;
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        return R::Failure("cannot read '" + path + "': " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        return R::Failure("cannot read '" + path + "': " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return R::Failure("cannot read '" + path + "': not a regular file");
+    }
+    if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
+        return R::Failure("'" + path + "' is too large for a manifest");
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return R::Failure("cannot read '" + path + "': " + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxFileSize) {
+            return R::Failure("'" + path + "' is too large for a manifest");
+        }
+    }
+    R devices = Parse(text);
+    if (!devices) {
+        return R::Failure("manifest '" + path + "': " + devices.Reason());
+    }
+    for (const ManifestDevice& device : devices.Value()) {
+        if (device.password) {
+            const Status mine = CheckPrivate(path, st.st_mode);
+            if (!mine) {
+                return mine;
+            }
+            break;
+        }
+    }
+    return devices;
+}
