@@ -32,6 +32,17 @@ struct QRcodeDeleter {
 };
 using QRcodePtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
+QRcodePtr EncodeSymbol(bool isBinary, const std::vector<unsigned char>& data,
+                       const std::string& text, EccLevel level) {
+    if (isBinary) {
+        return QRcodePtr(QRcode_encodeData(static_cast<int>(data.size()), data.data(), 0,
+                                           ToLibraryLevel(level)));
+    }
+    // QR_MODE_8 keeps non-alphanumeric characters as bytes (no Kanji);
+    // case sensitivity keeps lowercase letters as typed.
+    return QRcodePtr(QRcode_encodeString(text.c_str(), 0, ToLibraryLevel(level), QR_MODE_8, 1));
+}
+
 // What version 40 holds at level L, the only level the encoder uses.
 constexpr std::size_t kMostDigits = 7089;
 constexpr std::size_t kMostAlphanumerics = 4296;
@@ -132,6 +143,26 @@ bool QRCodeEncoder::GetBinaryData(const unsigned char** bytes, std::uint32_t* le
     return true;
 }
 
+QRCodeEncoder::Modules QRCodeEncoder::GetModules() const {
+    Modules modules;
+    if (!HasImage()) {
+        return modules;
+    }
+    // libqrencode makes the same symbol from the same input every time.
+    const QRcodePtr code = EncodeSymbol(m_isBinary, m_data, m_text, m_level);
+    if (!code) {
+        return modules;
+    }
+    const std::size_t side = static_cast<std::size_t>(code->width);
+    modules.width = code->width;
+    modules.dark.resize(side * side);
+    for (std::size_t i = 0; i < side * side; ++i) {
+        // Bit 0 of each libqrencode byte is the module's colour.
+        modules.dark[i] = (code->data[i] & 1) != 0;
+    }
+    return modules;
+}
+
 Status QRCodeEncoder::Regenerate() {
     m_overflow.reset();
     Status status = Render();
@@ -147,16 +178,8 @@ Status QRCodeEncoder::Render() {
     }
     m_png.clear();
 
-    const QRecLevel level = ToLibraryLevel(m_level);
-    QRcodePtr code;
     errno = 0;
-    if (m_isBinary) {
-        code.reset(QRcode_encodeData(static_cast<int>(m_data.size()), m_data.data(), 0, level));
-    } else {
-        // QR_MODE_8 keeps non-alphanumeric characters as bytes (no Kanji);
-        // case sensitivity keeps lowercase letters as typed.
-        code.reset(QRcode_encodeString(m_text.c_str(), 0, level, QR_MODE_8, 1));
-    }
+    const QRcodePtr code = EncodeSymbol(m_isBinary, m_data, m_text, m_level);
     if (!code) {
         if (errno != ERANGE) {
             return Status::Failure(std::strerror(errno != 0 ? errno : EINVAL));

@@ -59,6 +59,15 @@ public:
     /// Gives the binary input; false (outputs untouched) while the input is text.
     bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
 
+    /// The symbol's modules without the quiet zone, for drawing it at any
+    /// scale: `dark[row * width + column]`.
+    struct Modules {
+        int width = 0;
+        std::vector<bool> dark;
+    };
+    /// The modules of the symbol held; width 0 while there is none.
+    Modules GetModules() const;
+
 private:
     Status Regenerate();
     Status Render();

@@ -1,0 +1,121 @@
+#include "core/sheet/SheetLayout.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/output/OutputDefaults.h"
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+/// Owns a locale object of newlocale().
+class LocaleHolder {
+public:
+    explicit LocaleHolder(locale_t locale) : m_locale(locale) {}
+    ~LocaleHolder() {
+        if (m_locale != locale_t()) {
+            freelocale(m_locale);
+        }
+    }
+    LocaleHolder(const LocaleHolder&) = delete;
+    LocaleHolder& operator=(const LocaleHolder&) = delete;
+    locale_t Get() const { return m_locale; }
+
+private:
+    locale_t m_locale;
+};
+
+}  // namespace
+
+Result<SheetLayout::Paper> SheetLayout::PaperNamed(const std::string& name) {
+    if (name == "a4") {
+        return Paper{"a4", 210, 297};
+    }
+    if (name == "letter") {
+        return Paper{"letter", 8.5 * kMmPerInch, 11 * kMmPerInch};
+    }
+    return Result<Paper>::Failure("unknown paper '" + name + "'; use a4 or letter");
+}
+
+std::string SheetLayout::LocalePaper() {
+    // The process's own locale stays as it is: only LC_PAPER is looked at.
+    const LocaleHolder locale(newlocale(LC_PAPER_MASK, "", locale_t()));
+    if (locale.Get() == locale_t()) {
+        return "a4";
+    }
+    // glibc gives the height in millimetres in place of a string.
+    const auto height =
+        reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale.Get()));
+    return height == 279 ? "letter" : "a4";
+}
+
+Result<double> SheetLayout::ParseLength(const std::string& text, const std::string& bareUnit) {
+    const std::string usage = "'" + text + "' is not a length such as 40mm or 1.5in";
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double number = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(number) || !(number > 0) || text[0] == ' ') {
+        return Result<double>::Failure(usage);
+    }
+    std::string unit(end);
+    if (!unit.empty() && unit[0] == ' ') {
+        unit.erase(0, 1);
+    }
+    if (unit.empty()) {
+        unit = bareUnit;
+    }
+    if (unit == "mm") {
+        return number;
+    }
+    if (unit == "in") {
+        return number * kMmPerInch;
+    }
+    return Result<double>::Failure(usage);
+}
+
+Result<SheetLayout> SheetLayout::Make(const Paper& paper, double labelSize) {
+    SheetLayout layout;
+    layout.m_paper = paper;
+    layout.m_label = labelSize;
+    const double width = paper.width - 2 * kPageMargin;
+    const double height = paper.height - 2 * kPageMargin;
+    layout.m_columns = static_cast<int>(std::floor((width + kGap) / (labelSize + kGap)));
+    layout.m_rows = static_cast<int>(std::floor((height + kGap) / (layout.LabelHeight() + kGap)));
+    if (layout.m_columns < 1 || layout.m_rows < 1) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.1f mm", labelSize);
+        return Result<SheetLayout>::Failure("a label of " + std::string(figure) +
+                                            " does not fit on " + paper.name + " paper");
+    }
+    return layout;
+}
+
+double SheetLayout::ModuleSize(int modules) const {
+    return m_label / (modules + 2 * OutputDefaults::kMargin);
+}
+
+int SheetLayout::SmallestLabel(int modules, double minModule) {
+    // A hair below whole numbers is rounding, not a millimetre more.
+    return static_cast<int>(std::ceil(minModule * (modules + 2 * OutputDefaults::kMargin) - 1e-9));
+}
+
+SheetLayout::Place SheetLayout::PlaceOf(int index) const {
+    const int perPage = m_columns * m_rows;
+    const int slot = index % perPage;
+    Place place;
+    place.page = index / perPage;
+    place.x = kPageMargin + (slot % m_columns) * (m_label + kGap);
+    place.y = kPageMargin + (slot / m_columns) * (LabelHeight() + kGap);
+    return place;
+}
+
+int SheetLayout::PagesFor(int labels) const {
+    const int perPage = m_columns * m_rows;
+    return (labels + perPage - 1) / perPage;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+#include "core/util/Result.h"
+
+/// Where the labels of a sheet go, in millimetres from the page's top-left
+/// corner. A label is its barcode's square, quiet zone included, with the
+/// caption and the thumbprint under it; labels stand in a grid with gaps
+/// to cut along, as many pages as needed.
+class SheetLayout {
+public:
+    struct Paper {
+        std::string name;
+        double width = 0;
+        double height = 0;
+    };
+    /// "a4" or "letter".
+    static Result<Paper> PaperNamed(const std::string& name);
+    /// The locale's paper (LC_PAPER): "letter" where it is letter-sized, "a4" elsewhere.
+    static std::string LocalePaper();
+
+    /// A length such as "40mm", "1.5in" or "0.3 mm", in millimetres;
+    /// a bare number is taken in `bareUnit` ("mm" or "in"), or refused
+    /// when it is empty.
+    static Result<double> ParseLength(const std::string& text, const std::string& bareUnit);
+
+    /// The grid for labels of `labelSize` mm; fails when not even one fits.
+    static Result<SheetLayout> Make(const Paper& paper, double labelSize);
+
+    /// The module size, in mm, of a symbol `modules` wide on this label.
+    double ModuleSize(int modules) const;
+    /// The smallest label size, in whole millimetres, that gives a symbol
+    /// `modules` wide modules of at least `minModule` mm.
+    static int SmallestLabel(int modules, double minModule);
+
+    struct Place {
+        int page = 0;
+        double x = 0;
+        double y = 0;
+    };
+    /// Where label `index` (from 0) goes: its page (from 0) and its top-left corner.
+    Place PlaceOf(int index) const;
+    int PagesFor(int labels) const;
+
+    const Paper& GetPaper() const { return m_paper; }
+    double LabelSize() const { return m_label; }
+    double LabelHeight() const { return m_label + kTextHeight; }
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
+
+    /// Printers leave the edge of the sheet blank; the grid stays inside.
+    static constexpr double kPageMargin = 10;
+    /// Space between neighbouring labels, to cut along.
+    static constexpr double kGap = 6;
+    /// The caption's and the thumbprint's nominal heights; smaller where a
+    /// line would be wider than its label.
+    static constexpr double kCaptionSize = 3.2;
+    static constexpr double kThumbprintSize = 2.1;
+    /// Caption and two thumbprint lines under the barcode.
+    static constexpr double kTextHeight = 1 + kCaptionSize * 1.25 + 2 * kThumbprintSize * 1.2;
+
+private:
+    SheetLayout() = default;
+
+    Paper m_paper;
+    double m_label = 0;
+    int m_columns = 0;
+    int m_rows = 0;
+};
