@@ -94,11 +94,16 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
         const char* name;
         mode_t before;  // 0: no file yet
         mode_t after;
+        AtomicFile::Access access = AtomicFile::Access::kAsBefore;
     } cases[] = {
         {"private", 0600, 0600},
         {"group-readable", 0640, 0640},
         {"read-only", 0400, 0400},
         {"new", 0, 0644},
+        // Secrets: the owner alone, whatever the umask or the old file allowed.
+        {"secret-new", 0, 0600, AtomicFile::Access::kOwnerOnly},
+        {"secret-over-world-readable", 0644, 0600, AtomicFile::Access::kOwnerOnly},
+        {"secret-over-executable", 0755, 0600, AtomicFile::Access::kOwnerOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +115,7 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
             testsupport::WriteFile(path, "old");
             ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
         }
-        const Status written = AtomicFile::Write(path, "new", 3);
+        const Status written = AtomicFile::Write(path, "new", 3, AtomicFile::Sync::kFast, c.access);
         ASSERT_TRUE(written) << written.Reason();
         EXPECT_EQ(ReadFile(path), "new");
         struct stat st {};

@@ -184,7 +184,12 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-Status WriteAndFinish(int fd, const void* data, std::size_t length, AtomicFile::Sync sync) {
+Status WriteAndFinish(int fd, const void* data, std::size_t length, AtomicFile::Sync sync,
+                      AtomicFile::Access access) {
+    // Before the first byte, and the file has no name yet that others could open.
+    if (access == AtomicFile::Access::kOwnerOnly && ::fchmod(fd, 0600) != 0) {
+        return LastFailure();
+    }
     const Status written = AtomicFile::WriteAll(fd, data, length);
     if (!written) {
         return written;
@@ -197,7 +202,7 @@ Status WriteAndFinish(int fd, const void* data, std::size_t length, AtomicFile::
 
 /// The named-temporary-file scheme, for file systems without O_TMPFILE.
 Status WriteThroughNamedFile(const std::string& path, const struct stat* old, const void* data,
-                             std::size_t length, AtomicFile::Sync sync) {
+                             std::size_t length, AtomicFile::Sync sync, AtomicFile::Access access) {
     std::string templ = path + ".XXXXXX";
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
@@ -214,7 +219,7 @@ Status WriteThroughNamedFile(const std::string& path, const struct stat* old, co
         ::umask(mask);
         (void)::fchmod(fd.Get(), 0666 & ~mask);
     }
-    Status status = WriteAndFinish(fd.Get(), data, length, sync);
+    Status status = WriteAndFinish(fd.Get(), data, length, sync, access);
     if (!status) {
         return status;
     }
@@ -248,7 +253,7 @@ Status AtomicFile::WriteAll(int fd, const void* data, std::size_t length) {
 }
 
 Status AtomicFile::Write(const std::string& requested, const void* data, std::size_t length,
-                         Sync sync) {
+                         Sync sync, Access access) {
     const Result<Target> target = Resolve(requested);
     if (!target) {
         return target.GetStatus();
@@ -282,14 +287,14 @@ Status AtomicFile::Write(const std::string& requested, const void* data, std::si
     Descriptor fd(::open(Split(path).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd.Get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return WriteThroughNamedFile(path, exists ? &st : nullptr, data, length, sync);
+            return WriteThroughNamedFile(path, exists ? &st : nullptr, data, length, sync, access);
         }
         return LastFailure();
     }
     if (exists) {
         TakeOwnerAndMode(fd.Get(), st);
     }
-    Status status = WriteAndFinish(fd.Get(), data, length, sync);
+    Status status = WriteAndFinish(fd.Get(), data, length, sync, access);
     if (!status) {
         return status;
     }

@@ -21,11 +21,15 @@ public:
     /// Whether the bytes must reach the disk before the file is named: a
     /// saved document survives a power cut, at some milliseconds a file.
     enum class Sync { kDurable, kFast };
+    /// Who may read the file written: as a new file or the replaced one
+    /// would allow, or its owner alone (mode 0600, whatever was there), for
+    /// secrets. Devices and pipes are written as they are.
+    enum class Access { kAsBefore, kOwnerOnly };
 
     /// Fails with the system's reason when any step fails; the target is
     /// then unchanged and no temporary file remains.
     static Status Write(const std::string& path, const void* data, std::size_t length,
-                        Sync sync = Sync::kDurable);
+                        Sync sync = Sync::kDurable, Access access = Access::kAsBefore);
 
     /// Writes all `length` bytes to an open descriptor, however the system
     /// splits them.
