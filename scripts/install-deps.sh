@@ -12,6 +12,8 @@ PACKAGES=(
   libgtk-3-dev
   libmagick++-6.q16-dev libmagickwand-6.q16-dev
   libssl-dev libcrypto++-dev
+  # label sheets: the vector PDF, and the decoder that reads each label back
+  libcairo2-dev libzxing-dev
   libboost-filesystem-dev libboost-random-dev
   # caption font, copied beside the executable by the build
   fonts-inconsolata

@@ -30,6 +30,7 @@ const char* const kUsage =
     "  seal        write the password sealed for one device certificate (DER CMS)\n"
     "  thumbprint  print a certificate's SHA-1 thumbprint\n"
     "  generate    print random strong passwords\n"
+    "  sheet       write a PDF sheet of sealed labels for many devices\n"
     "\n"
     "The password is read from the first line of standard input, never from\n"
     "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
@@ -90,6 +91,30 @@ const char* const kGenerateHelp =
     "  --no-digits       leave out 0-9\n"
     "  --no-punctuation  leave out punctuation\n"
     "  --exclude CHARS   characters never to use\n";
+
+const char* const kSheetHelp =
+    "Usage: quorell-cli sheet [--size LENGTH] [--paper a4|letter] [--min-module MM]\n"
+    "                         [--record FILE] [generate's options] MANIFEST -o FILE\n"
+    "\n"
+    "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
+    "for its certificate as a QR code, its name under it and, small, the\n"
+    "certificate's thumbprint. Every label is checked before the file is written:\n"
+    "its modules must be large enough to print and its code is read back.\n"
+    "\n"
+    "MANIFEST is CSV with the header name,certificate and an optional password\n"
+    "column; certificates are DER or PEM, relative to the manifest's folder. A\n"
+    "device without a password gets a generated one. A manifest holding passwords\n"
+    "must be readable by its owner alone (chmod go-rwx).\n"
+    "\n"
+    "  --size LENGTH     the label's barcode side, in mm or in (default 1.5in)\n"
+    "  --paper NAME      a4 or letter (default: the locale's paper size)\n"
+    "  --min-module MM   smallest printed module, mm (default 0.3)\n"
+    "  --record FILE     write name, thumbprint and each generated password as CSV,\n"
+    "                    readable by its owner alone; without it generated\n"
+    "                    passwords exist only inside their envelopes\n"
+    "  --length N, --no-lowercase, --no-uppercase, --no-digits, --no-punctuation,\n"
+    "  --exclude CHARS   as for generate, for the generated passwords\n"
+    "  -o FILE           output PDF\n";
 
 // Far more than any password or QR code: a stream without a line break (a
 // device, a binary file) is never read to its end.
@@ -224,19 +249,27 @@ void RunThumbprint(const Job& job) {
     WriteStandardOutput(job.extras->Thumbprint(job.cl.Operands().front()) + "\n");
 }
 
-void RunGenerate(const Job& job) {
-    const CommandLine& cl = job.cl;
-    NoOperands(cl);
-    const int length = cl.Int("--length", SettingsKeys::kDefaultPasswordLength,
-                              SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
-    const int count = cl.Int("--count", 1, 1, 100000);
+int PasswordLength(const CommandLine& cl) {
+    return cl.Int("--length", SettingsKeys::kDefaultPasswordLength,
+                  SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+}
 
+PasswordClasses ClassesOf(const CommandLine& cl) {
     PasswordClasses classes;
     classes.lowercase = !cl.Has("--no-lowercase");
     classes.uppercase = !cl.Has("--no-uppercase");
     classes.digits = !cl.Has("--no-digits");
     classes.punctuation = !cl.Has("--no-punctuation");
     classes.excluded = cl.Value("--exclude");
+    return classes;
+}
+
+void RunGenerate(const Job& job) {
+    const CommandLine& cl = job.cl;
+    NoOperands(cl);
+    const int length = PasswordLength(cl);
+    const int count = cl.Int("--count", 1, 1, 100000);
+    const PasswordClasses classes = ClassesOf(cl);
     std::string out;
     for (const std::string& password : job.extras->Generate(classes, length, count)) {
         out += password;
@@ -245,12 +278,48 @@ void RunGenerate(const Job& job) {
     WriteStandardOutput(out);
 }
 
+void RunSheet(const Job& job) {
+    const CommandLine& cl = job.cl;
+    if (cl.Operands().size() != 1) {
+        throw UsageError("sheet takes exactly one manifest file");
+    }
+    SheetRequest request;
+    request.manifest = cl.Operands().front();
+    request.output = RequireOutput(cl);
+    if (request.output == "-") {
+        throw UsageError(
+            "the sheet goes to a file: it is written only once every label is checked");
+    }
+    request.record = cl.Value("--record");
+    if (cl.Has("--record") && request.record.empty()) {
+        throw UsageError("--record needs a file name");
+    }
+    request.size = cl.Value("--size", "1.5in");
+    request.paper = cl.Value("--paper");
+    request.minModule = cl.Value("--min-module", "0.3");
+    request.classes = ClassesOf(cl);
+    request.length = PasswordLength(cl);
+    job.extras->Sheet(request);
+}
+
 struct Option {
     const char* name;
     bool valued;
     /// Given at all, the option needs the extras module.
     bool needsExtras;
 };
+
+/// The character classes and length of generated passwords.
+const std::vector<Option> kGeneratorOptions = {
+    {"--length", true, false},        {"--exclude", true, false},
+    {"--no-lowercase", false, false}, {"--no-uppercase", false, false},
+    {"--no-digits", false, false},    {"--no-punctuation", false, false},
+};
+
+std::vector<Option> Plus(std::vector<Option> options, const std::vector<Option>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
 
 /// Every command, its options, and which of them need the extras module:
 /// the one place that decides what runs where.
@@ -275,17 +344,16 @@ const Command kCommands[] = {
      RunPng},
     {"seal", kSealHelp, true, {{"--cert", true, false}, {"-o", true, false}}, RunSeal},
     {"thumbprint", kThumbprintHelp, true, {}, RunThumbprint},
-    {"generate",
-     kGenerateHelp,
-     true,
-     {{"--length", true, false},
-      {"--count", true, false},
-      {"--exclude", true, false},
-      {"--no-lowercase", false, false},
-      {"--no-uppercase", false, false},
-      {"--no-digits", false, false},
-      {"--no-punctuation", false, false}},
+    {"generate", kGenerateHelp, true, Plus({{"--count", true, false}}, kGeneratorOptions),
      RunGenerate},
+    {"sheet", kSheetHelp, true,
+     Plus({{"--size", true, false},
+           {"--paper", true, false},
+           {"--min-module", true, false},
+           {"--record", true, false},
+           {"-o", true, false}},
+          kGeneratorOptions),
+     RunSheet},
 };
 
 bool WantsHelp(const std::vector<std::string>& args) {

@@ -22,6 +22,19 @@ struct PasswordClasses {
     std::string excluded;
 };
 
+/// What `sheet` is asked for, as its command line gives it; the module
+/// reads the lengths and the paper.
+struct SheetRequest {
+    std::string manifest;
+    std::string output;
+    std::string record;     // empty: no record file
+    std::string size;       // the label's side, "1.5in", "40mm"
+    std::string paper;      // "a4", "letter"; empty: the locale's
+    std::string minModule;  // millimetres, or with a unit
+    PasswordClasses classes;
+    int length = 0;
+};
+
 /// The command-line tool's work that needs the heavy libraries: sealing and
 /// thumbprints (OpenSSL), generated passwords (Crypto++) and captions
 /// (ImageMagick). It lives in a module beside the tool, loaded only by the
@@ -45,6 +58,9 @@ public:
     /// the barcode then goes out without it.
     virtual Result<std::vector<unsigned char>> Caption(const unsigned char* png, std::size_t length,
                                                        int dpi, const std::string& caption) = 0;
+    /// Writes the checked sheet of sealed labels, and the record when asked.
+    /// Every fault found is one line of the failure's message.
+    virtual void Sheet(const SheetRequest& request) = 0;
 };
 
 /// File name of the module, looked up beside the tool's executable.

@@ -9,6 +9,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
+#include "cli/SheetCommand.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -92,6 +93,8 @@ public:
         }
         return std::move(out.Value());
     }
+
+    void Sheet(const SheetRequest& request) override { MakeSheet(request, *this); }
 
 private:
     static void LoadCertificate(const std::string& path, OpenSSLX509* cert) {
