@@ -130,7 +130,7 @@ done
 # Every option the tool offers is in its manual.
 cli=$root/bin/quorell-cli
 manual=$(zcat "$root/share/man/man1/quorell-cli.1.gz" | sed 's/\\-/-/g')
-for command in png seal thumbprint generate; do
+for command in png seal thumbprint generate sheet; do
   "$cli" "$command" --help >"$tmp/help.txt" 2>&1 || fail "quorell-cli $command --help"
   grep -q '^Usage:' "$tmp/help.txt" || fail "quorell-cli $command --help prints no usage"
   grep -qE "^\.SY \"quorell-cli $command\"" <<<"$manual" || fail "quorell-cli.1 lacks $command"
