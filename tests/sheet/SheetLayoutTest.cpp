@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 struct Length {
@@ -102,6 +104,37 @@ TEST(SheetModules, SmallestLabelIsTheFirstThatDoes) {
     }
     // 29 modules and a quiet zone of 4 on each side: 37 across.
     EXPECT_DOUBLE_EQ(SheetLayout::Make(a4, 37).Value().ModuleSize(29), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The default paper follows LC_PAPER: a letter-sized locale, compiled for
+// the test from glibc's sources, gives letter; C, like most, gives A4.
+TEST(SheetPaper, TheLocalesPaperIsTheDefault) {
+    const testsupport::TempDir dir;
+    if (testsupport::Run("localedef -i en_US -f UTF-8 " +
+                         testsupport::Quote(dir.File("en_US.UTF-8")) + " 2>/dev/null")
+            .exitCode > 1) {
+        GTEST_SKIP() << "localedef cannot compile en_US here";
+    }
+    const testsupport::ScopedEnv path("LOCPATH", dir.Path().c_str());
+    const testsupport::ScopedEnv all("LC_ALL", nullptr);
+    const testsupport::ScopedEnv lang("LANG", "C");
+    {
+        const testsupport::ScopedEnv paper("LC_PAPER", "en_US.UTF-8");
+        EXPECT_EQ(SheetLayout::LocalePaper(), "letter");
+    }
+    {
+        const testsupport::ScopedEnv paper("LC_PAPER", "C");
+        EXPECT_EQ(SheetLayout::LocalePaper(), "a4");
+    }
+    {
+        // An unknown locale is no reason to refuse: A4.
+        const testsupport::ScopedEnv paper("LC_PAPER", "xx_XX.UTF-8");
+        EXPECT_EQ(SheetLayout::LocalePaper(), "a4");
+    }
 }
 
 }  // namespace
