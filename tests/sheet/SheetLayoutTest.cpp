@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/TestSupport.h"
 
 namespace {
@@ -11,6 +13,10 @@ struct Length {
     const char* bareUnit;
     double mm;  // 0: refused
 };
+
+void PrintTo(const Length& length, std::ostream* os) {
+    *os << "'" << length.text << "' bare " << (*length.bareUnit ? length.bareUnit : "refused");
+}
 
 class SheetLength : public ::testing::TestWithParam<Length> {};
 
@@ -49,6 +55,10 @@ struct Grid {
     int columns;
     int rows;
 };
+
+void PrintTo(const Grid& grid, std::ostream* os) {
+    *os << grid.label << " mm on " << grid.paper;
+}
 
 class SheetGrid : public ::testing::TestWithParam<Grid> {};
 
