@@ -49,9 +49,10 @@ std::string SheetLayout::LocalePaper() {
     if (locale.Get() == locale_t()) {
         return "a4";
     }
-    // glibc gives the height in millimetres in place of a string.
-    const auto height =
-        reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale.Get()));
+    // glibc gives the height in millimetres in place of a string: a 32-bit
+    // word in the pointer's low half, the other half undefined.
+    const auto height = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale.Get())));
     return height == 279 ? "letter" : "a4";
 }
 
