@@ -167,8 +167,10 @@ TEST_F(CliSheet, SealsEveryLabelForItsOwnDeviceAndRecordsOnlyWhatWasGenerated) {
         const std::string envelope = ReadLabel(pdf, layout, i, dir);
         ASSERT_FALSE(envelope.empty());
         EXPECT_EQ(cryptotest::WitnessDecrypt(envelope, Cert(certs[i] + ".key")), passwords[i]);
-        EXPECT_EQ(cryptotest::WitnessDecrypt(envelope, Cert(certs[(i + 1) % 3] + ".key")),
-                  std::nullopt);
+        // openssl answers a wrong RSA key with a random content key, against
+        // padding oracles: now and then that gives bytes, never the password.
+        EXPECT_NE(cryptotest::WitnessDecrypt(envelope, Cert(certs[(i + 1) % 3] + ".key")),
+                  std::optional<std::string>(passwords[i]));
     }
 
     const std::string text = Shell("pdftotext " + Quote(pdf) + " -").out;
