@@ -374,7 +374,9 @@ void MainPanel::OnPasswordText(wxCommandEvent&) {
         m_maskedPassword->GetValue().length() <= static_cast<size_t>(kMaskedPasswordLimit)) {
         SetMaskedLimit(true);
     }
-    UpdateEncryptionStatus();
+    // The encryption status follows the certificate, not the password: a
+    // keystroke only makes the barcode again.
+    DoGenerateQRCode();
 }
 
 void MainPanel::OnPasswordEnter(wxCommandEvent&) {
