@@ -1,10 +1,10 @@
 #include "cli/SheetCommand.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "cli/CommandLine.h"
+#include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -53,12 +53,6 @@ std::string CertificatePath(const std::string& manifest, const std::string& cert
         return certificate;
     }
     return manifest.substr(0, slash + 1) + certificate;
-}
-
-std::string Millimetres(double mm) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f mm", mm);
-    return text;
 }
 
 /// A CSV field, quoted where it must be.
@@ -178,7 +172,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         const double module = layout.Value().ModuleSize(label.modules.width);
         if (module < minModule.Value()) {
             faults.push_back(
-                "label '" + entry.name + "': modules would be " + Millimetres(module) +
+                "label '" + entry.name + "': modules would be " + PrintedModules::Format(module) +
                 "; use --size " +
                 std::to_string(SheetLayout::SmallestLabel(label.modules.width, minModule.Value())) +
                 "mm or more");

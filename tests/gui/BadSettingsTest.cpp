@@ -42,6 +42,7 @@
 #include "support/WxPixels.h"
 
 using guitest::AnswerFileDialog;
+using guitest::AnswerMessageBox;
 using guitest::Click;
 using guitest::ClipboardBitmap;
 using guitest::ClipboardText;
@@ -188,11 +189,6 @@ protected:
 
 private:
     GenerationShown* m_shown;
-};
-
-class AcknowledgeMessage : public wxExpectModalBase<wxMessageDialog, AcknowledgeMessage> {
-protected:
-    int OnInvoked(wxMessageDialog*) const override { return wxID_OK; }
 };
 
 /// What the preferences dialog showed; it is confirmed as shown.
@@ -371,8 +367,7 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
         EXPECT_EQ(ClipboardText(), used.copyToClipboard ? wxString(password) : "before");
     } else {
         // No class left: the failure message, and the password as it was.
-        wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown),
-                      AcknowledgeMessage());
+        wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown), AnswerMessageBox());
         EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "hunter2");
     }
     EXPECT_EQ(shown.length, used.passwordLength);

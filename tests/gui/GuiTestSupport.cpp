@@ -160,6 +160,19 @@ void PressKeys(const std::string& keys) {
     WaitFor([] { return false; }, 0.3);  // the window handles them
 }
 
+int AnswerMessageBox::OnInvoked(wxMessageDialog* box) const {
+    if (m_seen != nullptr) {
+        *m_seen = {true,
+                   box->GetCaption(),
+                   box->GetMessage(),
+                   box->GetExtendedMessage(),
+                   box->GetYesLabel(),
+                   box->GetNoLabel(),
+                   box->GetMessageDialogStyle()};
+    }
+    return m_answer;
+}
+
 int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {
     if (m_seen != nullptr) {
         *m_seen = {true,

@@ -11,6 +11,7 @@
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include "support/LogRecorder.h"
@@ -94,6 +95,28 @@ private:
     wxString m_path;
     int m_answer;
     FileDialogSeen* m_seen;
+};
+
+/// What a message box said when it was shown.
+struct MessageSeen {
+    bool shown = false;
+    wxString caption, message, extended, yes, no;
+    long style = 0;
+};
+
+/// Answers a message box with `answer`; notes in `seen`, when given, what
+/// it said.
+class AnswerMessageBox : public wxExpectModalBase<wxMessageDialog, AnswerMessageBox> {
+public:
+    explicit AnswerMessageBox(int answer = wxID_OK, MessageSeen* seen = nullptr)
+        : m_answer(answer), m_seen(seen) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override;
+
+private:
+    int m_answer;
+    MessageSeen* m_seen;
 };
 
 /// A test with its own settings: a fresh $XDG_CONFIG_HOME and machine-wide

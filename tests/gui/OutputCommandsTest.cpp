@@ -40,11 +40,13 @@
 #include "support/WxPixels.h"
 
 using guitest::AnswerFileDialog;
+using guitest::AnswerMessageBox;
 using guitest::ClipboardBitmap;
 using guitest::ClipboardText;
 using guitest::DecodeImage;
 using guitest::FileDialogSeen;
 using guitest::GuiTest;
+using guitest::MessageSeen;
 using guitest::PrintJob;
 using guitest::PrintJobs;
 using guitest::PutTextOnClipboard;
@@ -388,21 +390,6 @@ TEST_F(OutputCommandsTest, TheDumpNeverReplacesTheExport) {
     }
 }
 
-/// Notes the text of the message box the toolkit's log shows.
-class RecordMessageBox : public wxExpectModalBase<wxMessageDialog, RecordMessageBox> {
-public:
-    explicit RecordMessageBox(std::string* text) : m_text(text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* box) const override {
-        *m_text = box->GetMessage().utf8_string();
-        return wxID_OK;
-    }
-
-private:
-    std::string* m_text;
-};
-
 TEST_F(OutputCommandsTest, CancellingIsRecordedForDebuggingAndShowsNoBox) {
     ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
     m_log->Clear();
@@ -431,17 +418,17 @@ TEST_F(OutputCommandsTest, TheShownFailureHasTheReasonOnItsSecondLine) {
     // The toolkit's own log, as the application runs: an error becomes a message box.
     wxLogGui shown;
     wxLog* const recorder = wxLog::SetActiveTarget(&shown);
-    std::string text;
+    MessageSeen box;
     wxTEST_DIALOG(
         {
             Command(ID_EXPORT_BARCODE);
             wxTheApp->ProcessIdle();
             wxLog::FlushActive();
         },
-        AnswerFileDialog("/proc/self/shown.png"), RecordMessageBox(&text));
+        AnswerFileDialog("/proc/self/shown.png"), AnswerMessageBox(wxID_OK, &box));
     wxLog::SetActiveTarget(recorder);
-    EXPECT_EQ(text, "Unable to save to /proc/self/shown.png.\n" +
-                        testsupport::CreateRefusal("/proc/self"));
+    EXPECT_EQ(box.message.utf8_string(), "Unable to save to /proc/self/shown.png.\n" +
+                                             testsupport::CreateRefusal("/proc/self"));
 }
 
 TEST_F(OutputCommandsTest, NothingLeavesWithoutABarcode) {
@@ -602,6 +589,88 @@ TEST_F(OutputCommandsTest, AcceleratorsCopyAndPrint) {
     EXPECT_EQ(PrintJobs()[0].pagesPrinted, 1);
     EXPECT_EQ(Decode(PrintJobs()[0].page), "hunter2");
     EXPECT_EQ(password->GetValue(), "hunter2") << "the keys did not reach the field";
+}
+
+// Modules under 0.3 mm may not scan: before the print dialog the window
+// asks whether to go on, naming the module size and the smallest print
+// size that would do. The printed square counts its quiet zone: version
+// 40 is 177 modules, and 8 a side by default. Each question is answered
+// Cancel (nothing prints), then Print Anyway, and the page's modules are
+// measured against the size the question named.
+TEST_F(OutputCommandsTest, PrintAsksFirstWhenModulesWouldBeTooSmallToScan) {
+    const std::string version40(2953, '#');
+    const struct {
+        const char* name;
+        std::string password;
+        const char* printSize;  // tenths of an inch
+        const char* margin;     // quiet zone, modules a side
+        int symbol;             // modules across, without the quiet zone
+        const char* module;     // as the question names it; null: no question
+        const char* enough;     // the print size the question names
+    } cases[] = {
+        {"version 1 at an inch: 0.68 mm", "hunter2", "10", "8", 21, nullptr, nullptr},
+        {"version 40 at an inch", version40, "10", "8", 177, "0.13 mm", "2.3"},
+        // 0.2895 mm is cut, not rounded up to the minimum.
+        {"a tenth of an inch short", version40, "22", "8", 177, "0.28 mm", "2.3"},
+        {"the size it names", version40, "23", "8", 177, nullptr, nullptr},
+        {"the widest quiet zone", version40, "10", "16", 177, "0.12 mm", "2.5"},
+        {"the widest quiet zone at the size it names", version40, "25", "16", 177, nullptr,
+         nullptr},
+    };
+    wxConfigBase* config = wxConfigBase::Get();
+    config->Write(keys::kPasswordRevealed, true);
+    const int ppi = 600;
+    guitest::Printer() = {ppi, ppi, {1600, 1700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config->Write(keys::kPrintSize, c.printSize);
+        config->Write(keys::kPrintBarcodeMarginDots, c.margin);
+        PrintJobs().clear();
+        ASSERT_NO_FATAL_FAILURE(Open(c.password, ""));
+
+        if (c.module == nullptr) {
+            wxTestingModalHook noDialog(__FILE__, __LINE__, c.name);
+            Command(ID_PRINT_BARCODE);
+        } else {
+            MessageSeen cancelled;
+            wxTEST_DIALOG(Command(ID_PRINT_BARCODE), AnswerMessageBox(wxID_NO, &cancelled));
+            EXPECT_TRUE(PrintJobs().empty()) << "Cancel prints nothing";
+            EXPECT_EQ(cancelled.message, wxString::Format("The printed modules would be %s across, "
+                                                          "smaller than 0.30 mm: a scanner may "
+                                                          "not read them.",
+                                                          c.module));
+            EXPECT_EQ(cancelled.extended,
+                      wxString::Format("A printed barcode size of %s inches or more would do; it "
+                                       "is set in the preferences.",
+                                       c.enough));
+            EXPECT_EQ(cancelled.caption, "Print Barcode");
+            // GTK's own mnemonic marks.
+            EXPECT_EQ(cancelled.yes, "_Print Anyway");
+            EXPECT_EQ(cancelled.no, "_Cancel");
+            EXPECT_TRUE(cancelled.style & wxNO_DEFAULT) << "Enter does not print";
+            EXPECT_TRUE(cancelled.style & wxICON_WARNING);
+
+            MessageSeen printed;
+            wxTEST_DIALOG(Command(ID_PRINT_BARCODE), AnswerMessageBox(wxID_YES, &printed));
+            EXPECT_EQ(printed.message, cancelled.message) << "the same question again";
+        }
+        ASSERT_EQ(PrintJobs().size(), 1u);
+        ASSERT_EQ(PrintJobs()[0].pagesPrinted, 1);
+        EXPECT_TRUE(m_log->Errors().empty());
+
+        // The printed modules, from the ink's width on the page.
+        const GrayPixels page = ToGray(PrintJobs()[0].page);
+        GrayPixels::Box code;
+        ASSERT_TRUE(page.DarkBox(0, page.height, &code));
+        const double module = (code.right - code.left) / double(c.symbol) / ppi * 25.4;
+        if (c.module != nullptr) {
+            EXPECT_LT(module, 0.3);
+            EXPECT_NEAR(module, std::atof(c.module), 0.01);
+        } else {
+            EXPECT_GE(module, 0.3);
+        }
+        CloseFrame();
+    }
 }
 
 }  // namespace

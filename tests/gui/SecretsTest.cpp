@@ -119,7 +119,12 @@ TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
     SetEncrypt(true);
     CheckStatus("sealed");
     Export(m_dir.File("exports/sealed.png"));
-    Command(ID_PRINT_BARCODE);
+    // Sealed, the code is too fine for an inch: the question names sizes only.
+    guitest::MessageSeen question;
+    wxTEST_DIALOG(Command(ID_PRINT_BARCODE), guitest::AnswerMessageBox(wxID_YES, &question));
+    const wxString asked = question.message + question.extended;
+    EXPECT_TRUE(asked.Contains(" mm")) << asked;
+    EXPECT_FALSE(asked.Contains(wxString::FromUTF8(typed))) << asked;
     ASSERT_TRUE(fs::exists(m_dir.File("dumps/sealed.bin"))) << "the dump the settings ask for";
     SetEncrypt(false);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/barcode/PrintedModules.h"
 #include "core/output/OutputDefaults.h"
 
 namespace {
@@ -98,12 +99,11 @@ Result<SheetLayout> SheetLayout::Make(const Paper& paper, double labelSize) {
 }
 
 double SheetLayout::ModuleSize(int modules) const {
-    return m_label / (modules + 2 * OutputDefaults::kMargin);
+    return PrintedModules::Size(m_label, modules + 2 * OutputDefaults::kMargin);
 }
 
 int SheetLayout::SmallestLabel(int modules, double minModule) {
-    // A hair below whole numbers is rounding, not a millimetre more.
-    return static_cast<int>(std::ceil(minModule * (modules + 2 * OutputDefaults::kMargin) - 1e-9));
+    return PrintedModules::SmallestSide(modules + 2 * OutputDefaults::kMargin, minModule, 1);
 }
 
 SheetLayout::Place SheetLayout::PlaceOf(int index) const {

@@ -121,6 +121,16 @@ QRCodeEncoder BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
     return copy;
 }
 
+int BarcodePrintout::PrintSize() {
+    return ReadSetting(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize,
+                       PrintSettingRanges::kSize);
+}
+
+int BarcodePrintout::ModulesAcross(const QRCodeEncoder& print) {
+    const int symbol = print.GetModules().width;
+    return symbol > 0 ? symbol + 2 * print.GetMargin() : 0;
+}
+
 wxRect BarcodePrintout::PrintableArea() const {
     int pageW = 0;
     int pageH = 0;
@@ -180,8 +190,7 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     if (ppiX < 1 || ppiY < 1) {
         return Status::Failure(_("The printer did not tell its resolution.").utf8_string());
     }
-    const int size = ReadSetting(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize,
-                                 PrintSettingRanges::kSize);
+    const int size = PrintSize();
     // As many inches down as across, also where the printer's resolutions
     // differ.
     const int sideX = static_cast<int>(std::floor(size / 10.0 * ppiX));

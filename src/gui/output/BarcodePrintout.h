@@ -41,6 +41,12 @@ public:
     /// (held to its range): the grid of modules the page draws.
     static QRCodeEncoder MakePrintEncoder(const QRCodeEncoder& source);
 
+    /// The stored print size, in tenths of an inch, held to its range: the
+    /// side of the printed square, quiet zone included.
+    static int PrintSize();
+    /// Modules across the printed square of `print`, a MakePrintEncoder copy.
+    static int ModulesAcross(const QRCodeEncoder& print);
+
     /// The part of the page the printer can mark, in device pixels of the
     /// printout's device context.
     wxRect PrintableArea() const;

@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 
+#include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/SealContent.h"
@@ -525,7 +526,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
 
 void MainPanel::PrintBarcode(wxCommandEvent&) {
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(*m_encoder);
-    if (!print.HasImage()) {
+    if (!print.HasImage() || !AcceptModuleSize(print)) {
         return;
     }
     // The printer works on its own copy of the print settings: what is chosen
@@ -533,6 +534,31 @@ void MainPanel::PrintBarcode(wxCommandEvent&) {
     wxPrinter printer(&m_printData);
     BarcodePrintout printout(&print, m_caption->GetValue());
     printer.Print(m_frame, &printout, true);
+}
+
+bool MainPanel::AcceptModuleSize(const QRCodeEncoder& print) {
+    constexpr double kMmPerTenthInch = 2.54;
+    constexpr double kMinimum = PrintedModules::kMinimumMillimetres;
+    const int modules = BarcodePrintout::ModulesAcross(print);
+    const double module =
+        PrintedModules::Size(BarcodePrintout::PrintSize() * kMmPerTenthInch, modules);
+    if (module >= kMinimum) {
+        return true;
+    }
+    const int enough = PrintedModules::SmallestSide(modules, kMinimum, kMmPerTenthInch);
+    wxMessageDialog question(DialogParent(),
+                             wxString::Format(_("The printed modules would be %s across, smaller "
+                                                "than %s: a scanner may not read them."),
+                                              wxString::FromUTF8(PrintedModules::Format(module)),
+                                              wxString::FromUTF8(PrintedModules::Format(kMinimum))),
+                             _("Print Barcode"),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
+    question.SetExtendedMessage(
+        wxString::Format(_("A printed barcode size of %0.1f inches or more would do; it is set in "
+                           "the preferences."),
+                         enough / 10.0));
+    question.SetYesNoLabels(_("&Print Anyway"), _("&Cancel"));
+    return question.ShowModal() == wxID_YES;
 }
 
 void MainPanel::OnGeneratePassword(wxCommandEvent&) {

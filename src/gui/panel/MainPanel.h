@@ -98,6 +98,9 @@ private:
     void PutPassword(wxTextCtrl* target, const wxString& text);
     /// Moves the text into `target`, which the masked limit must not cut.
     void CopyPassword(wxTextCtrl* source, wxTextCtrl* target);
+    /// True when `print` (a print copy) comes out with modules large enough
+    /// to scan, or when the user chooses to print it all the same.
+    bool AcceptModuleSize(const QRCodeEncoder& print);
     /// Parent for the panel's dialogs: the frame, or the panel itself.
     wxWindow* DialogParent();
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+/// How large a barcode's modules come out on paper, and the smallest
+/// printed size that keeps them large enough to scan. Sizes are in
+/// millimetres; `modules` counts the whole printed square, quiet zone
+/// included.
+class PrintedModules {
+public:
+    /// Below this, a phone or handheld scanner may no longer read a
+    /// printed code reliably.
+    static constexpr double kMinimumMillimetres = 0.3;
+
+    /// One module of a square `sideMm` wide holding `modules` across.
+    static double Size(double sideMm, int modules);
+
+    /// The smallest side, in whole steps of `stepMm` (1 for millimetres,
+    /// 2.54 for tenths of an inch), whose modules are at least `minimumMm`;
+    /// 0 when there is nothing to size.
+    static int SmallestSide(int modules, double minimumMm, double stepMm);
+
+    /// "0.27 mm": hundredths cut off, not rounded, so a size under the
+    /// minimum never reads as the minimum itself.
+    static std::string Format(double mm);
+};
