@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/config.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/SimulatedPrinting.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
@@ -22,6 +24,50 @@ using guitest::ReadWithXclip;
 using guitest::WaitFor;
 
 namespace {
+
+/// The real message box GTK shows, answered with keys pressed (xdotool) once
+/// it has the focus; Cancel after ten seconds without it, so no test hangs.
+struct KeysForMessageBox {
+    std::string keys;
+    std::string text, secondary;
+    bool pressed = false;
+    bool done = false;
+    int left = 200;  // ticks of 50 ms
+};
+
+gboolean PressWhenShown(gpointer data) {
+    KeysForMessageBox& press = *static_cast<KeysForMessageBox*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    bool done = false;
+    for (GList* w = windows; w != nullptr && !done; w = w->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+            continue;
+        }
+        if (gtk_window_is_active(GTK_WINDOW(w->data))) {
+            gchar* text = nullptr;
+            gchar* secondary = nullptr;
+            g_object_get(w->data, "text", &text, "secondary-text", &secondary, nullptr);
+            press.text = text != nullptr ? text : "";
+            press.secondary = secondary != nullptr ? secondary : "";
+            g_free(text);
+            g_free(secondary);
+            // Pressed from outside while the box's own loop runs.
+            const std::string command = "xdotool key --clearmodifiers " + press.keys;
+            press.pressed = g_spawn_command_line_async(command.c_str(), nullptr);
+            done = true;
+        } else if (--press.left == 0) {
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+            done = true;
+        } else {
+            // The test display has no window manager to give a new window
+            // the focus, as a desktop does.
+            gtk_window_present(GTK_WINDOW(w->data));
+        }
+    }
+    g_list_free(windows);
+    press.done = done;
+    return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
 
 class KeyboardTest : public GuiTest {
 protected:
@@ -280,6 +326,40 @@ TEST_F(KeyboardTest, TabPassesTheCertificatePathBy) {
     Command(wxID_COPY);
     EXPECT_EQ(ReadWithXclip(m_dir, "-selection clipboard").out, "device");
     EXPECT_EQ(path->GetValue(), "/tmp/device.pem");
+}
+
+// The question before printing modules too small to scan is a real box:
+// Enter takes its default, Cancel, as Escape does; Alt+P prints.
+TEST_F(KeyboardTest, TheSmallModuleQuestionIsAnsweredFromTheKeyboard) {
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordRevealed, true);
+    OpenFrame();
+    // Version 40 at the default inch: 193 modules of 0.13 mm.
+    Panel()->GetActivePasswordField()->SetValue(std::string(2953, '#'));
+    ASSERT_TRUE(Panel()->IsBarcodeAvailable());
+    const struct {
+        const char* keys;
+        bool printed;
+    } cases[] = {{"Return", false}, {"Escape", false}, {"alt+p", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        guitest::PrintJobs().clear();
+        KeysForMessageBox press;
+        press.keys = c.keys;
+        const guint watch = g_timeout_add(50, PressWhenShown, &press);
+        Command(ID_PRINT_BARCODE);
+        if (!press.done) {
+            g_source_remove(watch);
+        }
+        EXPECT_TRUE(press.pressed) << "the box never had the focus";
+        EXPECT_EQ(press.text,
+                  "The printed modules would be 0.13 mm across, smaller than 0.30 mm: a scanner "
+                  "may not read them.");
+        EXPECT_EQ(press.secondary,
+                  "A printed barcode size of 2.3 inches or more would do; it is set in the "
+                  "preferences.");
+        EXPECT_EQ(guitest::PrintJobs().size(), c.printed ? 1u : 0u);
+    }
+    guitest::PrintJobs().clear();
 }
 
 }  // namespace
