@@ -22,23 +22,6 @@ namespace {
 /// Labels are read back at a common printer resolution.
 constexpr int kReadBackDpi = 300;
 
-/// Passwords made or read for the sheet, wiped when it is done, however.
-class Passwords {
-public:
-    Passwords() = default;
-    Passwords(const Passwords&) = delete;
-    Passwords& operator=(const Passwords&) = delete;
-    ~Passwords() {
-        for (std::string& password : m_list) {
-            SecureWipe(password);
-        }
-    }
-    std::vector<std::string>& List() { return m_list; }
-
-private:
-    std::vector<std::string> m_list;
-};
-
 /// One device on its way to a label.
 struct Device {
     const ManifestDevice* entry = nullptr;
@@ -123,10 +106,10 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     for (const ManifestDevice& entry : entries) {
         missing += entry.password ? 0 : 1;
     }
-    Passwords generated;
+    std::vector<std::string> generated;
+    const ScopedWipe<std::vector<std::string>> wipeGenerated(generated);
     if (missing > 0) {
-        generated.List() =
-            extras.Generate(request.classes, request.length, static_cast<int>(missing));
+        generated = extras.Generate(request.classes, request.length, static_cast<int>(missing));
     }
 
     std::vector<std::string> faults;
@@ -136,8 +119,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     for (const ManifestDevice& entry : entries) {
         const std::string device =
             "device '" + entry.name + "' (line " + std::to_string(entry.line) + "): ";
-        const std::string& password =
-            entry.password ? *entry.password : generated.List()[nextGenerated++];
+        const std::string& password = entry.password ? *entry.password : generated[nextGenerated++];
         const std::string certPath = CertificatePath(request.manifest, entry.certificate);
         OpenSSLX509 cert;
         const Status loaded = cert.LoadFromFile(certPath);
@@ -215,7 +197,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         for (const Device& device : devices) {
             record += CsvField(device.entry->name) + "," + OneLine(device.thumbprint) + ",";
             if (device.generated) {
-                record += CsvField(generated.List()[nextGenerated++]);
+                record += CsvField(generated[nextGenerated++]);
             }
             record += "\n";
         }

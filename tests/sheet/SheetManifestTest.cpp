@@ -1,14 +1,25 @@
 #include "core/sheet/SheetManifest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "support/MemoryScan.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::Copies;
+using testsupport::Describe;
+using testsupport::ScanMemory;
+using testsupport::SecretNeedle;
 using testsupport::TempDir;
+using testsupport::Total;
 using testsupport::WriteFile;
 
 struct Good {
@@ -140,6 +151,62 @@ TEST(ManifestRead, NamesTheFileAndLineOfABadManifestAndRefusesNonFiles) {
               "cannot read '" + dir.Path().string() + "': not a regular file");
     EXPECT_EQ(SheetManifest::Read(dir.File("none.csv")).Reason(),
               "cannot read '" + dir.File("none.csv") + "': No such file or directory");
+    // A file that gives more than its size says is read whole all the same.
+    const std::string status = SheetManifest::Read("/proc/self/status").Reason();
+    EXPECT_EQ(status.rfind("manifest '/proc/self/status': line 1: unknown column 'Name:", 0), 0u)
+        << status;
+}
+
+/// Writes a manifest whose one password is the needle's, without a copy of
+/// it in this process: the pieces go to the file one by one.
+void WriteWithPassword(const std::string& path, const char* before, const char* password,
+                       const char* after) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    for (const char* piece : {before, password, after}) {
+        const std::size_t length = std::strlen(piece);
+        ASSERT_EQ(::write(fd, piece, length), static_cast<ssize_t>(length));
+    }
+    ::close(fd);
+}
+
+// Passwords read from a manifest go with the devices read from it: nothing
+// of the file's text, its lines or its fields stays in memory.
+TEST(ManifestRead, LeavesNoCopyOfAPasswordBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back unwiped";
+#endif
+    if (std::getenv("LD_BIND_NOW") == nullptr) {
+        GTEST_SKIP() << "needs LD_BIND_NOW=1, as ctest runs it: lazy binding spills registers "
+                        "onto the stack";
+    }
+    const SecretNeedle needle;
+    const struct {
+        const char* label;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"plain field", "name,certificate,password\ngate-1,a.pem,", "\n"},
+        {"quoted field, CRLF, last of three", "password,name,certificate\r\n\"",
+         "\",gate-1,a.pem\r\nlobby,b.pem,short\r\n"},
+        {"no final line break", "name,password,certificate\ngate-1,", ",a.pem"},
+    };
+    const TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.File("manifest.csv");
+        WriteWithPassword(path, c.before, needle.Password(), c.after);
+        {
+            const Result<std::vector<ManifestDevice>> devices = SheetManifest::Read(path);
+            ASSERT_TRUE(devices) << devices.Reason();
+            ASSERT_TRUE(devices.Value()[0].password);
+            EXPECT_TRUE(*devices.Value()[0].password == needle.Password());
+            EXPECT_GE(Total(ScanMemory(needle.Utf8Tail(), needle)), 1)
+                << "the scan finds the password the devices hold";
+        }
+        const Copies left = ScanMemory(needle.Utf8Tail(), needle);
+        EXPECT_EQ(Total(left), 0) << Describe(left);
+    }
 }
 
 }  // namespace

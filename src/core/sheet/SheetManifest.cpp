@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "core/util/Descriptor.h"
+#include "core/util/SecureWipe.h"
 
 namespace {
 
@@ -17,40 +19,48 @@ std::string At(int line, const std::string& why) {
     return "line " + std::to_string(line) + ": " + why;
 }
 
-/// Splits one line into fields, RFC 4180 style.
-Result<std::vector<std::string>> SplitFields(const std::string& line, int number) {
-    std::vector<std::string> fields(1);
+/// Splits one line into `fields`, RFC 4180 style. A field may be a
+/// password: each is built in one buffer and copied out at its exact size,
+/// so no outgrown buffer is freed with part of it.
+Status SplitFields(const std::string& line, int number, std::vector<std::string>& fields) {
+    fields.clear();
+    fields.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
+    std::string field;
+    const ScopedWipe<std::string> wipeField(field);
+    field.reserve(line.size());
     bool quoted = false;
     bool wasQuoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
             if (c != '"') {
-                fields.back() += c;
+                field += c;
             } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
+                field += '"';
                 ++i;
             } else {
                 quoted = false;
                 wasQuoted = true;
             }
         } else if (c == ',') {
-            fields.emplace_back();
+            fields.push_back(field);
+            field.clear();
             wasQuoted = false;
-        } else if (c == '"' && fields.back().empty() && !wasQuoted) {
+        } else if (c == '"' && field.empty() && !wasQuoted) {
             quoted = true;
         } else if (wasQuoted) {
-            return Result<std::vector<std::string>>::Failure(
-                At(number, "text after a closing quote in field " + std::to_string(fields.size())));
+            return Status::Failure(At(number, "text after a closing quote in field " +
+                                                  std::to_string(fields.size() + 1)));
         } else {
-            fields.back() += c;
+            field += c;
         }
     }
     if (quoted) {
         // A field over several lines would put a line break into a caption.
-        return Result<std::vector<std::string>>::Failure(At(number, "a quote is not closed"));
+        return Status::Failure(At(number, "a quote is not closed"));
     }
-    return fields;
+    fields.push_back(field);
+    return Status::Ok();
 }
 
 std::string Trimmed(const std::string& s) {
@@ -62,6 +72,12 @@ std::string Trimmed(const std::string& s) {
 }
 
 }  // namespace
+
+ManifestDevice::~ManifestDevice() {
+    if (password) {
+        SecureWipe(*password);
+    }
+}
 
 Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text) {
     using R = Result<std::vector<ManifestDevice>>;
@@ -79,19 +95,21 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
             end = text.size();
         }
         std::string line = text.substr(start, end - start);
+        const ScopedWipe<std::string> wipeLine(line);
         start = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (Trimmed(line).empty()) {
+        if (line.find_first_not_of(" \t") == std::string::npos) {
             continue;
         }
-        Result<std::vector<std::string>> fields = SplitFields(line, number);
-        if (!fields) {
-            return fields.GetStatus();
+        std::vector<std::string> f;
+        const ScopedWipe<std::vector<std::string>> wipeFields(f);
+        const Status split = SplitFields(line, number, f);
+        if (!split) {
+            return split;
         }
-        std::vector<std::string>& f = fields.Value();
         if (columns.empty()) {
             for (std::size_t i = 0; i < f.size(); ++i) {
                 const std::string name = Trimmed(f[i]);
@@ -173,20 +191,33 @@ Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path)
     if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
         return R::Failure("'" + path + "' is too large for a manifest");
     }
+    // Read straight into a buffer of the file's size; should the file grow
+    // meanwhile, the outgrown buffer is wiped before it goes.
     std::string text;
-    char buffer[65536];
+    const ScopedWipe<std::string> wipeText(text);
+    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
+        if (text.size() == text.capacity()) {
+            std::string larger;
+            larger.reserve(2 * text.capacity());
+            larger.append(text);
+            SecureWipe(text);
+            text.swap(larger);
+        }
+        const std::size_t had = text.size();
+        text.resize(text.capacity());
+        const ssize_t n = ::read(fd.Get(), &text[had], text.size() - had);
+        const int error = errno;
+        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && error == EINTR) {
             continue;
         }
         if (n < 0) {
-            return R::Failure("cannot read '" + path + "': " + std::strerror(errno));
+            return R::Failure("cannot read '" + path + "': " + std::strerror(error));
         }
         if (n == 0) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > kMaxFileSize) {
             return R::Failure("'" + path + "' is too large for a manifest");
         }

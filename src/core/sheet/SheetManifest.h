@@ -14,6 +14,10 @@ struct ManifestDevice {
     std::string certificate;  // path as written, relative to the manifest's folder
     /// The password given in the manifest; none when one is to be generated.
     std::optional<std::string> password;
+
+    /// Wipes the password, here and in every copy left behind as a vector
+    /// of devices grows.
+    ~ManifestDevice();
 };
 
 /// The devices of a label sheet, read from a CSV manifest: a header naming

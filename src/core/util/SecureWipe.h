@@ -22,6 +22,15 @@ inline void SecureWipe(std::vector<unsigned char>& bytes) {
     bytes.clear();
 }
 
+/// Wipes every string's buffer, then empties the vector.
+template <typename Char>
+void SecureWipe(std::vector<std::basic_string<Char>>& texts) {
+    for (std::basic_string<Char>& text : texts) {
+        SecureWipe(text);
+    }
+    texts.clear();
+}
+
 /// Wipes a secret when the scope ends, also when an exception passes.
 /// Anything with a SecureWipe overload for it can be held.
 template <typename Secret>

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+/// A password made for a test, in a page of its own that scans skip: what
+/// a scan finds are the copies the code under test made. Freed heap blocks
+/// get allocator links over their first 16 bytes, so copies are looked for
+/// by the password's second half, which survives a free.
+class SecretNeedle {
+public:
+    static constexpr std::size_t kLength = 40;
+    static constexpr std::size_t kTail = 20;
+
+    SecretNeedle();
+    ~SecretNeedle();
+    SecretNeedle(const SecretNeedle&) = delete;
+    SecretNeedle& operator=(const SecretNeedle&) = delete;
+
+    /// kLength letters and digits, NUL-terminated.
+    const char* Password() const { return m_page; }
+    /// The second half, as UTF-8 and as the toolkit's wide characters; both
+    /// in the page, so the patterns are no copies of their own.
+    std::string_view Utf8Tail() const { return {m_page + kLength - kTail, kTail}; }
+    std::string_view WideTail() const;
+    bool Holds(unsigned long address) const;
+
+private:
+    char* m_page = nullptr;
+    std::size_t m_size = 0;
+};
+
+/// Copies found, by kind of mapping: "anon", "[heap]", "[stack]" or the file mapped.
+using Copies = std::map<std::string, int>;
+
+/// Counts `pattern` in every readable mapping of this process but the needle's.
+Copies ScanMemory(std::string_view pattern, const SecretNeedle& needle);
+int Total(const Copies& copies);
+std::string Describe(const Copies& copies);
+
+}  // namespace testsupport
