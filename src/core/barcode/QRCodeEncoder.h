@@ -56,8 +56,6 @@ public:
     std::uint32_t GetPngLength() const;
     int GetDpi() const { return m_dpi; }
     int GetModuleSize() const { return m_moduleSize; }
-    /// The quiet zone, in modules on each side.
-    int GetMargin() const { return m_margin; }
     /// Gives the binary input; false (outputs untouched) while the input is text.
     bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
 

@@ -27,6 +27,7 @@
 #include "core/barcode/PackedImage.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
+#include "core/output/PngSize.h"
 #include "core/settings/PrintSettingRanges.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/output/CaptionedBarcodeImage.h"
@@ -127,8 +128,14 @@ int BarcodePrintout::PrintSize() {
 }
 
 int BarcodePrintout::ModulesAcross(const QRCodeEncoder& print) {
-    const int symbol = print.GetModules().width;
-    return symbol > 0 ? symbol + 2 * print.GetMargin() : 0;
+    // One pixel a module, quiet zone included: the image's width.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!print.HasImage() ||
+        !ReadPngSize(print.GetPngData(), print.GetPngLength(), &width, &height)) {
+        return 0;
+    }
+    return static_cast<int>(width);
 }
 
 wxRect BarcodePrintout::PrintableArea() const {
