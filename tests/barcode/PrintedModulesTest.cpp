@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // The smallest side is the first whole step that keeps the modules at the
@@ -31,6 +33,16 @@ TEST(PrintedModules, NothingToSizeGivesNoSide) {
     EXPECT_EQ(PrintedModules::SmallestSide(37, 0.3, 0), 0);
     EXPECT_EQ(PrintedModules::SmallestSide(37, 0, 1), 0);
     EXPECT_EQ(PrintedModules::Size(25.4, 0), 0);
+}
+
+// These once overflowed int and looped for ever.
+TEST(PrintedModules, ASideBeyondAnyPaperGivesNoSide) {
+    for (const double minimum : {3e7, 1e8, 1e300, HUGE_VAL}) {
+        EXPECT_EQ(PrintedModules::SmallestSide(41, minimum, 1), 0) << minimum;
+    }
+    EXPECT_EQ(PrintedModules::SmallestSide(1, 1, 1.0 / PrintedModules::kLargestSide), 0);
+    EXPECT_EQ(PrintedModules::SmallestSide(1, 1, 2.0 / PrintedModules::kLargestSide),
+              PrintedModules::kLargestSide / 2);
 }
 
 TEST(PrintedModules, FiguresAreCutNotRounded) {

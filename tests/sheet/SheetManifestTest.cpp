@@ -56,9 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"quoted_fields_keep_commas_quotes_and_spaces",
              "name,certificate,password\n\"a, b\",\"x\"\"y.pem\",\" p,\"\"q \"\n",
              {{2, "a, b", "x\"y.pem", std::string(" p,\"q ")}}},
-        Good{"names_and_paths_are_trimmed_passwords_are_not",
+        Good{"every_unquoted_field_is_trimmed",
              "name , certificate,password\n  hall  ,  h.pem , s p \n",
-             {{2, "hall", "h.pem", std::string(" s p ")}}}),
+             {{2, "hall", "h.pem", std::string("s p")}}},
+        Good{"blanks_around_quotes_are_dropped_inside_kept",
+             "name,certificate,password\n  \" hall \" ,\t\"h.pem\"\t, \"\ts p \" \n",
+             {{2, " hall ", "h.pem", std::string("\ts p ")}}},
+        Good{"blank_passwords_quoted_or_not_are_generated",
+             "name,certificate,password\na,a.pem, \nb,b.pem,\t \t\nc,c.pem,\"  \"\n",
+             {{2, "a", "a.pem", std::nullopt},
+              {3, "b", "b.pem", std::nullopt},
+              {4, "c", "c.pem", std::nullopt}}},
+        Good{"byte_order_mark_is_skipped",
+             "\xEF\xBB\xBFname,certificate\nlobby,a.pem\n",
+             {{2, "lobby", "a.pem", std::nullopt}}}),
     [](const ::testing::TestParamInfo<Good>& info) { return info.param.label; });
 
 struct Bad {
@@ -83,8 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"no_certificate_column", "name,password\na,b\n",
             "line 1: the header has no 'certificate' column"},
         Bad{"unknown_column", "name,cert\n",
-            "line 1: unknown column 'cert'; the header is name,certificate and optionally "
-            "password"},
+            "line 1: column 2 is not name, certificate or password; the header is "
+            "name,certificate and optionally password"},
+        // Without its header a manifest starts with a device's password.
+        Bad{"no_header_never_echoes_a_password", "lobby,a.pem,hunter2\n",
+            "line 1: column 1 is not name, certificate or password; the header is "
+            "name,certificate and optionally password"},
+        Bad{"blank_quoted_name", "name,certificate\n\" \",b.pem\n", "line 2: the name is empty"},
+        Bad{"control_characters_are_shown_escaped",
+            "name,certificate\n\"a\x1b]0;pwned\x07\\\xC2\x9B\",x.pem\n\"a\x1b]0;"
+            "pwned\x07\\\xC2\x9B\",y.pem\n",
+            "line 3: the name 'a\\x1b]0;pwned\\x07\\\\\\u009b' is already on line 2"},
         Bad{"column_twice", "name,certificate,name\n", "line 1: column 'name' appears twice"},
         Bad{"too_many_fields", "name,certificate\na,b.pem\nc,d.pem,e\n",
             "line 3: expected 2 fields, found 3"},
@@ -122,7 +142,8 @@ TEST_P(ManifestMode, RefusesPasswordsOthersCanRead) {
     if (!GetParam().accepted) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", GetParam().mode);
-        EXPECT_EQ(got.Reason(), "'" + path + "' holds passwords but is readable by others (mode " +
+        EXPECT_EQ(got.Reason(), "'" + path +
+                                    "' holds passwords but others may read or change it (mode " +
                                     octal + "); run: chmod go-rwx '" + path + "'");
     }
 }
@@ -130,16 +151,18 @@ TEST_P(ManifestMode, RefusesPasswordsOthersCanRead) {
 const char* const kWithPassword = "name,certificate,password\na,a.pem,secret\nb,b.pem,\n";
 const char* const kGenerated = "name,certificate,password\na,a.pem,\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ManifestMode,
-    ::testing::Values(Mode{"private_0600", kWithPassword, 0600, true},
-                      Mode{"owner_read_only_0400", kWithPassword, 0400, true},
-                      Mode{"group_writable_but_not_readable_0620", kWithPassword, 0620, true},
-                      Mode{"group_readable_0640", kWithPassword, 0640, false},
-                      Mode{"world_readable_0604", kWithPassword, 0604, false},
-                      Mode{"usual_0644", kWithPassword, 0644, false},
-                      Mode{"no_passwords_0644", kGenerated, 0644, true}),
-    [](const ::testing::TestParamInfo<Mode>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Table, ManifestMode,
+                         ::testing::Values(Mode{"private_0600", kWithPassword, 0600, true},
+                                           Mode{"owner_read_only_0400", kWithPassword, 0400, true},
+                                           Mode{"group_writable_0620", kWithPassword, 0620, false},
+                                           Mode{"world_writable_0602", kWithPassword, 0602, false},
+                                           Mode{"group_readable_0640", kWithPassword, 0640, false},
+                                           Mode{"world_readable_0604", kWithPassword, 0604, false},
+                                           Mode{"usual_0644", kWithPassword, 0644, false},
+                                           Mode{"no_passwords_0644", kGenerated, 0644, true}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return info.param.label;
+                         });
 
 TEST(ManifestRead, NamesTheFileAndLineOfABadManifestAndRefusesNonFiles) {
     const TempDir dir;
@@ -153,7 +176,7 @@ TEST(ManifestRead, NamesTheFileAndLineOfABadManifestAndRefusesNonFiles) {
               "cannot read '" + dir.File("none.csv") + "': No such file or directory");
     // A file that gives more than its size says is read whole all the same.
     const std::string status = SheetManifest::Read("/proc/self/status").Reason();
-    EXPECT_EQ(status.rfind("manifest '/proc/self/status': line 1: unknown column 'Name:", 0), 0u)
+    EXPECT_EQ(status.rfind("manifest '/proc/self/status': line 1: column 1 is not name", 0), 0u)
         << status;
 }
 

@@ -13,7 +13,12 @@ int PrintedModules::SmallestSide(int modules, double minimumMm, double stepMm) {
     }
     // A hair below a whole step is rounding, not a step more; and the
     // answer must pass the very test Size() is put to.
-    int steps = static_cast<int>(std::ceil(minimumMm * modules / stepMm - 1e-9));
+    const double exact = std::ceil(minimumMm * modules / stepMm - 1e-9);
+    // Checked as a double: a cast of a number past int's range is undefined.
+    if (!(exact < kLargestSide)) {
+        return 0;
+    }
+    int steps = static_cast<int>(exact);
     while (Size(steps * stepMm, modules) < minimumMm) {
         ++steps;
     }

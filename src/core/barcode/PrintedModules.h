@@ -11,13 +11,16 @@ public:
     /// Below this, a phone or handheld scanner may no longer read a
     /// printed code reliably.
     static constexpr double kMinimumMillimetres = 0.3;
+    /// Far beyond any paper, and far inside int.
+    static constexpr int kLargestSide = 1 << 20;
 
     /// One module of a square `sideMm` wide holding `modules` across.
     static double Size(double sideMm, int modules);
 
     /// The smallest side, in whole steps of `stepMm` (1 for millimetres,
     /// 2.54 for tenths of an inch), whose modules are at least `minimumMm`;
-    /// 0 when there is nothing to size.
+    /// 0 when there is nothing to size or it would take kLargestSide steps
+    /// or more.
     static int SmallestSide(int modules, double minimumMm, double stepMm);
 
     /// "0.27 mm": hundredths cut off, not rounded, so a size under the

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <boost/filesystem.hpp>
-
 #include "core/util/AtomicFile.h"
 
 namespace {
@@ -14,13 +12,6 @@ namespace {
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string Resolved(const std::string& path) {
-    boost::system::error_code error;
-    const boost::filesystem::path absolute = boost::filesystem::absolute(path);
-    const boost::filesystem::path resolved = boost::filesystem::weakly_canonical(absolute, error);
-    return (error ? absolute.lexically_normal() : resolved).string();
 }
 
 }  // namespace
@@ -49,12 +40,7 @@ Status CmsDump::Write(const std::string& dumpPath, const unsigned char* data, st
 }
 
 bool CmsDump::IsSameFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    }
-    return Resolved(first) == Resolved(second);
+    return AtomicFile::IsSameFile(first, second);
 }
 
 std::string CmsDump::BaseName(const std::string& exportedPath) {

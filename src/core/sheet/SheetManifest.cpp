@@ -19,9 +19,23 @@ std::string At(int line, const std::string& why) {
     return "line " + std::to_string(line) + ": " + why;
 }
 
-/// Splits one line into `fields`, RFC 4180 style. A field may be a
-/// password: each is built in one buffer and copied out at its exact size,
-/// so no outgrown buffer is freed with part of it.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string Trimmed(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+/// Splits one line into `fields`, RFC 4180 style: an unquoted field loses
+/// the spaces and tabs around it, a quoted one keeps what its quotes hold;
+/// blanks around the quotes are dropped. A field may be a password: each
+/// is built in one buffer and copied out at its exact size, so no outgrown
+/// buffer is freed with part of it.
 Status SplitFields(const std::string& line, int number, std::vector<std::string>& fields) {
     fields.clear();
     fields.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
@@ -30,6 +44,11 @@ Status SplitFields(const std::string& line, int number, std::vector<std::string>
     field.reserve(line.size());
     bool quoted = false;
     bool wasQuoted = false;
+    const auto finish = [&]() {
+        fields.push_back(wasQuoted ? field : Trimmed(field));
+        field.clear();
+        wasQuoted = false;
+    };
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
@@ -43,15 +62,14 @@ Status SplitFields(const std::string& line, int number, std::vector<std::string>
                 wasQuoted = true;
             }
         } else if (c == ',') {
-            fields.push_back(field);
+            finish();
+        } else if (c == '"' && !wasQuoted && std::all_of(field.begin(), field.end(), IsBlank)) {
             field.clear();
-            wasQuoted = false;
-        } else if (c == '"' && field.empty() && !wasQuoted) {
             quoted = true;
-        } else if (wasQuoted) {
+        } else if (wasQuoted && !IsBlank(c)) {
             return Status::Failure(At(number, "text after a closing quote in field " +
                                                   std::to_string(fields.size() + 1)));
-        } else {
+        } else if (!wasQuoted) {
             field += c;
         }
     }
@@ -59,16 +77,12 @@ Status SplitFields(const std::string& line, int number, std::vector<std::string>
         // A field over several lines would put a line break into a caption.
         return Status::Failure(At(number, "a quote is not closed"));
     }
-    fields.push_back(field);
+    finish();
     return Status::Ok();
 }
 
-std::string Trimmed(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+bool IsEmpty(const std::string& field) {
+    return std::all_of(field.begin(), field.end(), IsBlank);
 }
 
 }  // namespace
@@ -86,9 +100,11 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
     }
     std::vector<ManifestDevice> devices;
     std::map<std::string, int> columns;
+    // Spreadsheets save "CSV UTF-8" with a byte-order mark.
+    const std::size_t bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     std::map<std::string, int> seen;
     int number = 0;
-    std::size_t start = 0;
+    std::size_t start = bom;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
@@ -112,10 +128,12 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
         }
         if (columns.empty()) {
             for (std::size_t i = 0; i < f.size(); ++i) {
-                const std::string name = Trimmed(f[i]);
+                const std::string& name = f[i];
                 if (name != "name" && name != "certificate" && name != "password") {
-                    return R::Failure(At(number, "unknown column '" + name +
-                                                     "'; the header is name,certificate and "
+                    // Not echoed: a manifest without its header starts with a password.
+                    return R::Failure(At(number, "column " + std::to_string(i + 1) +
+                                                     " is not name, certificate or password; "
+                                                     "the header is name,certificate and "
                                                      "optionally password"));
                 }
                 if (!columns.emplace(name, static_cast<int>(i)).second) {
@@ -136,22 +154,23 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
         }
         ManifestDevice device;
         device.line = number;
-        device.name = Trimmed(f[columns.at("name")]);
-        device.certificate = Trimmed(f[columns.at("certificate")]);
-        if (device.name.empty()) {
+        device.name = f[columns.at("name")];
+        device.certificate = f[columns.at("certificate")];
+        if (IsEmpty(device.name)) {
             return R::Failure(At(number, "the name is empty"));
         }
-        if (device.certificate.empty()) {
+        if (IsEmpty(device.certificate)) {
             return R::Failure(At(number, "the certificate is empty"));
         }
         const auto first = seen.emplace(device.name, number);
         if (!first.second) {
-            return R::Failure(At(number, "the name '" + device.name + "' is already on line " +
+            return R::Failure(At(number, "the name '" + Printable(device.name) +
+                                             "' is already on line " +
                                              std::to_string(first.first->second)));
         }
-        // Spaces are a password's own: only an empty field asks for one.
+        // Blanks alone, quoted or not, ask for a generated password.
         const auto password = columns.find("password");
-        if (password != columns.end() && !f[password->second].empty()) {
+        if (password != columns.end() && !IsEmpty(f[password->second])) {
             device.password = f[password->second];
         }
         devices.push_back(std::move(device));
@@ -166,30 +185,60 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
 }
 
 Status SheetManifest::CheckPrivate(const std::string& path, unsigned mode) {
-    if ((mode & (S_IRGRP | S_IROTH)) == 0) {
+    // Others who may write could put their own passwords in.
+    if ((mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH)) == 0) {
         return Status::Ok();
     }
     char octal[8];
     std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
-    return Status::Failure("'" + path + "' holds passwords but is readable by others (mode " +
-                           octal + "); run: chmod go-rwx '" + path + "'");
+    const std::string shown = Printable(path);
+    return Status::Failure("'" + shown +
+                           "' holds passwords but others may read or change it (mode " + octal +
+                           "); run: chmod go-rwx '" + shown + "'");
+}
+
+std::string SheetManifest::Printable(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C0 controls, DEL, and C1 controls as UTF-8 writes them (U+0080 to U+009F).
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c == '\\' || c1) {
+            const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+            if (c == '\\') {
+                shown += "\\\\";
+            } else {
+                shown += c1 ? "\\u00" : "\\x";
+                shown += kHex[code >> 4];
+                shown += kHex[code & 15];
+            }
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
 }
 
 Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path) {
     using R = Result<std::vector<ManifestDevice>>;
+    const std::string shown = Printable(path);
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
-        return R::Failure("cannot read '" + path + "': " + std::strerror(errno));
+        return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
-        return R::Failure("cannot read '" + path + "': " + std::strerror(errno));
+        return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        return R::Failure("cannot read '" + path + "': not a regular file");
+        return R::Failure("cannot read '" + shown + "': not a regular file");
     }
     if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
-        return R::Failure("'" + path + "' is too large for a manifest");
+        return R::Failure("'" + shown + "' is too large for a manifest");
     }
     // Read straight into a buffer of the file's size; should the file grow
     // meanwhile, the outgrown buffer is wiped before it goes.
@@ -213,18 +262,18 @@ Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path)
             continue;
         }
         if (n < 0) {
-            return R::Failure("cannot read '" + path + "': " + std::strerror(error));
+            return R::Failure("cannot read '" + shown + "': " + std::strerror(error));
         }
         if (n == 0) {
             break;
         }
         if (text.size() > kMaxFileSize) {
-            return R::Failure("'" + path + "' is too large for a manifest");
+            return R::Failure("'" + shown + "' is too large for a manifest");
         }
     }
     R devices = Parse(text);
     if (!devices) {
-        return R::Failure("manifest '" + path + "': " + devices.Reason());
+        return R::Failure("manifest '" + shown + "': " + devices.Reason());
     }
     for (const ManifestDevice& device : devices.Value()) {
         if (device.password) {

@@ -1,10 +1,13 @@
 #include "core/util/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,7 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#include <boost/filesystem.hpp>
+
 #include "core/util/Descriptor.h"
+#include "core/util/SecureWipe.h"
 
 namespace {
 
@@ -126,52 +132,59 @@ Status WriteInPlace(const std::string& path, const void* data, std::size_t lengt
     return written ? closed : written;
 }
 
-/// `path` with six random letters and digits appended.
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+/// What sets our temporary names apart from the user's own `NAME.backup`.
+const std::string kTemporaryMark = ".quorell-";
+constexpr std::size_t kRandomLength = 6;
+
+/// `path`, the mark and six random letters and digits.
 std::string RandomName(const std::string& path) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[6] = {};
+    unsigned char bytes[kRandomLength] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         // Only collisions are at stake, which the caller retries.
         const std::uint64_t seed =
             static_cast<std::uint64_t>(::getpid()) << 20 ^ reinterpret_cast<std::uintptr_t>(&bytes);
         std::memcpy(bytes, &seed, sizeof bytes);
     }
-    std::string name = path + ".";
+    std::string name = path + kTemporaryMark;
     for (const unsigned char b : bytes) {
         name += kLetters[b % (sizeof kLetters - 1)];
     }
     return name;
 }
 
-/// Gives the complete unnamed file `fd` the name `path`, replacing a file
-/// there: linked under a free name beside it, then renamed over it, since
-/// linkat() never replaces.
-Status NameUnnamedFile(int fd, const std::string& path, bool exists) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (!exists) {
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return Status::Ok();
-        }
-        if (errno != EEXIST) {
-            return LastFailure();
-        }
+bool IsTemporaryNameOf(const std::string& entry, const std::string& name) {
+    const std::string stem = name + kTemporaryMark;
+    return entry.size() == stem.size() + kRandomLength &&
+           entry.compare(0, stem.size(), stem) == 0 &&
+           entry.find_first_not_of(kLetters, stem.size()) == std::string::npos;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+/// Removes what killed processes left under temporary names of `path`:
+/// this user's plain files that no live process holds locked.
+void RemoveLeftovers(const std::string& path) {
+    const auto [folder, name] = Split(path);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) {
+        return;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = RandomName(path);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return LastFailure();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!IsTemporaryNameOf(entry->d_name, name)) {
+            continue;
         }
-        NameGuard guard(temporary);
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            return LastFailure();
+        const Descriptor fd(::openat(::dirfd(dir.get()), entry->d_name,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
         }
-        guard.Keep();
-        return Status::Ok();
+        (void)::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
-    return SystemFailure(EEXIST);
 }
 
 /// The old file's owner, group and permissions for the new one. Only root
@@ -184,57 +197,245 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-Status WriteAndFinish(int fd, const void* data, std::size_t length, AtomicFile::Sync sync,
-                      AtomicFile::Access access) {
-    // Before the first byte, and the file has no name yet that others could open.
-    if (access == AtomicFile::Access::kOwnerOnly && ::fchmod(fd, 0600) != 0) {
-        return LastFailure();
+/// Appends to a buffer that may hold a secret: an outgrown buffer is wiped
+/// before it goes.
+void AppendWiped(std::string& buffer, const void* data, std::size_t length) {
+    if (buffer.size() + length > buffer.capacity()) {
+        std::string larger;
+        larger.reserve(std::max(2 * buffer.capacity(), buffer.size() + length));
+        larger.append(buffer);
+        SecureWipe(buffer);
+        buffer.swap(larger);
     }
-    const Status written = AtomicFile::WriteAll(fd, data, length);
-    if (!written) {
-        return written;
-    }
-    if (sync == AtomicFile::Sync::kDurable && ::fsync(fd) != 0) {
-        return LastFailure();
-    }
-    return Status::Ok();
-}
-
-/// The named-temporary-file scheme, for file systems without O_TMPFILE.
-Status WriteThroughNamedFile(const std::string& path, const struct stat* old, const void* data,
-                             std::size_t length, AtomicFile::Sync sync, AtomicFile::Access access) {
-    std::string templ = path + ".XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    Descriptor fd(::mkstemp(name.data()));
-    if (fd.Get() < 0) {
-        return LastFailure();
-    }
-    NameGuard guard(name.data());
-    if (old != nullptr) {
-        TakeOwnerAndMode(fd.Get(), *old);
-    } else {
-        // mkstemp creates the file 0600; give it the mode a new file would get.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd.Get(), 0666 & ~mask);
-    }
-    Status status = WriteAndFinish(fd.Get(), data, length, sync, access);
-    if (!status) {
-        return status;
-    }
-    status = fd.Close();
-    if (!status) {
-        return status;
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        return LastFailure();
-    }
-    guard.Keep();
-    return Status::Ok();
+    buffer.append(static_cast<const char*>(data), length);
 }
 
 }  // namespace
+
+struct AtomicFile::Staged::State {
+    Sync sync = Sync::kDurable;
+    int descriptor = -1;  // the caller's own descriptor as the target, or -1
+    std::string path;     // otherwise the final path
+    bool exists = false;
+    bool inPlace = false;              // a device, pipe or descriptor: written on commit
+    std::string held;                  // what it will be given
+    std::unique_ptr<Descriptor> file;  // the new version, unnamed or named `temporary`
+    std::unique_ptr<Descriptor> lock;  // keeps a named one locked once `file` is closed
+    std::string temporary;
+    bool replaced = false;
+
+    ~State() {
+        if (!temporary.empty()) {
+            ::unlink(temporary.c_str());
+        }
+        SecureWipe(held);
+    }
+};
+
+AtomicFile::Staged::Staged(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+AtomicFile::Staged::Staged(Staged&&) noexcept = default;
+AtomicFile::Staged& AtomicFile::Staged::operator=(Staged&&) noexcept = default;
+AtomicFile::Staged::~Staged() = default;
+
+bool AtomicFile::Staged::Replaced() const {
+    return m_state->replaced;
+}
+
+Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested, Sync sync,
+                                                    Access access) {
+    const Result<Target> target = Resolve(requested);
+    if (!target) {
+        return target.GetStatus();
+    }
+    auto state = std::make_unique<State>();
+    state->sync = sync;
+    if (target.Value().descriptor >= 0) {
+        // The caller's own descriptor (a shell's `>> log`): written where it
+        // stands, never reopened or renamed over.
+        if (::fcntl(target.Value().descriptor, F_GETFD) < 0) {
+            return LastFailure();
+        }
+        state->descriptor = target.Value().descriptor;
+        state->inPlace = true;
+        return Staged(std::move(state));
+    }
+    state->path = target.Value().path;
+    const std::string& path = state->path;
+
+    struct stat st {};
+    state->exists = ::stat(path.c_str(), &st) == 0;
+    if (state->exists && S_ISDIR(st.st_mode)) {
+        return SystemFailure(EISDIR);
+    }
+    if (state->exists && !S_ISREG(st.st_mode)) {
+        state->inPlace = true;
+        return Staged(std::move(state));
+    }
+    // A rename needs only the folder's permission; the file's own must
+    // count too, as when a shell opens it.
+    if (state->exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return LastFailure();
+    }
+
+    // 0666 less the umask, as any new file; the file has no name to be
+    // found by while it is written, so a killed process leaves nothing.
+    int fd = ::open(Split(path).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return LastFailure();
+        }
+        // No unnamed files here: a named one, locked while this process lives.
+        std::string templ = path + kTemporaryMark + "XXXXXX";
+        fd = ::mkostemp(templ.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return LastFailure();
+        }
+        state->temporary = templ;
+        state->lock = std::make_unique<Descriptor>(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!state->exists) {
+            // mkstemp creates the file 0600; give it the mode a new file would get.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            (void)::fchmod(fd, 0666 & ~mask);
+        }
+    }
+    state->file = std::make_unique<Descriptor>(fd);
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    if (state->exists) {
+        TakeOwnerAndMode(fd, st);
+    }
+    // Before the first byte, while no one else can have it open.
+    if (access == Access::kOwnerOnly && ::fchmod(fd, 0600) != 0) {
+        return LastFailure();
+    }
+    return Staged(std::move(state));
+}
+
+Status AtomicFile::Staged::Write(const void* data, std::size_t length) {
+    State& s = *m_state;
+    if (s.inPlace) {
+        AppendWiped(s.held, data, length);
+        return Status::Ok();
+    }
+    return WriteAll(s.file->Get(), data, length);
+}
+
+namespace {
+
+/// Gives `fd` a free temporary name beside `path`, since linkat() never replaces.
+Result<std::string> LinkBeside(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = RandomName(path);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return temporary;
+        }
+        if (errno != EEXIST) {
+            return LastFailure();
+        }
+    }
+    return SystemFailure(EEXIST);
+}
+
+}  // namespace
+
+Status AtomicFile::Commit(const std::vector<Staged*>& files) {
+    // Every file complete, on disk as asked, and its errors seen.
+    for (Staged* staged : files) {
+        Staged::State& s = *staged->m_state;
+        if (s.inPlace) {
+            continue;
+        }
+        if (s.sync == Sync::kDurable && ::fsync(s.file->Get()) != 0) {
+            return LastFailure();
+        }
+        if (!s.temporary.empty()) {
+            // A named file is closed now, as a failure the system reports
+            // only on close (NFS) must stop the rename; `lock` keeps it held.
+            const Status closed = s.file->Close();
+            if (!closed) {
+                return closed;
+            }
+        }
+    }
+    // What cannot be renamed goes out before anything is replaced.
+    for (Staged* staged : files) {
+        Staged::State& s = *staged->m_state;
+        if (!s.inPlace) {
+            continue;
+        }
+        const Status written = s.descriptor >= 0
+                                   ? WriteAll(s.descriptor, s.held.data(), s.held.size())
+                                   : WriteInPlace(s.path, s.held.data(), s.held.size());
+        if (!written) {
+            return written;
+        }
+        s.replaced = true;
+    }
+    // Each new file gets a name beside its target; a lone new file takes
+    // its own name at once.
+    for (Staged* staged : files) {
+        Staged::State& s = *staged->m_state;
+        if (s.inPlace || !s.temporary.empty()) {
+            continue;
+        }
+        if (files.size() == 1 && !s.exists) {
+            const std::string self = "/proc/self/fd/" + std::to_string(s.file->Get());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, s.path.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                s.replaced = true;
+                continue;
+            }
+            if (errno != EEXIST) {
+                return LastFailure();
+            }
+        }
+        Result<std::string> temporary = LinkBeside(s.file->Get(), s.path);
+        if (!temporary) {
+            return temporary.GetStatus();
+        }
+        s.temporary = temporary.Value();
+    }
+    // Only renames from here: one step per file.
+    for (Staged* staged : files) {
+        Staged::State& s = *staged->m_state;
+        if (s.temporary.empty()) {
+            continue;
+        }
+        if (::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
+            return LastFailure();
+        }
+        s.temporary.clear();
+        s.replaced = true;
+    }
+    Status status = Status::Ok();
+    for (Staged* staged : files) {
+        Staged::State& s = *staged->m_state;
+        if (s.file && s.file->Get() >= 0) {
+            const Status closed = s.file->Close();
+            if (!closed && status) {
+                status = closed;
+            }
+        }
+        if (!s.inPlace) {
+            RemoveLeftovers(s.path);
+        }
+    }
+    return status;
+}
+
+Status AtomicFile::Write(const std::string& path, const void* data, std::size_t length, Sync sync,
+                         Access access) {
+    Result<Staged> staged = Staged::Open(path, sync, access);
+    if (!staged) {
+        return staged.GetStatus();
+    }
+    const Status written = staged.Value().Write(data, length);
+    if (!written) {
+        return written;
+    }
+    return Commit({&staged.Value()});
+}
 
 Status AtomicFile::WriteAll(int fd, const void* data, std::size_t length) {
     const char* p = static_cast<const char*>(data);
@@ -252,55 +453,18 @@ Status AtomicFile::WriteAll(int fd, const void* data, std::size_t length) {
     return Status::Ok();
 }
 
-Status AtomicFile::Write(const std::string& requested, const void* data, std::size_t length,
-                         Sync sync, Access access) {
-    const Result<Target> target = Resolve(requested);
-    if (!target) {
-        return target.GetStatus();
+bool AtomicFile::IsSameFile(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
-    if (target.Value().descriptor >= 0) {
-        // The caller's own descriptor (a shell's `>> log`): written where it
-        // stands, never reopened or renamed over.
-        if (::fcntl(target.Value().descriptor, F_GETFD) < 0) {
-            return LastFailure();
-        }
-        return WriteAll(target.Value().descriptor, data, length);
-    }
-    const std::string& path = target.Value().path;
-
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
-        return SystemFailure(EISDIR);
-    }
-    if (exists && !S_ISREG(st.st_mode)) {
-        return WriteInPlace(path, data, length);
-    }
-    // A rename needs only the folder's permission; the file's own must
-    // count too, as when a shell opens it.
-    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        return LastFailure();
-    }
-
-    // 0666 less the umask, as any new file; the file has no name to be
-    // found by while it is written, so a killed process leaves nothing.
-    Descriptor fd(::open(Split(path).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (fd.Get() < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return WriteThroughNamedFile(path, exists ? &st : nullptr, data, length, sync, access);
-        }
-        return LastFailure();
-    }
-    if (exists) {
-        TakeOwnerAndMode(fd.Get(), st);
-    }
-    Status status = WriteAndFinish(fd.Get(), data, length, sync, access);
-    if (!status) {
-        return status;
-    }
-    status = NameUnnamedFile(fd.Get(), path, exists);
-    if (!status) {
-        return status;
-    }
-    return fd.Close();
+    const auto resolved = [](const std::string& path) {
+        boost::system::error_code error;
+        const boost::filesystem::path absolute = boost::filesystem::absolute(path);
+        const boost::filesystem::path canonical =
+            boost::filesystem::weakly_canonical(absolute, error);
+        return (error ? absolute.lexically_normal() : canonical).string();
+    };
+    return resolved(first) == resolved(second);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/util/Result.h"
 
@@ -16,6 +18,10 @@
 /// write is refused as opening it would be. A replaced file keeps its
 /// permissions and, where the process may set them, its owner and group; a
 /// new one gets the permissions the umask leaves of 0666.
+///
+/// Temporary names are `NAME.quorell-XXXXXX` beside the target. One left by
+/// a killed process is removed by the next write of that target that
+/// succeeds; one a live process still holds is locked and left alone.
 class AtomicFile {
 public:
     /// Whether the bytes must reach the disk before the file is named: a
@@ -26,12 +32,52 @@ public:
     /// secrets. Devices and pipes are written as they are.
     enum class Access { kAsBefore, kOwnerOnly };
 
-    /// Fails with the system's reason when any step fails; the target is
-    /// then unchanged and no temporary file remains.
+    /// A new version of one file, written piece by piece and put in place
+    /// only by Commit(); dropped uncommitted, it leaves no trace.
+    class Staged {
+    public:
+        /// Starts the new version of `path`. Fails, with the system's reason,
+        /// for what a write would refuse: a folder, a missing folder, a file
+        /// the process may not write, a descriptor that is not open.
+        static Result<Staged> Open(const std::string& path, Sync sync = Sync::kDurable,
+                                   Access access = Access::kAsBefore);
+
+        Staged(Staged&&) noexcept;
+        Staged& operator=(Staged&&) noexcept;
+        ~Staged();
+
+        /// Appends `length` bytes; a device or descriptor gets them only on
+        /// Commit(), held wiped-on-growth in memory until then.
+        Status Write(const void* data, std::size_t length);
+
+        /// Whether Commit() put this file in place.
+        bool Replaced() const;
+
+    private:
+        friend class AtomicFile;
+        struct State;
+        explicit Staged(std::unique_ptr<State> state);
+        std::unique_ptr<State> m_state;
+    };
+
+    /// Puts every staged file in place, or none: each is completed (synced
+    /// as asked) and given a name beside its target before the first target
+    /// changes; the targets are then replaced in the order given, each by
+    /// one rename. Devices and descriptors are written before any rename.
+    /// Fails with the system's reason; Replaced() tells which changed.
+    static Status Commit(const std::vector<Staged*>& files);
+
+    /// One staged file, written whole and committed. Fails with the
+    /// system's reason when any step fails; the target is then unchanged and
+    /// no temporary file remains.
     static Status Write(const std::string& path, const void* data, std::size_t length,
                         Sync sync = Sync::kDurable, Access access = Access::kAsBefore);
 
     /// Writes all `length` bytes to an open descriptor, however the system
     /// splits them.
     static Status WriteAll(int fd, const void* data, std::size_t length);
+
+    /// Whether the two paths name one file: the same file when both exist
+    /// (links followed), otherwise the same place once resolved.
+    static bool IsSameFile(const std::string& first, const std::string& second);
 };
