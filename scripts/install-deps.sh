@@ -13,7 +13,7 @@ PACKAGES=(
   libmagick++-6.q16-dev libmagickwand-6.q16-dev
   libssl-dev libcrypto++-dev
   # label sheets: the vector PDF, and the decoder that reads each label back
-  libcairo2-dev libzxing-dev
+  libcairo2-dev libfreetype-dev libzxing-dev
   libboost-filesystem-dev libboost-random-dev
   # caption font, copied beside the executable by the build
   fonts-inconsolata

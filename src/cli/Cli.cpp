@@ -94,17 +94,22 @@ const char* const kGenerateHelp =
 
 const char* const kSheetHelp =
     "Usage: quorell-cli sheet [--size LENGTH] [--paper a4|letter] [--min-module MM]\n"
-    "                         [--record FILE] [generate's options] MANIFEST -o FILE\n"
+    "                         [--record FILE] [--allow-unreadable-captions]\n"
+    "                         [generate's options] MANIFEST -o FILE\n"
     "\n"
     "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
     "for its certificate as a QR code, its name under it and, small, the\n"
     "certificate's thumbprint. Every label is checked before the file is written:\n"
-    "its modules must be large enough to print and its code is read back.\n"
+    "its modules must be large enough to print, its name must be drawable and at\n"
+    "least 6 pt, and its code is read back. The PDF and the record are replaced\n"
+    "together, or neither is.\n"
     "\n"
     "MANIFEST is CSV with the header name,certificate and an optional password\n"
-    "column; certificates are DER or PEM, relative to the manifest's folder. A\n"
-    "device without a password gets a generated one. A manifest holding passwords\n"
-    "must be readable by its owner alone (chmod go-rwx).\n"
+    "column; certificates are DER or PEM, relative to the manifest's folder (links\n"
+    "resolved). Spaces and tabs around an unquoted field are dropped; a quoted\n"
+    "field keeps what its quotes hold. A device whose password is empty or blank\n"
+    "gets a generated one. A manifest holding passwords must be readable and\n"
+    "writable by its owner alone (chmod go-rwx).\n"
     "\n"
     "  --size LENGTH     the label's barcode side, in mm or in (default 1.5in)\n"
     "  --paper NAME      a4 or letter (default: the locale's paper size)\n"
@@ -112,9 +117,12 @@ const char* const kSheetHelp =
     "  --record FILE     write name, thumbprint and each generated password as CSV,\n"
     "                    readable by its owner alone; without it generated\n"
     "                    passwords exist only inside their envelopes\n"
+    "  --allow-unreadable-captions\n"
+    "                    print names the caption font cannot draw, or only\n"
+    "                    smaller than 6 pt, instead of refusing them\n"
     "  --length N, --no-lowercase, --no-uppercase, --no-digits, --no-punctuation,\n"
     "  --exclude CHARS   as for generate, for the generated passwords\n"
-    "  -o FILE           output PDF\n";
+    "  -o FILE           output PDF, or - for standard output\n";
 
 // Far more than any password or QR code: a stream without a line break (a
 // device, a binary file) is never read to its end.
@@ -286,9 +294,8 @@ void RunSheet(const Job& job) {
     SheetRequest request;
     request.manifest = cl.Operands().front();
     request.output = RequireOutput(cl);
-    if (request.output == "-") {
-        throw UsageError(
-            "the sheet goes to a file: it is written only once every label is checked");
+    if (request.output.empty()) {
+        throw UsageError("-o needs a file name");
     }
     request.record = cl.Value("--record");
     if (cl.Has("--record") && request.record.empty()) {
@@ -296,6 +303,10 @@ void RunSheet(const Job& job) {
     }
     request.size = cl.Value("--size", "1.5in");
     request.paper = cl.Value("--paper");
+    if (cl.Has("--paper") && request.paper.empty()) {
+        throw UsageError("--paper needs a name: a4 or letter");
+    }
+    request.allowUnreadableCaptions = cl.Has("--allow-unreadable-captions");
     request.minModule = cl.Value("--min-module", "0.3");
     request.classes = ClassesOf(cl);
     request.length = PasswordLength(cl);
@@ -351,6 +362,7 @@ const Command kCommands[] = {
            {"--paper", true, false},
            {"--min-module", true, false},
            {"--record", true, false},
+           {"--allow-unreadable-captions", false, false},
            {"-o", true, false}},
           kGeneratorOptions),
      RunSheet},

@@ -33,6 +33,8 @@ struct SheetRequest {
     std::string minModule;  // millimetres, or with a unit
     PasswordClasses classes;
     int length = 0;
+    /// Print names the caption font cannot draw, or only too small to read.
+    bool allowUnreadableCaptions = false;
 };
 
 /// The command-line tool's work that needs the heavy libraries: sealing and

@@ -3,6 +3,7 @@
 // that need OpenSSL, Crypto++ or ImageMagick run in the module beside it.
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "cli/Cli.h"
@@ -28,6 +29,9 @@ void HoldClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Passwords pass through: no core dump, and no other process of the user
+    // reading this one's memory or attaching to it, as for the window.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     HoldClosedStandardDescriptors();
     return RunCli(argc, argv, nullptr, RunInExtrasModule);
 }

@@ -72,13 +72,17 @@ Result<double> SheetLayout::ParseLength(const std::string& text, const std::stri
     if (unit.empty()) {
         unit = bareUnit;
     }
-    if (unit == "mm") {
-        return number;
+    if (unit != "mm" && unit != "in") {
+        return Result<double>::Failure(usage);
     }
-    if (unit == "in") {
-        return number * kMmPerInch;
+    // Bounded before any arithmetic: past this no paper holds it anyway.
+    const double limit = unit == "mm" ? kLongestLength : kLongestLength / kMmPerInch;
+    if (number > limit) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.0f mm", kLongestLength);
+        return Result<double>::Failure("'" + text + "' is more than " + figure);
     }
-    return Result<double>::Failure(usage);
+    return unit == "mm" ? number : number * kMmPerInch;
 }
 
 Result<SheetLayout> SheetLayout::Make(const Paper& paper, double labelSize) {

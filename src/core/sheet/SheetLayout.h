@@ -22,8 +22,9 @@ public:
 
     /// A length such as "40mm", "1.5in" or "0.3 mm", in millimetres;
     /// a bare number is taken in `bareUnit` ("mm" or "in"), or refused
-    /// when it is empty.
+    /// when it is empty. Lengths beyond kLongestLength are refused.
     static Result<double> ParseLength(const std::string& text, const std::string& bareUnit);
+    static constexpr double kLongestLength = 1000;
 
     /// The grid for labels of `labelSize` mm; fails when not even one fits.
     static Result<SheetLayout> Make(const Paper& paper, double labelSize);
