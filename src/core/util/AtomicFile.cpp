@@ -222,6 +222,7 @@ struct AtomicFile::Staged::State {
     std::unique_ptr<Descriptor> file;  // the new version, unnamed or named `temporary`
     std::unique_ptr<Descriptor> lock;  // keeps a named one locked once `file` is closed
     std::string temporary;
+    std::string previous;  // the old version's name while others are put in place
     bool replaced = false;
 
     ~State() {
@@ -339,6 +340,36 @@ Result<std::string> LinkBeside(int fd, const std::string& path) {
 
 }  // namespace
 
+/// Puts the file named `temporary` at `path`; an old file there keeps the
+/// temporary name as `previous` where the file system can swap two names.
+Status AtomicFile::SwapInto(Staged::State& s, bool swap) {
+    if (swap && ::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.path.c_str(),
+                            RENAME_EXCHANGE) == 0) {
+        s.previous.swap(s.temporary);
+    } else if (!swap || errno == ENOENT || errno == EINVAL || errno == ENOSYS) {
+        // Nothing to swap with, or no swaps here (NFS): a plain rename.
+        if (::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
+            return LastFailure();
+        }
+        s.temporary.clear();
+    } else {
+        return LastFailure();
+    }
+    s.replaced = true;
+    return Status::Ok();
+}
+
+/// Undoes SwapInto where it can: the old file back, the new one gone.
+void AtomicFile::SwapBack(Staged::State& s) {
+    if (!s.previous.empty() &&
+        ::renameat2(AT_FDCWD, s.previous.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) == 0) {
+        s.temporary.swap(s.previous);
+        s.replaced = false;
+    } else if (s.previous.empty() && !s.exists && ::unlink(s.path.c_str()) == 0) {
+        s.replaced = false;
+    }
+}
+
 Status AtomicFile::Commit(const std::vector<Staged*>& files) {
     // Every file complete, on disk as asked, and its errors seen.
     for (Staged* staged : files) {
@@ -396,17 +427,30 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files) {
         }
         s.temporary = temporary.Value();
     }
-    // Only renames from here: one step per file.
+    // Only renames from here, one step per file. An existing target is
+    // swapped with its new version, so the old one keeps the temporary name
+    // until all are in place, and a failure puts every old one back.
+    std::vector<Staged::State*> done;
     for (Staged* staged : files) {
         Staged::State& s = *staged->m_state;
         if (s.temporary.empty()) {
             continue;
         }
-        if (::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
-            return LastFailure();
+        // A lone file has nothing to be undone for.
+        const Status swapped = SwapInto(s, files.size() > 1);
+        if (!swapped) {
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                SwapBack(**it);
+            }
+            return swapped;
         }
-        s.temporary.clear();
-        s.replaced = true;
+        done.push_back(&s);
+    }
+    for (Staged::State* s : done) {
+        if (!s->previous.empty()) {
+            (void)::unlink(s->previous.c_str());
+            s->previous.clear();
+        }
     }
     Status status = Status::Ok();
     for (Staged* staged : files) {

@@ -63,8 +63,10 @@ public:
     /// Puts every staged file in place, or none: each is completed (synced
     /// as asked) and given a name beside its target before the first target
     /// changes; the targets are then replaced in the order given, each by
-    /// one rename. Devices and descriptors are written before any rename.
-    /// Fails with the system's reason; Replaced() tells which changed.
+    /// one rename that swaps the old file out to that name, where it stays
+    /// until all are in place (a failure swaps them back). Devices and
+    /// descriptors are written before any rename. Fails with the system's
+    /// reason; Replaced() tells which changed all the same.
     static Status Commit(const std::vector<Staged*>& files);
 
     /// One staged file, written whole and committed. Fails with the
@@ -77,6 +79,11 @@ public:
     /// splits them.
     static Status WriteAll(int fd, const void* data, std::size_t length);
 
+private:
+    static Status SwapInto(Staged::State& s, bool swap);
+    static void SwapBack(Staged::State& s);
+
+public:
     /// Whether the two paths name one file: the same file when both exist
     /// (links followed), otherwise the same place once resolved.
     static bool IsSameFile(const std::string& first, const std::string& second);
