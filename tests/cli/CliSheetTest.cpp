@@ -57,6 +57,15 @@ protected:
                         "2>/dev/null")
                       .exitCode,
                   0);
+        ASSERT_EQ(Shell("cd " + Quote(certs) + " && " + req +
+                        "-newkey rsa:2048 -keyout sign.key -subj /CN=sign "
+                        "-addext subjectKeyIdentifier=hash -addext keyUsage=digitalSignature "
+                        "-out sign.pem 2>/dev/null && cp " +
+                        Quote(QUORELL_FIXTURES_DIR "/crypto/rsa-expired-cert.pem") +
+                        " expired.pem && cp " + Quote(QUORELL_FIXTURES_DIR "/crypto/rsa-key.pem") +
+                        " expired.key")
+                      .exitCode,
+                  0);
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 
@@ -271,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "quorell-cli: manifest 'MAN': line 3: expected 2 fields, found 1\n"},
         SheetError{"passwords_readable_by_others",
                    "name,certificate,password\nok,certs/a.pem,hunter2\n", 0640, "", 1,
-                   "quorell-cli: 'MAN' holds passwords but is readable by others (mode 0640); "
-                   "run: chmod go-rwx 'MAN'\n"},
+                   "quorell-cli: 'MAN' holds passwords but others may read or change it (mode "
+                   "0640); run: chmod go-rwx 'MAN'\n"},
         SheetError{"too_large",
                    "name,certificate,password\nbig,certs/a.pem," + std::string(2700, 'x') + "\n",
                    0600, "", 1,
@@ -290,7 +299,53 @@ INSTANTIATE_TEST_SUITE_P(
         SheetError{"no_characters", "name,certificate\nok,certs/a.pem\n", 0600,
                    "--no-lowercase --no-uppercase --no-digits --no-punctuation", 1,
                    "quorell-cli: no characters left to draw from: every class is off or "
-                   "excluded\n"}),
+                   "excluded\n"},
+        SheetError{"only_formula_characters_left", "name,certificate\nok,certs/a.pem\n", 0600,
+                   "--no-lowercase --no-uppercase --no-digits --exclude " +
+                       Quote("!#$%^&*()`~_[{]}\\|;:'\",<.>/?"),
+                   1,
+                   "quorell-cli: generated passwords cannot avoid starting with = + - or @, which "
+                   "spreadsheets take for a formula: allow more characters\n"},
+        SheetError{"passwords_writable_by_others",
+                   "name,certificate,password\nok,certs/a.pem,hunter2\n", 0620, "", 1,
+                   "quorell-cli: 'MAN' holds passwords but others may read or change it (mode "
+                   "0620); run: chmod go-rwx 'MAN'\n"},
+        // Without its header the first line is a device, password and all.
+        SheetError{"headerless_never_echoes_a_password", "ok,certs/a.pem,hunter2\n", 0600, "", 1,
+                   "quorell-cli: manifest 'MAN': line 1: column 1 is not name, certificate or "
+                   "password; the header is name,certificate and optionally password\n"},
+        SheetError{"names_the_font_cannot_draw",
+                   "name,certificate\nשלום,certs/a.pem\nlobby 😀,certs/a.pem\nok,certs/a.pem\n",
+                   0600, "", 1,
+                   "quorell-cli: device 'שלום' (line 2): the caption font cannot draw ש ל ו ם "
+                   "of the name; use --allow-unreadable-captions to print it so\n"
+                   "quorell-cli: device 'lobby 😀' (line 3): the caption font cannot draw 😀 of "
+                   "the name; use --allow-unreadable-captions to print it so\n"},
+        // 37 characters of Inconsolata's half an em shrink 9.1 pt to 5.8 pt on 1.5 in.
+        SheetError{"name_too_small_to_read",
+                   "name,certificate\n" + std::string(37, 'x') + ",certs/a.pem\n", 0600, "", 1,
+                   "quorell-cli: device '" + std::string(37, 'x') +
+                       "' (line 2): the name would print at 5.8 pt, too small to read; shorten "
+                       "it, use a larger --size, or --allow-unreadable-captions\n"},
+        SheetError{"control_characters_shown_escaped",
+                   "name,certificate\n\"a\x1b]0;title\x07\",certs/gone.pem\n", 0600, "", 1,
+                   "quorell-cli: device 'a\\x1b]0;title\\x07' (line 2): cannot read certificate "
+                   "'DIR/certs/gone.pem': cannot be read: No such file or directory\n"},
+        SheetError{"min_module_beyond_any_paper", "name,certificate\nok,certs/a.pem\n", 0600,
+                   "--min-module 3e7", 2,
+                   "quorell-cli sheet: --min-module: '3e7' is more than 1000 mm\n"
+                   "Try 'quorell-cli sheet --help'.\n"},
+        SheetError{"size_keeps_its_unit", "name,certificate\nok,certs/a.pem\n", 0600,
+                   "--size 1e308mm", 2,
+                   "quorell-cli sheet: --size: '1e308mm' is more than 1000 mm\n"
+                   "Try 'quorell-cli sheet --help'.\n"},
+        SheetError{"modules_that_no_paper_holds", "name,certificate\nok,certs/a.pem\n", 0600,
+                   "--min-module 1in --paper a4", 1,
+                   "quorell-cli: label 'ok': modules would be 0.44 mm; modules of 25.40 mm would "
+                   "need a label larger than a4 paper\n"},
+        SheetError{"empty_paper", "name,certificate\nok,certs/a.pem\n", 0600, "--paper=", 2,
+                   "quorell-cli sheet: --paper needs a name: a4 or letter\n"
+                   "Try 'quorell-cli sheet --help'.\n"}),
     [](const ::testing::TestParamInfo<SheetError>& info) { return info.param.label; });
 
 // The refusal names the module size and the smallest label that would do;
@@ -322,6 +377,86 @@ TEST_F(CliSheet, SmallModulesAreRefusedWithTheSizeThatWouldDo) {
                     Quote(manifest) + " -o " + Quote(pdf))
                   .exitCode,
               1);
+}
+
+// A manifest as a spreadsheet saves it: a byte-order mark, CRLF, blanks
+// around fields. Blank passwords are generated; those and the names stay
+// text when the record is opened in a spreadsheet, and read back exactly.
+TEST_F(CliSheet, ASpreadsheetsManifestGivesARecordSpreadsheetsKeepAsText) {
+    const TempDir dir;
+    const std::string manifest = Manifest(dir,
+                                          "\xEF\xBB\xBFname,certificate,password\r\n"
+                                          "=HYPERLINK(\"x\"),certs/a.pem, \r\n"
+                                          " old , certs/expired.pem ,\t\r\n"
+                                          "signer,certs/sign.pem,\"  \"\r\n");
+    const std::string pdf = dir.File("sheet.pdf");
+    const std::string record = dir.File("record.csv");
+    // Of these, all but '!' may start a formula: every password must start with it.
+    const CommandResult r =
+        Sheet("--length 8 --no-lowercase --no-uppercase --no-digits --exclude " +
+              Quote("#$%^&*()`~_[{]}\\|;:'\",<.>/?") + " --record " + Quote(record) + " " +
+              Quote(manifest) + " -o " + Quote(pdf));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    // The window's amber warnings, one line each.
+    EXPECT_EQ(r.out,
+              "quorell-cli: device 'old' (line 3): Warning: this certificate has expired.\n"
+              "quorell-cli: device 'signer' (line 4): Warning: this certificate's key usage does "
+              "not allow key encipherment.\n");
+    const std::vector<std::string> rows = Lines(ReadFile(record));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].rfind("\"'=HYPERLINK(\"\"x\"\")\",", 0), 0u) << rows[1];
+    const SheetLayout layout =
+        SheetLayout::Make(SheetLayout::PaperNamed("a4").Value(), 38.1).Value();
+    const char* keys[] = {"a", "expired", "sign"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string password = rows[i + 1].substr(rows[i + 1].rfind(',') + 1);
+        EXPECT_TRUE(std::regex_match(password, std::regex("![!=+@-]{7}"))) << password;
+        const std::string envelope = ReadLabel(pdf, layout, i, dir);
+        EXPECT_EQ(cryptotest::WitnessDecrypt(envelope, Cert(std::string(keys[i]) + ".key")),
+                  std::optional<std::string>(password))
+            << keys[i];
+    }
+}
+
+// Certificates are found beside the manifest itself, not beside a link to it.
+TEST_F(CliSheet, ALinkedManifestFindsItsCertificatesBesideTheRealFile) {
+    const TempDir dir;
+    const TempDir elsewhere;
+    const std::string manifest = Manifest(dir, "name,certificate\nlobby,certs/a.pem\n");
+    const std::string link = elsewhere.File("devices.csv");
+    ASSERT_EQ(::symlink(manifest.c_str(), link.c_str()), 0);
+    const CommandResult r = Sheet(Quote(link) + " -o " + Quote(elsewhere.File("sheet.pdf")));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
+// At the limit the caption is accepted, and the PDF shows it no smaller;
+// one character more is refused, unless the user asks for it.
+TEST_F(CliSheet, CaptionsDownToSixPointsAndUnreadableOnesOnRequest) {
+    const TempDir dir;
+    const std::string name(35, 'x');
+    const std::string manifest = Manifest(dir, "name,certificate\n" + name + ",certs/a.pem\n");
+    const std::string pdf = dir.File("sheet.pdf");
+    const CommandResult r = Sheet(Quote(manifest) + " -o " + Quote(pdf));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string boxes = Shell("pdftotext -bbox " + Quote(pdf) + " -").out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        boxes, m,
+        std::regex("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>" + name)))
+        << boxes;
+    // Inconsolata's characters are half an em wide.
+    const double points = (std::stod(m[2]) - std::stod(m[1])) / (35 * 0.5);
+    EXPECT_GE(points, 6.0);
+    EXPECT_LT(points, 6.5);
+
+    const TempDir other;
+    const std::string unreadable = Manifest(
+        other, "name,certificate\n" + std::string(37, 'x') + ",certs/a.pem\nשלום,certs/b.pem\n");
+    EXPECT_EQ(Sheet(Quote(unreadable) + " -o " + Quote(other.File("sheet.pdf"))).exitCode, 1);
+    const CommandResult allowed = Sheet("--allow-unreadable-captions " + Quote(unreadable) +
+                                        " -o " + Quote(other.File("sheet.pdf")));
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.out;
+    EXPECT_EQ(allowed.out, "");
 }
 
 }  // namespace
