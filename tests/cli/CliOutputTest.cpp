@@ -93,12 +93,7 @@ TEST_P(CliOutput, LeavesTheFolderAsDescribed) {
         testsupport::Run(env + "sh -c " + Quote(c.command) + " 2>" + Quote(errors), c.input);
     EXPECT_EQ(r.exitCode, c.exitCode);
     const std::string stderrText = ReadFile(errors);
-    if (c.message.empty()) {
-        EXPECT_EQ(stderrText, "");
-    } else {
-        EXPECT_NE(stderrText.find(c.message), std::string::npos) << stderrText;
-        EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
-    }
+    EXPECT_EQ(testsupport::CheckOneLine(stderrText, c.message), "");
 
     std::map<std::string, Entry> expected;
     for (const Entry& e : c.after) {

@@ -138,12 +138,7 @@ TEST_P(CliSheetFault, LosesNothing) {
 
     EXPECT_EQ(run(c.command, errors).exitCode, c.exitCode);
     const std::string stderrText = ReadFile(errors);
-    if (c.message.empty()) {
-        EXPECT_EQ(stderrText, "");
-    } else {
-        EXPECT_NE(stderrText.find(c.message), std::string::npos) << stderrText;
-        EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
-    }
+    EXPECT_EQ(testsupport::CheckOneLine(stderrText, c.message), "");
 
     std::map<std::string, std::string> after = Snapshot(work);
     for (const auto& [name, bytes] : before) {

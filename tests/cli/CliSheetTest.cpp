@@ -459,4 +459,34 @@ TEST_F(CliSheet, CaptionsDownToSixPointsAndUnreadableOnesOnRequest) {
     EXPECT_EQ(allowed.out, "");
 }
 
+// The font is looked up beside the tool: copies of it without the font, or
+// with a file that is no font, say which.
+TEST_F(CliSheet, AMissingOrDamagedFontRefusesTheSheetSayingWhich) {
+    const TempDir dir;
+    const std::string manifest = Manifest(dir, "name,certificate\nlobby,certs/a.pem\n");
+    const std::string tool = dir.File("tool");
+    const std::string bin = std::string(QUORELL_CLI);
+    const std::string folder = bin.substr(0, bin.rfind('/'));
+    ASSERT_EQ(Shell("mkdir " + Quote(tool) + " && cp " + Quote(bin) + " " +
+                    Quote(folder + "/quorell-cli-extras.so") + " " + Quote(tool))
+                  .exitCode,
+              0);
+    const auto run = [&]() {
+        return Shell(Quote(tool + "/quorell-cli") + " sheet " + Quote(manifest) + " -o " +
+                     Quote(dir.File("sheet.pdf")) + " 2>&1");
+    };
+    const CommandResult missing = run();
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out,
+              "quorell-cli: the caption font inconsolata.otf is missing beside quorell-cli: no "
+              "sheet is made without the devices' names\n");
+    testsupport::WriteFile(tool + "/inconsolata.otf", "not a font at all");
+    const CommandResult damaged = run();
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.out, "quorell-cli: cannot use the font '" + tool +
+                               "/inconsolata.otf': it is not a font file: no sheet is made "
+                               "without the devices' names\n");
+    EXPECT_EQ(::access(dir.File("sheet.pdf").c_str(), F_OK), -1);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,19 @@ std::string CreateRefusal(const std::string& dir) {
         return std::strerror(errno);
     }
     ::close(fd);
+    return std::string();
+}
+
+std::string CheckOneLine(const std::string& text, const std::string& part) {
+    if (part.empty()) {
+        return text.empty() ? std::string() : "unexpected: " + text;
+    }
+    if (text.find(part) == std::string::npos) {
+        return "'" + part + "' not in: " + text;
+    }
+    if (std::count(text.begin(), text.end(), '\n') != 1) {
+        return "not one line: " + text;
+    }
     return std::string();
 }
 

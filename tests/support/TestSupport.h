@@ -36,6 +36,9 @@ CommandResult Run(const std::string& command, const std::string& input = std::st
 std::string Quote(const std::string& s);
 
 std::string ReadFile(const std::string& path);
+/// What is wrong with a tool's standard error `text`: it must be empty for
+/// an empty `part`, else one line holding `part`. Empty when it is right.
+std::string CheckOneLine(const std::string& text, const std::string& part);
 void WriteFile(const std::string& path, const std::string& bytes);
 
 /// Sets an environment variable (or unsets it, for nullptr) for one scope,
