@@ -137,7 +137,8 @@ std::vector<std::string> GeneratePlain(CliExtras& extras, const SheetRequest& re
                                        std::size_t count) {
     std::vector<std::string> passwords =
         extras.Generate(request.classes, request.length, static_cast<int>(count));
-    // Each draw keeps at least 4 in 5 of any pool not made of such characters alone.
+    // From the full pool 4 in 94 are drawn again; only a pool of such
+    // characters alone, or nearly, runs out of rounds.
     for (int round = 0; round < 64; ++round) {
         std::size_t again = 0;
         for (const std::string& password : passwords) {

@@ -124,4 +124,62 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
     }
 }
 
+/// Two files staged over old ones, written whole, not yet committed.
+struct Pair {
+    TempDir dir;
+    std::string first = dir.File("first.txt");
+    std::string second = dir.File("second.txt");
+    Result<AtomicFile::Staged> a = Stage(first, "new first");
+    Result<AtomicFile::Staged> b = Stage(second, "new second");
+
+    static Result<AtomicFile::Staged> Stage(const std::string& path, const std::string& text) {
+        testsupport::WriteFile(path, "old");
+        Result<AtomicFile::Staged> staged = AtomicFile::Staged::Open(path);
+        EXPECT_TRUE(staged) << staged.Reason();
+        if (staged) {
+            EXPECT_TRUE(staged.Value().Write(text.data(), text.size()));
+        }
+        return staged;
+    }
+};
+
+TEST(AtomicFileCommit, PutsEveryFileInPlaceAndLeavesNoOtherName) {
+    Pair p;
+    ASSERT_TRUE(p.a && p.b);
+    // Staged, nothing shows yet.
+    EXPECT_EQ(ReadFile(p.first), "old");
+    EXPECT_EQ(EntriesIn(p.dir.Path()), 2u);
+    const Status committed = AtomicFile::Commit({&p.a.Value(), &p.b.Value()});
+    ASSERT_TRUE(committed) << committed.Reason();
+    EXPECT_TRUE(p.a.Value().Replaced() && p.b.Value().Replaced());
+    EXPECT_EQ(ReadFile(p.first), "new first");
+    EXPECT_EQ(ReadFile(p.second), "new second");
+    EXPECT_EQ(EntriesIn(p.dir.Path()), 2u);
+}
+
+TEST(AtomicFileCommit, DroppedUncommittedLeavesTheOldFiles) {
+    Pair p;
+    ASSERT_TRUE(p.a && p.b);
+    p.a = Result<AtomicFile::Staged>(Status::Failure("dropped"));
+    p.b = Result<AtomicFile::Staged>(Status::Failure("dropped"));
+    EXPECT_EQ(ReadFile(p.first), "old");
+    EXPECT_EQ(ReadFile(p.second), "old");
+    EXPECT_EQ(EntriesIn(p.dir.Path()), 2u);
+}
+
+// A device that refuses its bytes goes before any rename: the file is kept.
+TEST(AtomicFileCommit, AFailingDeviceKeepsTheFileBesideIt) {
+    TempDir dir;
+    const std::string path = dir.File("kept.txt");
+    Result<AtomicFile::Staged> file = Pair::Stage(path, "new");
+    Result<AtomicFile::Staged> full = AtomicFile::Staged::Open("/dev/full");
+    ASSERT_TRUE(file && full) << full.Reason();
+    ASSERT_TRUE(full.Value().Write("x", 1));
+    const Status committed = AtomicFile::Commit({&file.Value(), &full.Value()});
+    EXPECT_EQ(committed.Reason(), std::strerror(ENOSPC));
+    EXPECT_FALSE(file.Value().Replaced());
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
 }  // namespace

@@ -30,24 +30,6 @@ Status LastFailure() {
     return SystemFailure(errno);
 }
 
-/// Removes a named file unless released.
-class NameGuard {
-public:
-    explicit NameGuard(std::string path) : m_path(std::move(path)) {}
-    ~NameGuard() {
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    NameGuard(const NameGuard&) = delete;
-    NameGuard& operator=(const NameGuard&) = delete;
-
-    void Keep() { m_path.clear(); }
-
-private:
-    std::string m_path;
-};
-
 /// Where the bytes go once links are followed.
 struct Target {
     int descriptor = -1;  // one of the process's open descriptors, or -1
