@@ -35,7 +35,11 @@ std::string AsRunner() {
     return ::geteuid() == 0 ? "setpriv --reuid=12345 --regid=12345 --clear-groups " : "";
 }
 
-const std::string kInject = "strace -f -qq -o /dev/null -e inject=";
+// LeakSanitizer cannot work under ptrace: the sanitizer build's leak check
+// is left to the runs without strace.
+const std::string kInject =
+    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null -e "
+    "inject=";
 const std::string kLeftover = "\\.quorell-[A-Za-z0-9]{6}";
 
 struct Fault {
