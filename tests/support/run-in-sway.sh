@@ -9,8 +9,9 @@ if ! command -v sway >/dev/null; then
   exit 77
 fi
 
-# A runtime directory of its own per run, so parallel runs never share a socket.
-runtime=$(mktemp -d "${TMPDIR:-/tmp}/quorell-sway.XXXXXX")
+# A runtime directory of its own per run, so parallel runs never share a
+# socket; under /tmp, which the unprivileged user can reach.
+runtime=$(mktemp -d /tmp/quorell-sway.XXXXXX)
 chmod 0700 "$runtime"
 cat > "$runtime/config" <<'CONFIG'
 xwayland disable
