@@ -45,11 +45,23 @@ protected:
     testsupport::CommandResult Read(const std::string& target) { return m_witness.Read(target); }
     std::vector<std::string> Targets() { return m_witness.Targets(); }
     bool Offers(const std::string& target) { return m_witness.Offers(target); }
+    /// Waits for a new offer: Wayland's compositor takes it a moment later.
+    bool Shows(const std::string& target) {
+        return WaitFor([&] { return Offers(target); }, 5);
+    }
 
     void SetDelay(int seconds) { wxConfigBase::Get()->Write(K::kClearClipboardSeconds, seconds); }
 
+    /// On Wayland the password is typed, keys and all; on X11 it is set.
     void CopyBarcode() {
-        Panel()->GetActivePasswordField()->SetValue(kPassword);
+        wxTextCtrl* field = Panel()->GetActivePasswordField();
+        field->Clear();
+        field->SetFocus();
+        if (!m_witness.Type(kPassword)) {
+            field->SetValue(kPassword);
+        }
+        ASSERT_TRUE(WaitFor([&] { return field->GetValue() == kPassword; }, 5))
+            << "typed: " << field->GetValue();
         m_witness.UserActs();
         Command(ID_COPY_BARCODE);
     }
@@ -98,16 +110,18 @@ TEST_F(ClipboardHygieneTest, EveryOfferCarriesTheHintBesideItsData) {
 
         c.offer();
         const std::string target = c.target != nullptr ? c.target : ClipboardWitness::TextTarget();
-        EXPECT_TRUE(Offers(kHint));
+        EXPECT_TRUE(Shows(kHint));
         EXPECT_TRUE(Offers(target));
         const testsupport::CommandResult hint = Read(kHint);
         EXPECT_EQ(hint.exitCode, 0);
         EXPECT_EQ(hint.out, "secret");
 
-        // Nothing of it on PRIMARY, where a middle click would paste it.
+        // Nothing of it on PRIMARY, where a middle click would paste it; in
+        // a Wayland session of its own nothing else is there either.
         EXPECT_FALSE(m_witness.Offers(kHint, true));
-        EXPECT_TRUE(m_witness.Targets(true).empty() ||
-                    m_witness.Read(ClipboardWitness::TextTarget(), true).out.empty());
+        if (ClipboardWitness::OnWayland()) {
+            EXPECT_TRUE(m_witness.Targets(true).empty());
+        }
 
         // The data itself still reads back whole.
         const testsupport::CommandResult data = Read(target);
@@ -120,6 +134,7 @@ TEST_F(ClipboardHygieneTest, EveryOfferCarriesTheHintBesideItsData) {
         } else {
             EXPECT_EQ(data.out, password);
             EXPECT_EQ(password.size(), 64u);
+            EXPECT_NE(m_witness.Read(ClipboardWitness::TextTarget(), true).out, password);
         }
     }
 }
@@ -131,7 +146,7 @@ TEST_F(ClipboardHygieneTest, OurOfferIsClearedAfterTheDelay) {
     SetDelay(1);
     OpenFrame();
     CopyBarcode();
-    EXPECT_TRUE(Offers("image/png")) << "there until the delay has passed";
+    EXPECT_TRUE(Shows("image/png")) << "there until the delay has passed";
     EXPECT_TRUE(WaitFor([&] { return Targets().empty(); }, 10)) << "still offered";
     EXPECT_NE(Read("image/png").exitCode, 0);
 }

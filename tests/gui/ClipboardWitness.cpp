@@ -63,6 +63,14 @@ bool ClipboardWitness::Offers(const std::string& target, bool primary) const {
     return std::find(targets.begin(), targets.end(), target) != targets.end();
 }
 
+bool ClipboardWitness::Type(const std::string& text) const {
+    if (!OnWayland()) {
+        return false;
+    }
+    // wtype loses the first keys unless it waits a little after starting.
+    return ReadWithProgram(m_dir, "wtype -s 150 -- " + testsupport::Quote(text)).exitCode == 0;
+}
+
 void ClipboardWitness::UserActs() const {
     if (!OnWayland()) {
         return;

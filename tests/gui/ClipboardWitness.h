@@ -28,6 +28,9 @@ public:
     /// does, and waits until it is there.
     void Copy(const std::string& text) const;
 
+    /// Types `text` into the focused field, as a user does, on Wayland
+    /// only; false where it cannot.
+    bool Type(const std::string& text) const;
     /// A key press that does nothing, as the one before a command: Wayland
     /// takes a selection only from a client with a fresh input event.
     void UserActs() const;
