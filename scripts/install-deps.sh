@@ -23,6 +23,11 @@ PACKAGES=(
   poppler-utils
   # the PRIMARY selection read as another program does
   xclip
+  # the clipboard on Wayland: a headless compositor, the witness, the keys
+  sway wl-clipboard wtype
+  # a clipboard manager watching the copies, with the image plugin it
+  # recommends (which makes it keep pictures)
+  copyq copyq-plugins
   # make run without a display: finding the window on the virtual one
   x11-utils
   # benchmarks and fuzzing

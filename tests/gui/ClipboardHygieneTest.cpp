@@ -1,7 +1,8 @@
 // What other programs see of the clipboard offers: every offer marked secret
 // for clipboard managers, cleared after the preference's delay only while it
-// is still ours, and cleared or handed over when the program ends. xclip is
-// the other program.
+// is still ours, and cleared or handed over when the program ends. xclip on
+// X11 and wl-clipboard on Wayland are the other program; the same cases run
+// on both.
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include "core/settings/SettingsKeys.h"
+#include "gui/ClipboardWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
@@ -34,49 +36,47 @@ class ClipboardHygieneTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        if (!testsupport::HaveProgram("xclip")) {
-            GTEST_SKIP() << "xclip is not installed";
+        const std::string missing = ClipboardWitness::Missing();
+        if (!missing.empty()) {
+            GTEST_SKIP() << missing;
         }
     }
 
-    testsupport::CommandResult Read(const std::string& target) {
-        return ReadWithXclip(m_dir, "-selection clipboard -t " + target);
-    }
-
-    /// The targets another program is offered; none while nobody owns the clipboard.
-    std::vector<std::string> Targets() {
-        const testsupport::CommandResult r = Read("TARGETS");
-        std::vector<std::string> targets;
-        std::istringstream lines(r.exitCode == 0 ? r.out : std::string());
-        for (std::string line; std::getline(lines, line);) {
-            targets.push_back(line);
-        }
-        return targets;
-    }
-
-    bool Offers(const std::string& target) {
-        const std::vector<std::string> targets = Targets();
-        return std::find(targets.begin(), targets.end(), target) != targets.end();
+    testsupport::CommandResult Read(const std::string& target) { return m_witness.Read(target); }
+    std::vector<std::string> Targets() { return m_witness.Targets(); }
+    bool Offers(const std::string& target) { return m_witness.Offers(target); }
+    /// Waits for a new offer: Wayland's compositor takes it a moment later.
+    bool Shows(const std::string& target) {
+        return WaitFor([&] { return Offers(target); }, 5);
     }
 
     void SetDelay(int seconds) { wxConfigBase::Get()->Write(K::kClearClipboardSeconds, seconds); }
 
+    /// On Wayland the password is typed, keys and all; on X11 it is set.
     void CopyBarcode() {
-        Panel()->GetActivePasswordField()->SetValue(kPassword);
+        wxTextCtrl* field = Panel()->GetActivePasswordField();
+        field->Clear();
+        field->SetFocus();
+        if (!m_witness.Type(kPassword)) {
+            field->SetValue(kPassword);
+        }
+        ASSERT_TRUE(WaitFor([&] { return field->GetValue() == kPassword; }, 5))
+            << "typed: " << field->GetValue();
+        m_witness.UserActs();
         Command(ID_COPY_BARCODE);
     }
 
     /// Another program takes the clipboard with `text`, as a user's copy there does.
-    void OtherProgramCopies(const std::string& text) {
-        testsupport::Run("printf %s " + testsupport::Quote(text) +
-                         " | xclip -i -selection clipboard >/dev/null 2>&1");
-        ASSERT_TRUE(WaitFor([&] { return Read("UTF8_STRING").out == text; }));
-    }
+    void OtherProgramCopies(const std::string& text) { m_witness.Copy(text); }
+
+    std::string Text() { return Read(ClipboardWitness::TextTarget()).out; }
 
     /// Lets `seconds` pass with the event loop running.
     static void Pass(double seconds) {
         WaitFor([] { return false; }, seconds);
     }
+
+    ClipboardWitness m_witness{m_dir};
 };
 
 // ---------------------------------------------------------------------------
@@ -85,7 +85,7 @@ protected:
 struct OfferCase {
     const char* name;
     std::function<void()> offer;
-    const char* target;  // the data's own target
+    const char* target;  // the data's own target; null for the text target
 };
 
 TEST_F(ClipboardHygieneTest, EveryOfferCarriesTheHintBesideItsData) {
@@ -94,13 +94,14 @@ TEST_F(ClipboardHygieneTest, EveryOfferCarriesTheHintBesideItsData) {
         {"barcode", [this] { CopyBarcode(); }, "image/png"},
         {"generated password",
          [this] {
+             m_witness.UserActs();
              wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD),
                            ExpectDialog<PasswordGenerationDialog>([](PasswordGenerationDialog* d) {
                                Click(d->FindWindow(wxID_OK));  // copy box ticked by default
                                return wxID_OK;
                            }));
          },
-         "UTF8_STRING"},
+         nullptr},
     };
     for (const OfferCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,23 +109,32 @@ TEST_F(ClipboardHygieneTest, EveryOfferCarriesTheHintBesideItsData) {
         EXPECT_FALSE(Offers(kHint)) << "another program's copy carries no hint";
 
         c.offer();
-        EXPECT_TRUE(Offers(kHint));
-        EXPECT_TRUE(Offers(c.target));
+        const std::string target = c.target != nullptr ? c.target : ClipboardWitness::TextTarget();
+        EXPECT_TRUE(Shows(kHint));
+        EXPECT_TRUE(Offers(target));
         const testsupport::CommandResult hint = Read(kHint);
         EXPECT_EQ(hint.exitCode, 0);
         EXPECT_EQ(hint.out, "secret");
 
+        // Nothing of it on PRIMARY, where a middle click would paste it; in
+        // a Wayland session of its own nothing else is there either.
+        EXPECT_FALSE(m_witness.Offers(kHint, true));
+        if (ClipboardWitness::OnWayland()) {
+            EXPECT_TRUE(m_witness.Targets(true).empty());
+        }
+
         // The data itself still reads back whole.
-        const testsupport::CommandResult data = Read(c.target);
+        const testsupport::CommandResult data = Read(target);
         ASSERT_EQ(data.exitCode, 0);
         const std::string password = Panel()->GetActivePasswordField()->GetValue().utf8_string();
-        if (std::string(c.target) == "image/png") {
+        if (target == "image/png") {
             const std::string png = m_dir.File("clipboard.png");
             testsupport::WriteFile(png, data.out);
             EXPECT_EQ(testsupport::DecodeBarcode(png), password);
         } else {
             EXPECT_EQ(data.out, password);
             EXPECT_EQ(password.size(), 64u);
+            EXPECT_NE(m_witness.Read(ClipboardWitness::TextTarget(), true).out, password);
         }
     }
 }
@@ -136,7 +146,7 @@ TEST_F(ClipboardHygieneTest, OurOfferIsClearedAfterTheDelay) {
     SetDelay(1);
     OpenFrame();
     CopyBarcode();
-    EXPECT_TRUE(Offers("image/png")) << "there until the delay has passed";
+    EXPECT_TRUE(Shows("image/png")) << "there until the delay has passed";
     EXPECT_TRUE(WaitFor([&] { return Targets().empty(); }, 10)) << "still offered";
     EXPECT_NE(Read("image/png").exitCode, 0);
 }
@@ -147,7 +157,7 @@ TEST_F(ClipboardHygieneTest, AnotherProgramsCopyOutlivesTheDelay) {
     CopyBarcode();
     ASSERT_NO_FATAL_FAILURE(OtherProgramCopies("the user's own copy"));
     Pass(2.5);
-    EXPECT_EQ(Read("UTF8_STRING").out, "the user's own copy");
+    EXPECT_EQ(Text(), "the user's own copy");
 }
 
 TEST_F(ClipboardHygieneTest, ANewOfferStartsTheDelayAfresh) {
@@ -177,7 +187,7 @@ struct ExitCase {
     int delay;
     bool otherProgramCopied;
     bool hintAfterExit;         // our offer is still there
-    const char* textAfterExit;  // what UTF8_STRING then reads
+    const char* textAfterExit;  // what the text target then reads
 };
 
 TEST_F(ClipboardHygieneTest, ExitClearsOurOfferOrHandsItOver) {
@@ -199,7 +209,7 @@ TEST_F(ClipboardHygieneTest, ExitClearsOurOfferOrHandsItOver) {
         }
         CloseFrame();
         EXPECT_EQ(Offers(kHint), c.hintAfterExit);
-        EXPECT_EQ(Read("UTF8_STRING").out, c.textAfterExit);
+        EXPECT_EQ(Text(), c.textAfterExit);
     }
 }
 

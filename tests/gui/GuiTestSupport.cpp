@@ -124,23 +124,28 @@ void PutTextOnClipboard(const wxString& text) {
     wxTheClipboard->SetData(new wxTextDataObject(text));  // owned by the clipboard
 }
 
-testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const std::string& args) {
+testsupport::CommandResult ReadWithProgram(const testsupport::TempDir& dir,
+                                           const std::string& command) {
     static int reads = 0;
-    const std::string stem = dir.File("xclip-" + std::to_string(++reads));
+    const std::string stem = dir.File("read-" + std::to_string(++reads));
     const std::string out = stem + ".out";
     const std::string code = stem + ".code";
-    testsupport::Run("(timeout 10 xclip -o " + args + " > " + testsupport::Quote(out) +
+    testsupport::Run("(timeout 10 " + command + " > " + testsupport::Quote(out) +
                      " 2>/dev/null; echo $? > " + testsupport::Quote(code + ".part") + "; mv " +
                      testsupport::Quote(code + ".part") + " " + testsupport::Quote(code) +
                      ") >/dev/null 2>&1 &");
     testsupport::CommandResult result;
     if (!WaitFor([&] { return boost::filesystem::exists(code); }, 15)) {
-        ADD_FAILURE() << "xclip -o " << args << " did not finish";
+        ADD_FAILURE() << command << " did not finish";
         return result;
     }
     result.exitCode = std::stoi("0" + testsupport::ReadFile(code));
     result.out = testsupport::ReadFile(out);
     return result;
+}
+
+testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const std::string& args) {
+    return ReadWithProgram(dir, "xclip -o " + args);
 }
 
 void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text) {

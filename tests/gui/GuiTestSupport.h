@@ -62,9 +62,12 @@ wxRect BoundingBox(const wxImage& image,
 wxString ClipboardText();
 void PutTextOnClipboard(const wxString& text);
 
-/// What another program reads with `xclip -o` and `args` (selection,
-/// target), files in `dir` carrying its output and exit code. The event loop
-/// runs while xclip waits, so this program's windows can answer it.
+/// What another program, the shell `command`, writes out, files in `dir`
+/// carrying its output and exit code. The event loop runs while it waits, so
+/// this program's windows can answer it.
+testsupport::CommandResult ReadWithProgram(const testsupport::TempDir& dir,
+                                           const std::string& command);
+/// What another program reads with `xclip -o` and `args` (selection, target).
 testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const std::string& args);
 /// Another program (xclip) takes the clipboard and offers `text` on it.
 void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text);

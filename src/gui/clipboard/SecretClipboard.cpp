@@ -1,9 +1,10 @@
 #include "gui/clipboard/SecretClipboard.h"
 
-#include <wx/clipbrd.h>
+#include <gtk/gtk.h>
 #include <wx/config.h>
 
 #include "core/settings/ClearClipboardSeconds.h"
+#include "gui/clipboard/GtkTargetTable.h"
 #include "gui/clipboard/SecretOffer.h"
 
 namespace {
@@ -21,6 +22,20 @@ int DelaySeconds() {
             : K::kDefaultClearClipboardSeconds);
 }
 
+GtkClipboard* Clipboard() {
+    return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+}
+
+void ServeOffer(GtkClipboard*, GtkSelectionData* data, guint info, gpointer offer) {
+    static_cast<const SecretOffer*>(offer)->Serve(data, info);
+}
+
+/// GTK lets the offer go when anything else takes the clipboard, or when
+/// it is cleared.
+void DropOffer(GtkClipboard*, gpointer offer) {
+    std::unique_ptr<SecretOffer>(static_cast<SecretOffer*>(offer)).reset();
+}
+
 }  // namespace
 
 SecretClipboard::SecretClipboard() {
@@ -36,21 +51,23 @@ SecretClipboard::~SecretClipboard() {
         ClearOffer();
     } else {
         // Otherwise the offer would vanish with the program.
-        wxTheClipboard->Flush();
+        gtk_clipboard_set_can_store(Clipboard(), nullptr, 0);
+        gtk_clipboard_store(Clipboard());
     }
 }
 
-bool SecretClipboard::Offer(wxDataObjectSimple* data) {
-    auto offer = std::make_unique<SecretOffer>(data);
-    wxClipboardLocker locker;
-    if (!locker) {
+bool SecretClipboard::Offer(std::unique_ptr<SecretOffer> offer) {
+    if (!offer) {
         return false;
     }
+    const GtkTargetTable targets(offer->Targets());
     const std::weak_ptr<const void> presence = offer->Presence();
-    // The clipboard owns the offer from here on, also when it fails.
-    if (!wxTheClipboard->SetData(offer.release())) {
+    // The offer replaced, if ours, is dropped in here.
+    if (!gtk_clipboard_set_with_data(Clipboard(), targets.Entries(), targets.Count(), ServeOffer,
+                                     DropOffer, offer.get())) {
         return false;
     }
+    offer.release();  // GTK's from here on, until DropOffer
     m_offer = presence;
     const int seconds = DelaySeconds();
     if (seconds > 0) {
@@ -65,6 +82,6 @@ void SecretClipboard::ClearOffer() {
     // The offer dies as soon as anything else takes the clipboard, another
     // program or a text field of our own, so the user's copy is never lost.
     if (HoldsOffer()) {
-        wxTheClipboard->Clear();
+        gtk_clipboard_clear(Clipboard());
     }
 }

@@ -4,7 +4,7 @@
 
 #include <wx/timer.h>
 
-class wxDataObjectSimple;
+class SecretOffer;
 
 /// Puts the program's offers on the system clipboard, each marked secret
 /// (SecretOffer), and takes them off again once the preference
@@ -12,6 +12,8 @@ class wxDataObjectSimple;
 /// cleared: once the clipboard holds anything else, it leaves it alone.
 /// When it goes, with the program, an offer still on the clipboard is
 /// cleared, or with clearing off handed to the clipboard manager.
+/// GTK's clipboard is used directly, on X11 and Wayland alike: the toolkit's
+/// composite data object offers only its last format on Wayland.
 class SecretClipboard {
 public:
     SecretClipboard();
@@ -20,9 +22,9 @@ public:
     SecretClipboard(const SecretClipboard&) = delete;
     SecretClipboard& operator=(const SecretClipboard&) = delete;
 
-    /// Puts `data` (owned from here on) on the clipboard and starts the
-    /// delay. False when the clipboard would not take it.
-    bool Offer(wxDataObjectSimple* data);
+    /// Puts `offer` on the clipboard and starts the delay. False when the
+    /// clipboard would not take it (or there is no offer).
+    bool Offer(std::unique_ptr<SecretOffer> offer);
 
     /// True while the clipboard still holds the last offer.
     bool HoldsOffer() const { return !m_offer.expired(); }

@@ -10,7 +10,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
-#include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
@@ -33,7 +32,7 @@
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
-#include "gui/clipboard/SecretTextDataObject.h"
+#include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/layout/Mnemonic.h"
@@ -457,7 +456,7 @@ void MainPanel::CopyBarcodeToClipboard(wxCommandEvent&) {
     if (!image.IsOk()) {
         return;
     }
-    m_clipboard.Offer(new wxBitmapDataObject(wxBitmap(image)));
+    m_clipboard.Offer(SecretOffer::Image(image));
 }
 
 void MainPanel::ExportBarcode(wxCommandEvent&) {
@@ -632,6 +631,6 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
 
     if (dialog.GetCopyToClipboard()) {
         // The bare password, without the caption.
-        m_clipboard.Offer(new SecretTextDataObject(password));
+        m_clipboard.Offer(SecretOffer::Text(password));
     }
 }

@@ -1,0 +1,93 @@
+#include "gui/ClipboardWitness.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include "gui/GuiTestSupport.h"
+
+namespace guitest {
+
+bool ClipboardWitness::OnWayland() {
+#ifdef GDK_WINDOWING_WAYLAND
+    return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+#else
+    return false;
+#endif
+}
+
+std::string ClipboardWitness::TextTarget() {
+    return OnWayland() ? "text/plain;charset=utf-8" : "UTF8_STRING";
+}
+
+std::string ClipboardWitness::Missing() {
+    for (const char* program : OnWayland()
+                                   ? std::vector<const char*>{"wl-paste", "wl-copy", "wtype"}
+                                   : std::vector<const char*>{"xclip"}) {
+        if (!testsupport::HaveProgram(program)) {
+            return std::string(program) + " is not installed";
+        }
+    }
+    return std::string();
+}
+
+testsupport::CommandResult ClipboardWitness::Read(const std::string& target, bool primary) const {
+    const std::string type = testsupport::Quote(target);
+    if (OnWayland()) {
+        return ReadWithProgram(m_dir,
+                               std::string("wl-paste -n ") + (primary ? "-p " : "") + "-t " + type);
+    }
+    return ReadWithXclip(
+        m_dir, std::string("-selection ") + (primary ? "primary" : "clipboard") + " -t " + type);
+}
+
+std::vector<std::string> ClipboardWitness::Targets(bool primary) const {
+    const testsupport::CommandResult r =
+        OnWayland() ? ReadWithProgram(m_dir, std::string("wl-paste -l") + (primary ? " -p" : ""))
+                    : Read("TARGETS", primary);
+    std::vector<std::string> targets;
+    std::istringstream lines(r.exitCode == 0 ? r.out : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        targets.push_back(line);
+    }
+    return targets;
+}
+
+bool ClipboardWitness::Offers(const std::string& target, bool primary) const {
+    const std::vector<std::string> targets = Targets(primary);
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+bool ClipboardWitness::Type(const std::string& text) const {
+    if (!OnWayland()) {
+        return false;
+    }
+    // wtype loses the first keys unless it waits a little after starting.
+    return ReadWithProgram(m_dir, "wtype -s 150 -- " + testsupport::Quote(text)).exitCode == 0;
+}
+
+void ClipboardWitness::UserActs() const {
+    if (!OnWayland()) {
+        return;
+    }
+    // wtype loses the first keys unless it waits a little after starting.
+    const testsupport::CommandResult typed = ReadWithProgram(m_dir, "wtype -s 150 -k F24");
+    ASSERT_EQ(typed.exitCode, 0) << "wtype failed";
+    WaitFor([] { return false; }, 0.2);  // the key's events arrive
+}
+
+void ClipboardWitness::Copy(const std::string& text) const {
+    // Both stay behind to serve the clipboard until another owner takes it.
+    testsupport::Run("printf %s " + testsupport::Quote(text) + " | " +
+                     (OnWayland() ? "wl-copy" : "xclip -i -selection clipboard") +
+                     " >/dev/null 2>&1");
+    ASSERT_TRUE(WaitFor([&] { return Read(TextTarget()).out == text; }))
+        << "the other program did not take the clipboard";
+}
+
+}  // namespace guitest

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace guitest {
+
+/// Another program's view of the clipboards on the display the toolkit
+/// runs on: xclip on X11, wl-clipboard on Wayland.
+class ClipboardWitness {
+public:
+    explicit ClipboardWitness(const testsupport::TempDir& dir) : m_dir(dir) {}
+
+    static bool OnWayland();
+    /// The text target programs ask for first on this display.
+    static std::string TextTarget();
+    /// Empty when the witness's programs are there, else what is missing.
+    static std::string Missing();
+
+    /// Reads `target` of the clipboard, or of PRIMARY.
+    testsupport::CommandResult Read(const std::string& target, bool primary = false) const;
+    /// The targets offered; none while nobody owns the selection.
+    std::vector<std::string> Targets(bool primary = false) const;
+    bool Offers(const std::string& target, bool primary = false) const;
+    /// Takes the clipboard with `text`, as a user's copy in another program
+    /// does, and waits until it is there.
+    void Copy(const std::string& text) const;
+
+    /// Types `text` into the focused field, as a user does, on Wayland
+    /// only; false where it cannot.
+    bool Type(const std::string& text) const;
+    /// A key press that does nothing, as the one before a command: Wayland
+    /// takes a selection only from a client with a fresh input event.
+    void UserActs() const;
+
+private:
+    const testsupport::TempDir& m_dir;
+};
+
+}  // namespace guitest
