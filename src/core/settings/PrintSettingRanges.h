@@ -21,8 +21,9 @@ inline constexpr PrintSettingRange kPixelsPerDot{SettingsKeys::kMinPrintPixelsPe
 inline constexpr PrintSettingRange kMarginDots{SettingsKeys::kMinPrintBarcodeMarginDots,
                                                SettingsKeys::kMaxPrintBarcodeMarginDots};
 inline constexpr PrintSettingRange kSize{SettingsKeys::kMinPrintSize, SettingsKeys::kMaxPrintSize};
-// Set only from outside the program. The resolution is merely recorded in
-// the print image; a caption of two inches is the most a page can want.
+// Set only from outside the program. Printing draws shapes on the printer's
+// own grid and reads no resolution, so this range only bounds a stored value
+// as it is read back; a caption of two inches is the most a page can want.
 inline constexpr PrintSettingRange kDpi{1, 1000000};
 inline constexpr PrintSettingRange kPointSize{1, 144};
 

@@ -510,7 +510,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const std::string dumpDirectory(directory.fn_str());
     const Status made = CmsDump::MakeDirectory(dumpDirectory);
     if (!made) {
-        wxLogError("%s", FailureText(_("Unable to create a dump directtory."), made.Reason()));
+        wxLogError("%s", FailureText(_("Unable to create a dump directory."), made.Reason()));
         return;
     }
     const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, exportedPath);
