@@ -62,7 +62,7 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
                 wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     printing->Add(dotRow, 0, wxEXPAND | wxALL, kBorder);
     auto* note = new wxStaticText(printBox, ID_PREFS_LABEL, unused);
-    note->Wrap(parent->FromDIP(360));
+    note->Wrap(parent->FromDIP(500));
     printing->Add(note, 0, wxALL, kBorder);
 
     top->Add(printing, 0, wxEXPAND | wxALL, kBorder);
