@@ -22,8 +22,9 @@ inline constexpr PrintSettingRange kMarginDots{SettingsKeys::kMinPrintBarcodeMar
                                                SettingsKeys::kMaxPrintBarcodeMarginDots};
 inline constexpr PrintSettingRange kSize{SettingsKeys::kMinPrintSize, SettingsKeys::kMaxPrintSize};
 // Set only from outside the program. Printing draws shapes on the printer's
-// own grid and reads no resolution, so this range only bounds a stored value
-// as it is read back; a caption of two inches is the most a page can want.
+// own grid, so nothing in the program reads a resolution: this range is what
+// the settings checks hold a stored one to. A caption of two inches is the
+// most a page can want.
 inline constexpr PrintSettingRange kDpi{1, 1000000};
 inline constexpr PrintSettingRange kPointSize{1, 144};
 

@@ -337,9 +337,9 @@ void MainPanel::PutPassword(wxTextCtrl* target, const wxString& text) {
         target->SetValue(text);
         return;
     }
-    // The limit is for typing and pasting, but GTK applies it to every
-    // insertion and would cut a longer text: lifted for this one only, so a
-    // longer text is kept whole and typing still cannot add to it.
+    // The limit is for typing and pasting, but it cuts every insertion, this
+    // copy too: lifted for the copy only, so a longer text is kept whole and
+    // typing still cannot add to it.
     SetTypingLimit(m_maskedPassword, 0);
     struct Restore {
         wxTextCtrl* field;
