@@ -121,7 +121,7 @@ TEST_F(PreferencesDialogTest, PixelsPerDotIsShownButNotOfferedAndSaysWhy) {
     EXPECT_EQ(Pixels()->GetToolTipText(), why);
     bool shown = false;
     for (const wxWindow* child : Pixels()->GetParent()->GetChildren()) {
-        const auto* label = wxDynamicCast(child, wxStaticText);
+        const auto* label = dynamic_cast<const wxStaticText*>(child);
         if (label != nullptr && label->IsShownOnScreen()) {
             // Wrapped to fit the dialog: compared without its line breaks.
             wxString text = label->GetLabel();
