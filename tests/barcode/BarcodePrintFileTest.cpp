@@ -1,10 +1,11 @@
 // The printout through GTK's real printing, on its "Print to File" printer:
-// the PDF it writes is read back with poppler (pdfinfo, pdffonts, pdftoppm)
-// and zbarimg.
+// the PDF it writes is read back with poppler (pdfinfo, pdffonts, pdftoppm,
+// pdftotext) and zbarimg.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,21 @@ struct Press {
     int left = 600;  // ticks of 50 ms
     bool done = false;
     bool printed = false;
+    // A resolution to print at instead of the printer's, or 0.
+    wxGtkPrintNativeData* native = nullptr;
+    int resolution = 0;
 };
+
+/// Puts the wanted resolution into the settings the dialog hands the print
+/// operation, which lack one: GTK then falls back to the printer's own.
+void SetResolution(GObject* operation, GParamSpec*, gpointer data) {
+    const Press& press = *static_cast<const Press*>(data);
+    GtkPrintSettings* settings =
+        gtk_print_operation_get_print_settings(GTK_PRINT_OPERATION(operation));
+    if (settings != nullptr && gtk_print_settings_get_resolution(settings) != press.resolution) {
+        gtk_print_settings_set_resolution(settings, press.resolution);
+    }
+}
 
 gboolean PressPrint(gpointer data) {
     Press& press = *static_cast<Press*>(data);
@@ -51,6 +66,10 @@ gboolean PressPrint(gpointer data) {
         auto* dialog = GTK_PRINT_UNIX_DIALOG(w->data);
         GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
         if (printer != nullptr && std::string(gtk_printer_get_name(printer)) == "Print to File") {
+            if (press.resolution != 0) {
+                g_signal_connect(press.native->GetPrintJob(), "notify::print-settings",
+                                 G_CALLBACK(SetResolution), &press);
+            }
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
             pressed = true;
             press.printed = true;
@@ -65,8 +84,10 @@ gboolean PressPrint(gpointer data) {
 }
 
 /// Prints through GTK's print dialog on its file printer into `pdf`, as a
-/// user who picks that printer and presses Print.
-bool PrintToPdf(BarcodePrintout& printout, const std::string& pdf, wxPaperSize paper) {
+/// user who picks that printer and presses Print; at `resolution` dots per
+/// inch when it is not 0, otherwise at the printer's own.
+bool PrintToPdf(BarcodePrintout& printout, const std::string& pdf, wxPaperSize paper,
+                int resolution = 0) {
     wxPrintData data;
     data.SetPrinterName("Print to File");
     data.SetPaperId(paper);
@@ -82,6 +103,10 @@ bool PrintToPdf(BarcodePrintout& printout, const std::string& pdf, wxPaperSize p
     wxPrintDialogData dialogData(data);
     wxPrinter printer(&dialogData);
     Press press;
+    // The printer's copies of the print data share this native data, and
+    // with it the print operation the dialog runs.
+    press.native = native;
+    press.resolution = resolution;
     const guint timer = g_timeout_add(50, PressPrint, &press);
     const bool printed = printer.Print(nullptr, &printout, true);
     if (!press.done) {
@@ -120,10 +145,41 @@ Sheet DefaultSheet(const char* gtkPaperName) {
     return sheet;
 }
 
+/// One word of `pdftotext -bbox`, in points from the sheet's top left corner.
+struct Word {
+    std::string text;
+    double left, top, right, bottom;
+};
+
+std::vector<Word> PdfWords(const std::string& pdf) {
+    const std::string out = testsupport::Run("pdftotext -bbox " + Quote(pdf) + " -").out;
+    static const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+        "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<Word> words;
+    for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        words.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    }
+    return words;
+}
+
+/// The printout, noting the resolution the printer gave it.
+class ResolutionNotingPrintout : public BarcodePrintout {
+public:
+    using BarcodePrintout::BarcodePrintout;
+    bool OnPrintPage(int page) override {
+        GetPPIPrinter(&ppiX, &ppiY);
+        return BarcodePrintout::OnPrintPage(page);
+    }
+    int ppiX = 0;
+    int ppiY = 0;
+};
+
 class BarcodePrintFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"pdfinfo", "pdftoppm", "pdffonts", "zbarimg"}) {
+        for (const char* tool : {"pdfinfo", "pdftoppm", "pdffonts", "pdftotext", "zbarimg"}) {
             ASSERT_TRUE(testsupport::HaveProgram(tool)) << tool << " (poppler-utils, zbar-tools)";
         }
         // Only the file printer: the others wait for print servers this
@@ -216,6 +272,42 @@ TEST_F(BarcodePrintFileTest, AllPagesIsOnePageAtThePrintSizeCentredOnThePrintabl
             EXPECT_NEAR((text.left + text.right) / 2.0, areaX, module);
             EXPECT_NE(testsupport::Run("pdffonts " + Quote(pdf)).out.find("Inconsolata"),
                       std::string::npos);
+        }
+    }
+}
+
+TEST_F(BarcodePrintFileTest, TheCaptionMeasuresItsPointSizeOnPaperAtEveryResolution) {
+    QRCodeEncoder screen;
+    ASSERT_TRUE(screen.SetText("hello"));
+    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(screen);
+    const Sheet sheet = DefaultSheet("iso_a4");
+    const double areaX = (sheet.left + (sheet.width - sheet.left - sheet.right) / 2) * 72;
+    // 0: the file printer's own resolution.
+    for (const int resolution : {0, 72, 600, 1200, 2400}) {
+        for (const int points : {8, 12, 24}) {
+            SCOPED_TRACE(testing::Message() << points << " pt at " << resolution << " dpi");
+            wxConfigBase::Get()->Write(keys::kPrintPointSize, points);
+            const std::string pdf =
+                m_dir.File(std::to_string(resolution) + "-" + std::to_string(points) + ".pdf");
+            testsupport::LogRecorder log;
+            ResolutionNotingPrintout printout(&print, "Front door");
+            ASSERT_TRUE(PrintToPdf(printout, pdf, wxPAPER_A4, resolution));
+            EXPECT_TRUE(log.Errors().empty());
+            if (resolution != 0) {
+                EXPECT_EQ(printout.ppiY, resolution);
+            }
+
+            const std::vector<Word> words = PdfWords(pdf);
+            ASSERT_EQ(words.size(), 2u);
+            const Word& front = words[0];
+            const Word& door = words[1];
+            ASSERT_EQ(front.text, "Front");
+            ASSERT_EQ(door.text, "door");
+            EXPECT_NEAR(front.bottom - front.top, points, points * 0.1);
+            EXPECT_NEAR(door.bottom - door.top, points, points * 0.1);
+            // Centred under the barcode, which is centred across the area.
+            EXPECT_NEAR((front.left + door.right) / 2, areaX, 1.5);
+            EXPECT_GT(front.top, sheet.height * 72 / 2);
         }
     }
 }

@@ -107,6 +107,31 @@ TEST_F(PreferencesDialogTest, ShowsStoredValues) {
     EXPECT_EQ(ClearSeconds()->GetValue(), 15);
 }
 
+TEST_F(PreferencesDialogTest, PixelsPerDotIsShownButNotOfferedAndSaysWhy) {
+    Store().Write(K::kPrintPixelsPerBarcodeDot, 17);
+    OpenDialog();
+    // The stored value is still read and shown...
+    EXPECT_EQ(Pixels()->GetValue(), 17);
+    // ...but printing draws shapes, so the count is not offered; the margin is.
+    EXPECT_FALSE(Pixels()->IsEnabled());
+    EXPECT_TRUE(Margin()->IsEnabled());
+    const wxString why =
+        "Printed barcodes are drawn as shapes at the printer's resolution, so the pixels per dot "
+        "change nothing on paper.";
+    EXPECT_EQ(Pixels()->GetToolTipText(), why);
+    bool shown = false;
+    for (const wxWindow* child : Pixels()->GetParent()->GetChildren()) {
+        const auto* label = dynamic_cast<const wxStaticText*>(child);
+        if (label != nullptr && label->IsShownOnScreen()) {
+            // Wrapped to fit the dialog: compared without its line breaks.
+            wxString text = label->GetLabel();
+            text.Replace("\n", " ");
+            shown = shown || text == why;
+        }
+    }
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(PreferencesDialogTest, StoredClearDelayOutsideTheRangeShowsTheDefault) {
     // A hand-edited value never switches clearing off; the bounds are kept.
     const struct {

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <cryptopp/cryptlib.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -18,6 +20,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -73,6 +76,28 @@ protected:
         EXPECT_EQ(box->GetMessage().utf8_string(), kEmptyPool);
         EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
         return wxID_OK;
+    }
+};
+
+/// Expects the message box that says the generator failed, and why.
+class ExpectGeneratorFailure : public wxExpectModalBase<wxMessageDialog, ExpectGeneratorFailure> {
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        EXPECT_EQ(box->GetMessage().utf8_string(),
+                  "There was an unrecoverable error converting the generated password to a "
+                  "barcode.");
+        EXPECT_EQ(box->GetExtendedMessage().utf8_string(),
+                  "The random number generator failed: no entropy left");
+        EXPECT_EQ(box->GetCaption().utf8_string(), "Message");
+        return wxID_OK;
+    }
+};
+
+/// A random source that fails as Crypto++'s own do when the system's fails.
+class FailingSource : public CryptoPP::RandomNumberGenerator {
+public:
+    void GenerateBlock(CryptoPP::byte*, size_t) override {
+        throw CryptoPP::Exception(CryptoPP::Exception::OTHER_ERROR, "no entropy left");
     }
 };
 
@@ -220,6 +245,18 @@ TEST_F(GeneratePasswordCommandTest, PreferencesCancelWritesNothing) {
                       return wxID_CANCEL;
                   }));
     EXPECT_FALSE(wxConfigBase::Get()->HasEntry(K::kPrintSize));
+}
+
+TEST_F(GeneratePasswordCommandTest, AFailingRandomSourceIsReportedAndKeepsTheField) {
+    OpenFrame();
+    Panel()->SetGenerator(std::make_unique<PasswordGenerator>(std::make_unique<FailingSource>()));
+    Panel()->GetActivePasswordField()->SetValue("kept");
+    PutTextOnClipboard("before");
+    wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(64, true), ExpectGeneratorFailure());
+    EXPECT_EQ(Field(), "kept");
+    EXPECT_EQ(DecodeDisplay(), "kept");
+    EXPECT_EQ(ClipboardText().utf8_string(), "before");
+    EXPECT_TRUE(m_frame->IsShown());
 }
 
 // ---------------------------------------------------------------------------

@@ -242,6 +242,35 @@ INSTANTIATE_TEST_SUITE_P(
                     PasteCase{"RevealedHasNoLimit", true, 0, 3000, 3000}),
     [](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
+TEST_F(KeyboardTest, TypingCannotGrowALongerTextTheMaskedFieldWasGiven) {
+    OpenFrame();
+    Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
+    wxTextCtrl* revealed = Field(ID_REVEALED_PASSWORD);
+    std::string pasted;
+    for (size_t i = 0; i < 3000; ++i) {
+        pasted += static_cast<char>('A' + i % 26);
+    }
+    guitest::OfferOnClipboardFromXclip(m_dir, pasted);
+    Focus(revealed);
+    PressKeys("ctrl+v");
+    ASSERT_TRUE(WaitFor([&] { return revealed->GetValue().utf8_string() == pasted; }));
+
+    // Hiding copies the longer text unchanged...
+    Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
+    wxTextCtrl* masked = Field(ID_MASKED_PASSWORD);
+    ASSERT_EQ(masked->GetValue().utf8_string(), pasted);
+    // ...but typing into it still stops at the limit. The keys are taken in
+    // order, so once the backspace has shortened the text, the letters
+    // before it have been refused.
+    Focus(masked);
+    masked->SetInsertionPointEnd();
+    PressKeys("a b c d BackSpace");
+    const std::string shortened = pasted.substr(0, pasted.size() - 1);
+    EXPECT_TRUE(WaitFor([&] { return masked->GetValue().utf8_string() == shortened; }))
+        << "length " << masked->GetValue().length();
+    EXPECT_EQ(StatusText(), "Unencrypted Password: 2999 characters");
+}
+
 // ---------------------------------------------------------------------------
 // Mnemonics and Tab.
 

@@ -308,7 +308,7 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
          "missing/dumps",
          "d.png",
          wxID_OK,
-         {"Unable to create a dump directtory.\n" + noEntry},
+         {"Unable to create a dump directory.\n" + noEntry},
          {"d.png"}},
         {"unwritable dump directory",
          true,

@@ -21,8 +21,10 @@ inline constexpr PrintSettingRange kPixelsPerDot{SettingsKeys::kMinPrintPixelsPe
 inline constexpr PrintSettingRange kMarginDots{SettingsKeys::kMinPrintBarcodeMarginDots,
                                                SettingsKeys::kMaxPrintBarcodeMarginDots};
 inline constexpr PrintSettingRange kSize{SettingsKeys::kMinPrintSize, SettingsKeys::kMaxPrintSize};
-// Set only from outside the program. The resolution is merely recorded in
-// the print image; a caption of two inches is the most a page can want.
+// Set only from outside the program. Printing draws shapes on the printer's
+// own grid, so nothing in the program reads a resolution: this range is what
+// the settings checks hold a stored one to. A caption of two inches is the
+// most a page can want.
 inline constexpr PrintSettingRange kDpi{1, 1000000};
 inline constexpr PrintSettingRange kPointSize{1, 144};
 

@@ -3,8 +3,10 @@
 #include <Magick++.h>
 #include <wx/config.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "core/output/KeepMagickInMemory.h"
+#include "gui/app/EscapedException.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/app/Translations.h"
 #include "gui/store/SettingsStore.h"
@@ -26,4 +28,15 @@ bool QuorellApp::OnInit() {
 
 int QuorellApp::OnExit() {
     return wxApp::OnExit();
+}
+
+bool QuorellApp::OnExceptionInMainLoop() {
+    ReportEscapedException();
+    return true;
+}
+
+void QuorellApp::OnUnhandledException() {
+    ReportEscapedException();
+    // The program ends next: the message must be shown before.
+    wxLog::FlushActive();
 }

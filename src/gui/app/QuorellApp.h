@@ -13,6 +13,11 @@ public:
     bool OnInit() override;
     /// The toolkit's default: deletes the global settings store.
     int OnExit() override;
+    /// An exception that escaped an event handler is reported, and the
+    /// program goes on: true.
+    bool OnExceptionInMainLoop() override;
+    /// One that escaped outside the main loop is reported before the end.
+    void OnUnhandledException() override;
 
 private:
     OpenSSLInitializer m_openssl;  // constructed after wxApp, destroyed before it

@@ -22,7 +22,8 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     // Printing: the printed size, then one sentence made of labels and the
-    // two counts ("Use N pixels per barcode "dot," with a M "dot" margin.").
+    // two counts ("Use N pixels per barcode "dot," with a M "dot" margin."),
+    // then why the first count is not offered.
     auto* printing = new wxStaticBoxSizer(wxVERTICAL, parent, _("Printing"));
     wxWindow* printBox = printing->GetStaticBox();
 
@@ -42,9 +43,16 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
     dotRow->Add(new wxStaticText(printBox, ID_PREFS_LABEL, _("Use ")), 0,
                 wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     // No wxSP_ARROW_KEYS: the arrow keys move between controls.
-    dotRow->Add(new wxSpinCtrl(printBox, ID_PIXELS_PER_DOT, "1", wxDefaultPosition, wxDefaultSize,
-                               0, 1, 255, 1),
-                0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kBorder);
+    auto* pixels = new wxSpinCtrl(printBox, ID_PIXELS_PER_DOT, "1", wxDefaultPosition,
+                                  wxDefaultSize, 0, 1, 255, 1);
+    // The page is drawn as shapes on the printer's own grid: the stored
+    // count is shown, and kept, but changes nothing.
+    const wxString unused =
+        _("Printed barcodes are drawn as shapes at the printer's resolution, so "
+          "the pixels per dot change nothing on paper.");
+    pixels->Disable();
+    pixels->SetToolTip(unused);
+    dotRow->Add(pixels, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kBorder);
     dotRow->Add(new wxStaticText(printBox, ID_DOT_LABEL, _("%s per barcode \"dot,\" with a ")), 0,
                 wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, kBorder);
     dotRow->Add(new wxSpinCtrl(printBox, ID_MARGIN_DOTS, "1", wxDefaultPosition, wxDefaultSize, 0,
@@ -53,6 +61,9 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
     dotRow->Add(new wxStaticText(printBox, ID_PREFS_LABEL, _("\"dot\" margin.")), 0,
                 wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     printing->Add(dotRow, 0, wxEXPAND | wxALL, kBorder);
+    auto* note = new wxStaticText(printBox, ID_PREFS_LABEL, unused);
+    note->Wrap(parent->FromDIP(500));
+    printing->Add(note, 0, wxALL, kBorder);
 
     top->Add(printing, 0, wxEXPAND | wxALL, kBorder);
 

@@ -65,6 +65,23 @@ wxFont CaptionFont(const std::string& path) {
     return wxFont(wxFontInfo(12).FaceName(kCaptionFace));
 }
 
+// The toolkit keeps the screen resolution its device contexts size fonts by
+// protected; a derived class reaches it without an object of its own.
+struct FontScaleAccess : wxDCImpl {
+    static double ScreenPixelsPerPoint() { return GetFontPointSizeAdjustment(72.0f); }
+};
+
+/// `font` at `points` on paper on a printer of `ppi` dots per inch. Every
+/// device context draws a font as many device pixels high as it is on the
+/// screen, a printer's too, so the size is given in screen points.
+wxFont ScaledCaptionFont(const wxFont& font, int points, int ppi) {
+    const double devicePixels = points * ppi / 72.0;
+    wxFont sized(font);
+    sized.SetFractionalPointSize(std::max(devicePixels, 1.0) /
+                                 FontScaleAccess::ScreenPixelsPerPoint());
+    return sized;
+}
+
 #ifdef __WXGTK__
 // The toolkit keeps a GTK printer context's print data protected; a pointer
 // to the member, formed in a derived class, reaches it without an object of
@@ -210,15 +227,10 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
         LogCaptionFontMissing();
     }
     if (font.IsOk()) {
-        // Whole printer pixels per point, as the captioned image counts
-        // them: the font is sized in the device context's own points.
         const int pointSize =
             ReadSetting(SettingsKeys::kPrintPointSize, SettingsKeys::kDefaultPrintPointSize,
                         PrintSettingRanges::kPointSize);
-        const double pixelsPerEm = (ppiY / 72) * pointSize;
-        wxFont sized(font);
-        sized.SetFractionalPointSize(std::max(pixelsPerEm, 1.0) * 72.0 / dc.GetPPI().y);
-        dc.SetFont(sized);
+        dc.SetFont(ScaledCaptionFont(font, pointSize, ppiY));
         dc.GetTextExtent(caption, &textW, &textH);
     }
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
@@ -141,7 +143,7 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_encoder->SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
     m_encoder->SetDpi(OutputDefaults::kDpi).IgnoreError();
 
-    SetMaskedLimit(true);
+    SetTypingLimit(m_maskedPassword, kMaskedPasswordLimit);
 
     wxConfigBase* config = wxConfigBase::Get();
     if (config->ReadBool(SettingsKeys::kPasswordRevealed, SettingsKeys::kDefaultPasswordRevealed)) {
@@ -163,6 +165,12 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 }
 
 MainPanel::~MainPanel() = default;
+
+void MainPanel::SetGenerator(std::unique_ptr<PasswordGenerator> generator) {
+    if (generator != nullptr) {
+        m_generator = std::move(generator);
+    }
+}
 
 bool MainPanel::IsBarcodeAvailable() const {
     return !m_activePassword->IsEmpty() && m_encoder->HasImage();
@@ -323,19 +331,19 @@ void MainPanel::SetStatusBarText(const wxString& text) {
     }
 }
 
-void MainPanel::SetMaskedLimit(bool limited) {
-    if (limited != m_maskedLimited) {
-        SetTypingLimit(m_maskedPassword, limited ? kMaskedPasswordLimit : 0);
-        m_maskedLimited = limited;
-    }
-}
-
 void MainPanel::PutPassword(wxTextCtrl* target, const wxString& text) {
-    if (target == m_maskedPassword) {
-        // The limit is for typing and pasting, but GTK applies it to every
-        // insertion and would cut a longer text: lift it while the text is longer.
-        SetMaskedLimit(text.length() <= static_cast<size_t>(kMaskedPasswordLimit));
+    if (target != m_maskedPassword) {
+        target->SetValue(text);
+        return;
     }
+    // The limit is for typing and pasting, but it cuts every insertion, this
+    // copy too: lifted for the copy only, so a longer text is kept whole and
+    // typing still cannot add to it.
+    SetTypingLimit(m_maskedPassword, 0);
+    struct Restore {
+        wxTextCtrl* field;
+        ~Restore() { SetTypingLimit(field, kMaskedPasswordLimit); }
+    } restore{m_maskedPassword};
     target->SetValue(text);
 }
 
@@ -368,12 +376,6 @@ wxWindow* MainPanel::DialogParent() {
 }
 
 void MainPanel::OnPasswordText(wxCommandEvent&) {
-    // A text longer than the limit came from the revealed field; once it is
-    // short enough again, typing is limited again.
-    if (!m_maskedLimited && m_activePassword == m_maskedPassword &&
-        m_maskedPassword->GetValue().length() <= static_cast<size_t>(kMaskedPasswordLimit)) {
-        SetMaskedLimit(true);
-    }
     // The encryption status follows the certificate, not the password: a
     // keystroke only makes the barcode again.
     DoGenerateQRCode();
@@ -507,7 +509,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
     const std::string dumpDirectory(directory.fn_str());
     const Status made = CmsDump::MakeDirectory(dumpDirectory);
     if (!made) {
-        wxLogError("%s", FailureText(_("Unable to create a dump directtory."), made.Reason()));
+        wxLogError("%s", FailureText(_("Unable to create a dump directory."), made.Reason()));
         return;
     }
     const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, exportedPath);
@@ -586,7 +588,17 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
         config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
                      wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration))));
 
-    Result<std::string> generated = m_generator->Generate(length);
+    Result<std::string> generated = Result<std::string>::Failure(std::string());
+    try {
+        generated = m_generator->Generate(length);
+    } catch (const std::exception& e) {
+        // A failed random source, or no memory: a message, never the end of
+        // the program; the reason is the library's own, untranslated.
+        generated = Result<std::string>::Failure(
+            wxString::Format(_("The random number generator failed: %s"),
+                             wxString::FromUTF8(e.what()))
+                .utf8_string());
+    }
     std::string none;
     std::string& text = generated ? generated.Value() : none;
     const ScopedWipe<std::string> wipeGenerated(text);

@@ -67,6 +67,8 @@ public:
     wxTextCtrl* GetActivePasswordField() const { return m_activePassword; }
     wxPrintDialogData& GetPrintDialogData() { return m_printData; }
     PasswordGenerator& GetGenerator() { return *m_generator; }
+    /// Replaces the generator the generate-password command draws with.
+    void SetGenerator(std::unique_ptr<PasswordGenerator> generator);
     const OpenSSLX509& GetCertificate() const { return m_certificate; }
 
     /// The barcode as it leaves through the clipboard and export: `encoder`'s
@@ -92,8 +94,6 @@ private:
     void ShowStatus(const wxString& problem);
     /// Field 0 of the frame's status bar, when there is one.
     void SetStatusBarText(const wxString& text);
-    /// Switches the masked field's typing limit on or off.
-    void SetMaskedLimit(bool limited);
     /// Sets `target` to `text`, which the masked limit must not cut.
     void PutPassword(wxTextCtrl* target, const wxString& text);
     /// Moves the text into `target`, which the masked limit must not cut.
@@ -130,7 +130,6 @@ private:
     bool m_statusShown = false;
     wxString m_shownStatusText;
     wxColour m_shownStatusColour;
-    bool m_maskedLimited = false;
     // Goes with the panel, at the program's end, clearing or handing over its offer.
     SecretClipboard m_clipboard;
 
