@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-inconsolata
   # tests and their independent witnesses
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
+  # a session bus of their own for the window tests, as a desktop has
+  dbus
   # printed pages: the PDF that GTK's file printer writes, read back
   poppler-utils
   # the PRIMARY selection read as another program does

@@ -11,12 +11,18 @@ BUILD_DIR=${BUILD_DIR:-build}
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 
 # The window tests need a display; a virtual one serves where there is none.
+# They also get a session bus of their own, as on a desktop: without one, GTK
+# may start a bus through dbus-launch that outlives the program under test.
 run_ctest() {
   local dir=$1
+  local bus=()
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    bus=(dbus-run-session --)
+  fi
   if [ -n "${DISPLAY:-}" ]; then
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+    "${bus[@]}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${bus[@]}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
   fi
 }
 
