@@ -14,6 +14,8 @@ PACKAGES=(
   libssl-dev libcrypto++-dev
   # label sheets: the vector PDF, and the decoder that reads each label back
   libcairo2-dev libzxing-dev
+  # the caption font file checked before ImageMagick draws with it
+  libfreetype-dev
   libboost-filesystem-dev libboost-random-dev
   # caption font, copied beside the executable by the build
   fonts-inconsolata

@@ -205,10 +205,8 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
 
     wxCoord textW = 0;
     wxCoord textH = 0;
-    const wxFont font = caption.empty() ? wxFont() : CaptionFont(fontPath);
-    if (!caption.empty() && !font.IsOk()) {
-        LogCaptionFontMissing();
-    }
+    const wxFont font =
+        !caption.empty() && CaptionFontUsable(fontPath) ? CaptionFont(fontPath) : wxFont();
     if (font.IsOk()) {
         // Whole printer pixels per point, as the captioned image counts
         // them: the font is sized in the device context's own points.
