@@ -23,8 +23,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
   # printed pages: the PDF that GTK's file printer writes, read back
   poppler-utils
-  # the PRIMARY selection read as another program does
-  xclip
+  # the PRIMARY selection read as another program does, also the moment it
+  # changes owner (a small watcher on XFixes)
+  xclip libx11-dev libxfixes-dev
   # make run without a display: finding the window on the virtual one
   x11-utils
   # benchmarks and fuzzing
