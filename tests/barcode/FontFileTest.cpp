@@ -57,7 +57,7 @@ std::vector<FontCase> FontCases(const TempDir& dir) {
     testsupport::WriteFile(dir.File("empty.otf"), "");
     testsupport::WriteFile(dir.File("garbage.otf"), "OTTO not a font at all");
     testsupport::WriteFile(dir.File("unreadable.otf"), testsupport::ReadFile(kFont));
-    fs::permissions(dir.File("unreadable.otf"), fs::owner_read | fs::owner_write);
+    fs::permissions(dir.File("unreadable.otf"), fs::no_perms);
     fs::copy_file(kFont, dir.File("copy.otf"));
     fs::permissions(dir.File("copy.otf"), fs::owner_read | fs::owner_write | fs::others_read);
     fs::create_symlink(dir.File("copy.otf"), dir.File("link.otf"));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -164,8 +165,8 @@ std::vector<std::string> WatcherAnswers(const std::string& path) {
 // owner changes; on a loaded machine the window may not run again before
 // that request is there. Each selection is followed by such a pause.
 TEST_F(PasswordMemoryTest, SelectedPasswordIsNotServedOnPrimaryEvenAtOnce) {
-    if (!testsupport::HaveProgram("xclip") || wxGetEnv("WAYLAND_DISPLAY", nullptr)) {
-        GTEST_SKIP() << "needs an X display";
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+        GTEST_SKIP() << "XFixes tells of new owners on X only";
     }
     OpenFrame();
     auto* caption = wxStaticCast(m_frame->FindWindow(ID_CAPTION), wxTextCtrl);
