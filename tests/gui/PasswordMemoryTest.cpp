@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include <gdk/gdkx.h>
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -165,7 +165,8 @@ std::vector<std::string> WatcherAnswers(const std::string& path) {
 // owner changes; on a loaded machine the window may not run again before
 // that request is there. Each selection is followed by such a pause.
 TEST_F(PasswordMemoryTest, SelectedPasswordIsNotServedOnPrimaryEvenAtOnce) {
-    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    // By its type's name: GDK's X header defines names that clash with the test's.
+    if (std::string(G_OBJECT_TYPE_NAME(gdk_display_get_default())) != "GdkX11Display") {
         GTEST_SKIP() << "XFixes tells of new owners on X only";
     }
     OpenFrame();
