@@ -18,8 +18,9 @@ bool CaptionFontUsable(const std::string& fontPath);
 /// module size that fits, at least one pixel; wxDefaultSize keeps its size),
 /// with `caption` under it in the font at `fontPath`, its recorded resolution
 /// scaled so that a module keeps its printed size. Without a caption or a
-/// font it is exactly the encoder's image, unscaled; a caption without a
-/// usable font is logged as a warning (CaptionFontUsable). Not OK when the encoder has no image or
-/// ImageMagick fails; a failure of ImageMagick is logged as an error.
+/// usable font it is exactly the encoder's image, unscaled; a caption without
+/// one is logged as a warning (CaptionFontUsable). Not OK when the encoder
+/// has no image or ImageMagick fails; a failure of ImageMagick is logged as
+/// an error.
 wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString& caption,
                                    const std::string& fontPath, const wxSize& scaleTo);
