@@ -13,7 +13,9 @@ PACKAGES=(
   libmagick++-6.q16-dev libmagickwand-6.q16-dev
   libssl-dev libcrypto++-dev
   # label sheets: the vector PDF, and the decoder that reads each label back
-  libcairo2-dev libfreetype-dev libzxing-dev
+  libcairo2-dev libzxing-dev
+  # the caption font file checked before ImageMagick draws with it
+  libfreetype-dev
   libboost-filesystem-dev libboost-random-dev
   # caption font, copied beside the executable by the build
   fonts-inconsolata
@@ -23,8 +25,9 @@ PACKAGES=(
   dbus
   # printed pages: the PDF that GTK's file printer writes, read back
   poppler-utils
-  # the PRIMARY selection read as another program does
-  xclip
+  # the PRIMARY selection read as another program does, also the moment it
+  # changes owner (a small watcher on XFixes)
+  xclip libx11-dev libxfixes-dev
   # the clipboard on Wayland: a headless compositor, the witness, the keys
   sway wl-clipboard wtype
   # a clipboard manager watching the copies, with the image plugin it

@@ -59,7 +59,7 @@ const std::string kPngHelp =
     "                   (" +
     OutputDefaults::kCaptionFont +
     ".otf beside quorell-cli; left out, with a\n"
-    "                   warning, when that file is missing)\n"
+    "                   warning, when that file is missing or no font)\n"
     "  -o FILE          output file, or - for standard output\n";
 
 const char* const kSealHelp =

@@ -15,6 +15,7 @@
 #include "core/output/OutputDefaults.h"
 #include "core/settings/SettingsKeys.h"
 #include "support/LogRecorder.h"
+#include "support/TestSupport.h"
 #include "support/WxPixels.h"
 
 namespace {
@@ -213,17 +214,31 @@ TEST_F(BarcodePrintoutTest, ACaptionWithoutItsFontIsLeftOutAndSaid) {
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion2));
     const Printer printer{300, 300, 600, 900};
     const wxImage plain = Render(print, "", printer).image;
-    testsupport::LogRecorder log;
-    const Page page = Render(print, "Wi-Fi", printer, 1, "");
-    ASSERT_TRUE(page.printed);
-    EXPECT_EQ(ScanImage(page.image), kVersion2);
-    EXPECT_TRUE(std::equal(plain.GetData(),
-                           plain.GetData() + 3 * plain.GetWidth() * plain.GetHeight(),
-                           page.image.GetData()))
-        << "the page is the page without a caption";
-    EXPECT_EQ(
-        log.Messages(wxLOG_Warning),
-        std::vector<wxString>{"Caption font not found: inconsolata; the caption is left out"});
+    testsupport::TempDir dir;
+    const std::string garbage = dir.File("inconsolata.otf");
+    testsupport::WriteFile(garbage, "not a font");
+    const struct {
+        const char* name;
+        std::string font;
+        wxString warning;
+    } cases[] = {
+        {"no font file", "", "Caption font not found: inconsolata; the caption is left out"},
+        // The toolkit would print in a font of the system's instead.
+        {"a file that is no font", garbage,
+         "Caption font unusable: " + garbage + " (not a font file); the caption is left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogRecorder log;
+        const Page page = Render(print, "Wi-Fi", printer, 1, c.font);
+        ASSERT_TRUE(page.printed);
+        EXPECT_EQ(ScanImage(page.image), kVersion2);
+        EXPECT_TRUE(std::equal(plain.GetData(),
+                               plain.GetData() + 3 * plain.GetWidth() * plain.GetHeight(),
+                               page.image.GetData()))
+            << "the page is the page without a caption";
+        EXPECT_EQ(log.Messages(wxLOG_Warning), std::vector<wxString>{c.warning});
+    }
 }
 
 TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {

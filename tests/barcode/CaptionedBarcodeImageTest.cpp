@@ -4,6 +4,12 @@
 
 #include <wx/mstream.h>
 
+// Before Magick++, whose headers would otherwise declare assert() inside
+// their own namespace.
+#include <cassert>
+
+#include <Magick++.h>
+
 #include <gtest/gtest.h>
 
 #include "core/barcode/QRCodeEncoder.h"
@@ -34,6 +40,9 @@ wxImage EncoderImage(const QRCodeEncoder& encoder) {
 TEST(CaptionedBarcodeImage, WithoutCaptionOrFontItIsTheEncodersImageUnscaled) {
     const QRCodeEncoder encoder = PanelEncoder("abc");
     const wxImage plain = EncoderImage(encoder);
+    testsupport::TempDir dir;
+    const std::string garbage = dir.File("inconsolata.otf");
+    testsupport::WriteFile(garbage, "not a font");
     const struct {
         const char* name;
         wxString caption;
@@ -43,6 +52,16 @@ TEST(CaptionedBarcodeImage, WithoutCaptionOrFontItIsTheEncodersImageUnscaled) {
         {"no caption", "", kFont, {}},
         {"no caption, no font", "", "", {}},
         {"no font", "Wi-Fi", "", {"Caption font not found: inconsolata; the caption is left out"}},
+        // Never a caption in a font ImageMagick picks instead.
+        {"a file that is no font",
+         "Wi-Fi",
+         garbage,
+         {"Caption font unusable: " + garbage + " (not a font file); the caption is left out"}},
+        {"a directory",
+         "Wi-Fi",
+         dir.Path().string(),
+         {"Caption font unusable: " + dir.Path().string() +
+          " (not a regular file); the caption is left out"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,16 +111,18 @@ TEST(CaptionedBarcodeImage, CaptionReachesImageMagickAsUtf8) {
 }
 
 TEST(CaptionedBarcodeImage, FailuresGiveNoImage) {
-    testsupport::TempDir dir;
-    testsupport::WriteFile(dir.File("inconsolata.otf"), "not a font");
     const QRCodeEncoder encoder = PanelEncoder("abc");
     {
+        // ImageMagick's resource policy refuses an image that wide.
+        const MagickCore::MagickSizeType width =
+            MagickCore::GetMagickResourceLimit(MagickCore::WidthResource);
+        MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, 100);
         testsupport::LogRecorder log;
-        EXPECT_FALSE(
-            BuildCaptionedBarcodeImage(encoder, "Wi-Fi", dir.File("inconsolata.otf"), wxDefaultSize)
-                .IsOk());
+        const bool ok = BuildCaptionedBarcodeImage(encoder, "Wi-Fi", kFont, wxDefaultSize).IsOk();
+        MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, width);
+        EXPECT_FALSE(ok);
         ASSERT_EQ(log.Errors().size(), 1u);
-        // ImageMagick's reason on the second line.
+        // The building block's reason on the second line.
         wxString reason;
         EXPECT_TRUE(
             log.Errors()[0].StartsWith("Unable to add the caption to the barcode.\n", &reason))

@@ -317,14 +317,34 @@ TEST(Cli, PngCaptionWithoutTheFontBesideTheToolIsLeftOutWithAWarning) {
     fs::copy_file(QUORELL_CLI, tool);
     fs::create_symlink(fs::path(QUORELL_CLI).parent_path() / "quorell-cli-extras.so",
                        dir.File("quorell-cli-extras.so"));
-    const std::string out = dir.File("out.png");
+    const std::string font = dir.File("inconsolata.otf");
     const std::string plain = dir.File("plain.png");
-    const CommandResult r = testsupport::Run(
-        Quote(tool) + " png --caption Wi-Fi -o " + Quote(out) + " 2>&1", "hunter2\n");
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "quorell-cli: Caption font not found: inconsolata; the caption is left out\n");
     ASSERT_EQ(Cli("png -o " + Quote(plain), "hunter2\n").exitCode, 0);
-    EXPECT_EQ(ReadFile(out), ReadFile(plain)) << "the plain barcode";
+    const struct {
+        const char* name;
+        const char* fontBytes;  // nullptr: no file
+        std::string warning;
+    } cases[] = {
+        {"no font file", nullptr, "Caption font not found: inconsolata; the caption is left out"},
+        // Never a caption in some other font ImageMagick finds.
+        {"a file that is no font", "not a font",
+         "Caption font unusable: " + font + " (not a font file); the caption is left out"},
+        {"an empty file", "",
+         "Caption font unusable: " + font + " (empty file); the caption is left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(font);
+        if (c.fontBytes != nullptr) {
+            testsupport::WriteFile(font, c.fontBytes);
+        }
+        const std::string out = dir.File("out.png");
+        const CommandResult r = testsupport::Run(
+            Quote(tool) + " png --caption Wi-Fi -o " + Quote(out) + " 2>&1", "hunter2\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "quorell-cli: " + c.warning + "\n");
+        EXPECT_EQ(ReadFile(out), ReadFile(plain)) << "the plain barcode";
+    }
 }
 
 // ImageMagick never keeps the code's pixels in temporary files, which would

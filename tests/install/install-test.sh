@@ -155,6 +155,13 @@ if [ -z "${DISPLAY:-}" ]; then
   fail "no display to start the window on (run under xvfb-run)"
 else
   mkdir -p "$tmp/home"
+  # A session bus of the test's own: without one, GLib starts one through
+  # dbus-launch (dbus-x11) that outlives the window, and strace waits for it.
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null; then
+    { read -r bus_address; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    children+=("$bus_pid")
+    export DBUS_SESSION_BUS_ADDRESS=$bus_address
+  fi
   env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" LANGUAGE=de ASAN_OPTIONS="$traced_asan" \
     strace -f -qq -e trace=%file -o "$tmp/gui.trace" "$root/bin/quorell" >"$tmp/gui.log" 2>&1 &
   tracer=$!

@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/output/FontFile.h"
 #include "core/output/PngSize.h"
 
 namespace {
@@ -49,6 +50,14 @@ using DrawInfoPtr = std::unique_ptr<MagickCore::DrawInfo, DrawInfoDeleter>;
     throw std::runtime_error(message);
 }
 
+/// A font that cannot be read is only a warning to ImageMagick, which then
+/// measures and draws in whatever font it finds instead.
+void RefuseSubstituteFont(const MagickCore::ExceptionInfo& exception) {
+    if (exception.severity == MagickCore::TypeWarning) {
+        ThrowCoreError(exception, "cannot use the caption font");
+    }
+}
+
 void AddCaption(Magick::Image& image, const CaptionedImage::Options& options) {
     // The text goes through MagickCore with a draw record of our own:
     // Magick++'s fontTypeMetrics leaves the record pointing into the
@@ -63,10 +72,12 @@ void AddCaption(Magick::Image& image, const CaptionedImage::Options& options) {
     draw->pointsize = options.pointSize;
 
     image.modifyImage();
+    MagickCore::ClearMagickException(&image.image()->exception);
     MagickCore::TypeMetric metrics{};
     if (!MagickCore::GetTypeMetrics(image.image(), draw.get(), &metrics)) {
         ThrowCoreError(image.image()->exception, "cannot measure the caption");
     }
+    RefuseSubstituteFont(image.image()->exception);
 
     // Grow the canvas under the barcode (and to both sides for a wide
     // caption); the barcode keeps its pixels, at the top and centred.
@@ -87,9 +98,11 @@ void AddCaption(Magick::Image& image, const CaptionedImage::Options& options) {
 
     image.modifyImage();
     draw->gravity = MagickCore::SouthGravity;
+    MagickCore::ClearMagickException(&image.image()->exception);
     if (!MagickCore::AnnotateImage(image.image(), draw.get())) {
         ThrowCoreError(image.image()->exception, "cannot draw the caption");
     }
+    RefuseSubstituteFont(image.image()->exception);
 }
 
 /// Scales the barcode to the largest whole module size that fits the box,
@@ -157,6 +170,11 @@ Result<std::vector<unsigned char>> CaptionedImage::Compose(const unsigned char* 
         }
         SetDensity(image, options.densityX * grown, options.densityY * grown);
         if (!options.caption.empty() && !options.fontPath.empty()) {
+            const Status font = CheckFontFile(options.fontPath);
+            if (!font) {
+                throw std::runtime_error("cannot use the font '" + options.fontPath +
+                                         "': " + font.Reason());
+            }
             AddCaption(image, options);
         }
         Magick::Blob blob;

@@ -2,6 +2,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "core/output/FontFile.h"
 #include "core/output/OutputDefaults.h"
 
 namespace fs = boost::filesystem;
@@ -36,6 +37,11 @@ Result<std::string> FindCaptionFont() {
         return Result<std::string>::Failure(std::string("Caption font not found: ") +
                                             OutputDefaults::kCaptionFont +
                                             "; the caption is left out");
+    }
+    const Status usable = CheckFontFile(path);
+    if (!usable) {
+        return Result<std::string>::Failure("Caption font unusable: " + path + " (" +
+                                            usable.Reason() + "); the caption is left out");
     }
     return path;
 }

@@ -15,5 +15,7 @@ std::string FindFontFile(const std::string& name);
 std::string FindFontFileIn(const std::string& directory, const std::string& name);
 
 /// The caption font, OutputDefaults::kCaptionFont, beside the executable;
-/// fails with "Caption font not found: <name>; the caption is left out".
+/// fails with "Caption font not found: <name>; the caption is left out", or
+/// "Caption font unusable: <path> (<why>); ..." for a file that is no font
+/// (CheckFontFile).
 Result<std::string> FindCaptionFont();

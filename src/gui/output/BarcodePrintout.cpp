@@ -222,10 +222,8 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
 
     wxCoord textW = 0;
     wxCoord textH = 0;
-    const wxFont font = caption.empty() ? wxFont() : CaptionFont(fontPath);
-    if (!caption.empty() && !font.IsOk()) {
-        LogCaptionFontMissing();
-    }
+    const wxFont font =
+        !caption.empty() && CaptionFontUsable(fontPath) ? CaptionFont(fontPath) : wxFont();
     if (font.IsOk()) {
         const int pointSize =
             ReadSetting(SettingsKeys::kPrintPointSize, SettingsKeys::kDefaultPrintPointSize,

@@ -9,6 +9,7 @@
 
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/CaptionedImage.h"
+#include "core/output/FontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "gui/output/FailureText.h"
 
@@ -21,9 +22,20 @@ wxImage Decode(const unsigned char* png, std::size_t length) {
 
 }  // namespace
 
-void LogCaptionFontMissing() {
-    wxLogWarning(_("Caption font not found: %s; the caption is left out"),
-                 OutputDefaults::kCaptionFont);
+bool CaptionFontUsable(const std::string& fontPath) {
+    if (fontPath.empty()) {
+        wxLogWarning(_("Caption font not found: %s; the caption is left out"),
+                     OutputDefaults::kCaptionFont);
+        return false;
+    }
+    const Status usable = CheckFontFile(fontPath);
+    if (!usable) {
+        wxLogWarning(_("Caption font unusable: %s (%s); the caption is left out"),
+                     wxString(fontPath.c_str(), *wxConvFileName),
+                     wxGetTranslation(wxString::FromUTF8(usable.Reason())));
+        return false;
+    }
+    return true;
 }
 
 wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString& caption,
@@ -31,10 +43,7 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
     if (!encoder.HasImage()) {
         return wxImage();
     }
-    if (caption.empty() || fontPath.empty()) {
-        if (!caption.empty()) {
-            LogCaptionFontMissing();
-        }
+    if (caption.empty() || !CaptionFontUsable(fontPath)) {
         return Decode(encoder.GetPngData(), encoder.GetPngLength());
     }
 

@@ -8,16 +8,19 @@
 
 class QRCodeEncoder;
 
-/// Logs, as a warning, that a caption is left out for want of its font.
-void LogCaptionFontMissing();
+/// Whether a caption can be drawn in the font file at `fontPath` (empty:
+/// none was found). When not, logs as a warning that the caption is left
+/// out, and why.
+bool CaptionFontUsable(const std::string& fontPath);
 
 /// The barcode as it leaves the program through the clipboard and export:
 /// the encoder's image scaled into `scaleTo` in whole modules (the largest
 /// module size that fits, at least one pixel; wxDefaultSize keeps its size),
 /// with `caption` under it in the font at `fontPath`, its recorded resolution
 /// scaled so that a module keeps its printed size. Without a caption or a
-/// font it is exactly the encoder's image, unscaled; a caption without a
-/// font is logged as a warning. Not OK when the encoder has no image or
-/// ImageMagick fails; a failure of ImageMagick is logged as an error.
+/// usable font it is exactly the encoder's image, unscaled; a caption without
+/// one is logged as a warning (CaptionFontUsable). Not OK when the encoder
+/// has no image or ImageMagick fails; a failure of ImageMagick is logged as
+/// an error.
 wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString& caption,
                                    const std::string& fontPath, const wxSize& scaleTo);

@@ -13,47 +13,56 @@ GtkEntry* EntryOf(const wxTextCtrl* field) {
     return widget != nullptr && GTK_IS_ENTRY(widget) ? GTK_ENTRY(widget) : nullptr;
 }
 
-void GiveNothing(GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
-    gtk_selection_data_set_text(data, "", 0);
-}
+// Marks an entry whose text never leaves on PRIMARY, and GTK's clipboard
+// widget once it guards them.
+const char kKeptOffPrimary[] = "quorell-kept-off-primary";
+// GTK's own name for the hidden widget that answers for every GtkClipboard of
+// a display, its "selection-get" handler among them.
+const char kClipboardWidget[] = "gtk-clipboard-widget";
 
-void ForgetNothing(GtkClipboard*, gpointer) {}
+void NoText(GtkClipboard*, GtkSelectionData*, gpointer) {}
 
-/// Swaps the entry's PRIMARY callbacks for ours while it owns the
-/// selection. Set with the same owner, GTK replaces the callbacks without
-/// calling the entry's clear callback, which would drop the visible selection.
-gboolean DisownText(gpointer data) {
-    GtkWidget* entry = GTK_WIDGET(data);
-    if (!gtk_widget_has_screen(entry)) {
-        return G_SOURCE_REMOVE;  // out of its window: owns nothing
+/// Runs after GTK has filled in the answer to a request for PRIMARY: while
+/// a guarded entry owns it, the text is wiped and an empty one sent instead.
+/// GTK sends the answer only once this signal's handlers have run, so no
+/// program is ever served the entry's text, however soon it asks.
+void EmptyGuardedPrimary(GtkWidget* widget, GtkSelectionData* data, guint, guint, gpointer) {
+    if (gtk_selection_data_get_selection(data) != GDK_SELECTION_PRIMARY) {
+        return;
     }
-    GtkClipboard* primary = gtk_widget_get_clipboard(entry, GDK_SELECTION_PRIMARY);
-    if (gtk_clipboard_get_owner(primary) == G_OBJECT(entry)) {
-        GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-        gtk_target_list_add_text_targets(list, 0);
-        gint count = 0;
-        GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
-        gtk_clipboard_set_with_owner(primary, targets, static_cast<guint>(count), GiveNothing,
-                                     ForgetNothing, G_OBJECT(entry));
-        gtk_target_table_free(targets, count);
-        gtk_target_list_unref(list);
+    GtkClipboard* primary = gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY);
+    GObject* owner = gtk_clipboard_get_owner(primary);
+    if (owner == nullptr || g_object_get_data(owner, kKeptOffPrimary) == nullptr) {
+        return;
     }
-    return G_SOURCE_REMOVE;
+    const gint length = gtk_selection_data_get_length(data);
+    if (length > 0) {
+        SecureWipe(const_cast<guchar*>(gtk_selection_data_get_data(data)),
+                   static_cast<std::size_t>(length));
+    }
+    if (!gtk_selection_data_set_text(data, "", 0)) {
+        gtk_selection_data_set(data, gtk_selection_data_get_data_type(data), 8, nullptr, 0);
+    }
 }
 
-/// The entry claims PRIMARY at several points of a selection change, some
-/// after the signals we see: act once the event is handled.
-void DisownLater(GtkWidget* entry) {
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DisownText, g_object_ref(entry), g_object_unref);
-}
-
-void OnSelectionMoved(GObject* entry, GParamSpec*, gpointer) {
-    DisownLater(GTK_WIDGET(entry));
-}
-
-gboolean OnButtonReleased(GtkWidget* entry, GdkEvent*, gpointer) {
-    DisownLater(entry);
-    return FALSE;
+/// Guards the display's PRIMARY answers, once. The widget is made by GTK's
+/// clipboard when it is first used; a request for a selection no one owns
+/// makes it without touching PRIMARY or CLIPBOARD.
+void GuardPrimaryOf(GdkDisplay* display) {
+    auto* widget = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(display), kClipboardWidget));
+    if (widget == nullptr) {
+        GtkClipboard* unused = gtk_clipboard_get_for_display(
+            display, gdk_atom_intern_static_string("_QUORELL_UNUSED_SELECTION"));
+        gtk_clipboard_request_contents(unused, gdk_atom_intern_static_string("TARGETS"), NoText,
+                                       nullptr);
+        widget = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(display), kClipboardWidget));
+    }
+    if (widget == nullptr || g_object_get_data(G_OBJECT(widget), kKeptOffPrimary) != nullptr) {
+        return;
+    }
+    // After GTK's own handler, which was connected when the widget was made.
+    g_signal_connect_after(widget, "selection-get", G_CALLBACK(EmptyGuardedPrimary), nullptr);
+    g_object_set_data(G_OBJECT(widget), kKeptOffPrimary, GINT_TO_POINTER(1));
 }
 
 const char kTypingLimit[] = "quorell-typing-limit";
@@ -107,9 +116,8 @@ std::string SecretFieldUtf8(const wxTextCtrl* field) {
 
 void KeepOutOfPrimarySelection(wxTextCtrl* field) {
     if (GtkEntry* entry = EntryOf(field)) {
-        g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(OnSelectionMoved), nullptr);
-        g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(OnSelectionMoved), nullptr);
-        g_signal_connect(entry, "button-release-event", G_CALLBACK(OnButtonReleased), nullptr);
+        GuardPrimaryOf(gtk_widget_get_display(GTK_WIDGET(entry)));
+        g_object_set_data(G_OBJECT(entry), kKeptOffPrimary, GINT_TO_POINTER(1));
     }
 }
 

@@ -18,9 +18,10 @@ std::string SecretUtf8(const wxString& text);
 /// can be, so no wide copy is made; the caller wipes the result.
 std::string SecretFieldUtf8(const wxTextCtrl* field);
 
-/// Keeps the field's selected text off the X PRIMARY selection, which any
+/// Keeps the field's selected text off the PRIMARY selection, which any
 /// program can read without the user pasting: other programs get an empty
-/// text. The selection stays visible and Copy still works.
+/// text, also when they ask the moment the field takes PRIMARY. The
+/// selection stays visible and Copy still works.
 void KeepOutOfPrimarySelection(wxTextCtrl* field);
 
 /// Limits the field to `limit` characters (none for 0). An insertion that
