@@ -33,6 +33,8 @@ struct SheetRequest {
     std::string minModule;  // millimetres, or with a unit
     PasswordClasses classes;
     int length = 0;
+    int jobs = 0;           // threads making labels; 0: one a processor
+    bool checkPdf = false;  // read back from the finished PDF too
 };
 
 /// The command-line tool's work that needs the heavy libraries: sealing and

@@ -1,6 +1,16 @@
 #include "cli/SheetCommand.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "cli/CommandLine.h"
@@ -15,6 +25,7 @@
 #include "core/sheet/SheetPdf.h"
 #include "core/sheet/SheetReadBack.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/OrderedWork.h"
 #include "core/util/SecureWipe.h"
 
 namespace {
@@ -22,12 +33,131 @@ namespace {
 /// Labels are read back at a common printer resolution.
 constexpr int kReadBackDpi = 300;
 
-/// One device on its way to a label.
-struct Device {
-    const ManifestDevice* entry = nullptr;
-    std::vector<unsigned char> envelope;
+/// A certificate file as read once for every device that names it.
+struct Certificate {
+    std::once_flag once;
+    std::string fault;  // why it cannot be sealed for, after the path
+    std::string bytes;  // the file, for each thread's own parse
     std::string thumbprint;
-    bool generated = false;
+};
+
+/// Each certificate path read and checked once, whichever thread asks first.
+class CertificateCache {
+public:
+    const Certificate& Get(const std::string& path) {
+        Certificate* cert = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_ptr<Certificate>& slot = m_certs[path];
+            if (!slot) {
+                slot = std::make_unique<Certificate>();
+            }
+            cert = slot.get();
+        }
+        std::call_once(cert->once, [&] { Load(path, *cert); });
+        return *cert;
+    }
+
+private:
+    static void Load(const std::string& path, Certificate& cert) {
+        const Result<std::string> bytes =
+            OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
+        OpenSSLX509 x509;
+        const Status loaded =
+            bytes ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size())
+                  : bytes.GetStatus();
+        if (!loaded) {
+            cert.fault = "cannot read certificate '" + path + "': " + loaded.Reason();
+            return;
+        }
+        const Status sealable = x509.CheckSealable();
+        if (!sealable) {
+            cert.fault = "certificate '" + path + "': " + sealable.Reason();
+            return;
+        }
+        cert.bytes = bytes.Value();
+        cert.thumbprint = x509.FormatThumbprint();
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::unique_ptr<Certificate>> m_certs;
+};
+
+/// What one thread keeps between labels: its own drawing and its own
+/// parsed certificates, since OpenSSL objects are not shared across threads.
+struct Worker {
+    std::unique_ptr<SheetPdf> drawing;
+    std::map<const Certificate*, std::unique_ptr<OpenSSLX509>> certs;
+
+    /// The thread's parse of `cert`; a handful of certificates are kept.
+    X509* Parsed(const Certificate& cert) {
+        std::unique_ptr<OpenSSLX509>& slot = certs[&cert];
+        if (!slot) {
+            if (certs.size() > kKeptCertificates) {
+                certs.clear();
+                return Parsed(cert);
+            }
+            slot = std::make_unique<OpenSSLX509>();
+            if (!slot->LoadFromMemory(cert.bytes.data(), cert.bytes.size())) {
+                return nullptr;
+            }
+        }
+        return slot->GetX509();
+    }
+    static constexpr std::size_t kKeptCertificates = 256;
+};
+
+/// One device made into a label, or the fault that stopped it.
+struct Made {
+    std::string fault;      // sealing, encoding or sizing
+    std::string readFault;  // the label's read-back
+    SheetLabel label;
+    std::vector<unsigned char> envelope;  // kept only for the check of the PDF
+};
+
+/// The processors this process may run on (taskset, cgroups), at least one.
+unsigned Processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+/// How many labels are done, on one line of a terminal's standard error;
+/// nothing where standard error is not a terminal.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : m_total(total), m_shown(::isatty(STDERR_FILENO) == 1) {}
+    ~Progress() { Clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Done(std::size_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_shown || (done < m_total && now - m_last < std::chrono::milliseconds(100))) {
+            return;
+        }
+        m_last = now;
+        std::fprintf(stderr, "\r\033[Kquorell-cli: %zu of %zu labels", done, m_total);
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+    /// Takes the line away, before an error is printed or the tool ends.
+    void Clear() {
+        if (m_drawn) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            m_drawn = false;
+        }
+    }
+
+private:
+    const std::size_t m_total;
+    const bool m_shown;
+    bool m_drawn = false;
+    std::chrono::steady_clock::time_point m_last;
 };
 
 std::string CertificatePath(const std::string& manifest, const std::string& certificate) {
@@ -71,6 +201,23 @@ void FailWith(const std::vector<std::string>& faults) {
     throw CliFailure(message);
 }
 
+/// name, thumbprint and each generated password, as CSV for the owner alone.
+Status WriteRecord(const std::string& path, const std::vector<ManifestDevice>& entries,
+                   const std::vector<const Certificate*>& certificates,
+                   const std::vector<const std::string*>& passwords) {
+    std::string record = "name,thumbprint,password\n";
+    const ScopedWipe<std::string> wipeRecord(record);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        record += CsvField(entries[i].name) + "," + OneLine(certificates[i]->thumbprint) + ",";
+        if (!entries[i].password) {
+            record += CsvField(*passwords[i]);
+        }
+        record += "\n";
+    }
+    return AtomicFile::Write(path, record.data(), record.size(), AtomicFile::Sync::kDurable,
+                             AtomicFile::Access::kOwnerOnly);
+}
+
 }  // namespace
 
 void MakeSheet(const SheetRequest& request, CliExtras& extras) {
@@ -112,104 +259,154 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         generated = extras.Generate(request.classes, request.length, static_cast<int>(missing));
     }
 
-    std::vector<std::string> faults;
-    std::vector<Device> devices;
-    std::vector<SheetLabel> labels;
+    // Who gets which password, and which certificate, in manifest order.
+    std::vector<const std::string*> passwords;
     std::size_t nextGenerated = 0;
     for (const ManifestDevice& entry : entries) {
+        passwords.push_back(entry.password ? &*entry.password : &generated[nextGenerated++]);
+    }
+    std::vector<const Certificate*> certificates(entries.size(), nullptr);
+    CertificateCache cache;
+
+    const unsigned jobs = request.jobs > 0 ? static_cast<unsigned>(request.jobs) : Processors();
+    std::vector<Worker> workers(jobs);
+    for (Worker& worker : workers) {
+        Result<std::unique_ptr<SheetPdf>> drawing = SheetPdf::Open(layout.Value(), font.Value());
+        if (!drawing) {
+            throw CliFailure(drawing.Reason());
+        }
+        worker.drawing = std::move(drawing.Value());
+    }
+    // Once a device has failed there is no sheet; the rest are only checked.
+    std::atomic<bool> failed{false};
+
+    const auto make = [&](std::size_t i, unsigned w) {
+        Made made;
+        const ManifestDevice& entry = entries[i];
         const std::string device =
             "device '" + entry.name + "' (line " + std::to_string(entry.line) + "): ";
-        const std::string& password = entry.password ? *entry.password : generated[nextGenerated++];
-        const std::string certPath = CertificatePath(request.manifest, entry.certificate);
-        OpenSSLX509 cert;
-        const Status loaded = cert.LoadFromFile(certPath);
-        if (!loaded) {
-            faults.push_back(device + "cannot read certificate '" + certPath +
-                             "': " + loaded.Reason());
-            continue;
+        const Certificate& cert = cache.Get(CertificatePath(request.manifest, entry.certificate));
+        certificates[i] = &cert;
+        if (!cert.fault.empty()) {
+            made.fault = device + cert.fault;
+            return made;
         }
-        const Status sealable = cert.CheckSealable();
-        if (!sealable) {
-            faults.push_back(device + "certificate '" + certPath + "': " + sealable.Reason());
-            continue;
-        }
-        Device sealed;
-        sealed.entry = &entry;
-        sealed.generated = !entry.password;
+        Worker& worker = workers[w];
+        X509* x509 = worker.Parsed(cert);
         try {
-            sealed.envelope = SealBytes(password, cert.GetX509());
+            if (x509 == nullptr) {
+                throw OpenSSLException("the certificate cannot be parsed again");
+            }
+            made.envelope = SealBytes(*passwords[i], x509);
         } catch (const OpenSSLException& e) {
-            faults.push_back(device + "cannot seal the password: " + e.what());
-            continue;
+            made.fault = device + "cannot seal the password: " + e.what();
+            return made;
         }
-        QRCodeEncoder encoder;
-        if (!encoder.SetBinaryData(sealed.envelope.data(),
-                                   static_cast<std::uint32_t>(sealed.envelope.size()))) {
-            faults.push_back(device + "the sealed password (" +
-                             std::to_string(sealed.envelope.size()) +
-                             " bytes) is too large for a QR code");
-            continue;
+        Result<QRCodeEncoder::Modules> modules = QRCodeEncoder::EncodeBinary(
+            made.envelope.data(), static_cast<std::uint32_t>(made.envelope.size()));
+        if (!modules) {
+            made.fault = device + "the sealed password (" + std::to_string(made.envelope.size()) +
+                         " bytes) is too large for a QR code";
+            return made;
         }
-        SheetLabel label{encoder.GetModules(), entry.name, cert.FormatThumbprint()};
-        const double module = layout.Value().ModuleSize(label.modules.width);
+        made.label = SheetLabel{std::move(modules.Value()), entry.name, cert.thumbprint};
+        const double module = layout.Value().ModuleSize(made.label.modules.width);
         if (module < minModule.Value()) {
-            faults.push_back(
+            made.fault =
                 "label '" + entry.name + "': modules would be " + PrintedModules::Format(module) +
                 "; use --size " +
-                std::to_string(SheetLayout::SmallestLabel(label.modules.width, minModule.Value())) +
-                "mm or more");
-            continue;
+                std::to_string(
+                    SheetLayout::SmallestLabel(made.label.modules.width, minModule.Value())) +
+                "mm or more";
+            return made;
         }
-        sealed.thumbprint = label.thumbprint;
-        devices.push_back(std::move(sealed));
-        labels.push_back(std::move(label));
-    }
-    FailWith(faults);
-
-    // What will be printed is what was sealed, read by a decoder of its own.
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const std::string label = "label '" + labels[i].caption + "': ";
-        const Result<LabelImage> image =
-            SheetPdf::Render(labels[i], layout.Value(), font.Value(), kReadBackDpi);
+        if (failed) {
+            return made;
+        }
+        // What will be printed is what was sealed, read by a decoder of its own.
+        const std::string label = "label '" + entry.name + "': ";
+        const Result<LabelImage> image = worker.drawing->Draw(made.label, kReadBackDpi);
         if (!image) {
-            faults.push_back(label + image.Reason());
-            continue;
+            made.readFault = label + image.Reason();
+            return made;
         }
         const Result<std::vector<unsigned char>> read = SheetReadBack::Decode(image.Value());
         if (!read) {
-            faults.push_back(label + "its barcode cannot be read back: " + read.Reason());
-        } else if (read.Value() != devices[i].envelope) {
-            faults.push_back(label + "its barcode reads back other bytes than were sealed");
+            made.readFault = label + "its barcode cannot be read back: " + read.Reason();
+        } else if (read.Value() != made.envelope) {
+            made.readFault = label + "its barcode reads back other bytes than were sealed";
         }
-    }
-    FailWith(faults);
+        if (!request.checkPdf) {
+            made.envelope.clear();
+        }
+        return made;
+    };
 
-    const Result<std::string> pdf = SheetPdf::Write(labels, layout.Value(), font.Value());
-    if (!pdf) {
-        throw CliFailure(pdf.Reason());
-    }
-    // The record first: a sheet whose generated passwords were lost could
-    // not be used, a record of a sheet that failed does no harm.
-    if (!request.record.empty()) {
-        std::string record = "name,thumbprint,password\n";
-        const ScopedWipe<std::string> wipeRecord(record);
-        nextGenerated = 0;
-        for (const Device& device : devices) {
-            record += CsvField(device.entry->name) + "," + OneLine(device.thumbprint) + ",";
-            if (device.generated) {
-                record += CsvField(generated[nextGenerated++]);
+    std::vector<std::string> faults;
+    std::vector<std::string> readFaults;
+    // A fault of the PDF or of a file: one line, said once the work is stopped.
+    std::string failure;
+    const Status written = AtomicFile::WriteStreamed(
+        request.output,
+        [&](const AtomicFile::Sink& sink) {
+            Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout.Value(), font.Value());
+            if (!sheet) {
+                failure = sheet.Reason();
+                return sheet.GetStatus();
             }
-            record += "\n";
-        }
-        const Status written =
-            AtomicFile::Write(request.record, record.data(), record.size(),
-                              AtomicFile::Sync::kDurable, AtomicFile::Access::kOwnerOnly);
-        if (!written) {
-            throw CliFailure("cannot write '" + request.record + "': " + written.Reason());
-        }
+            Status sinkStatus = Status::Ok();
+            Status drawn =
+                sheet.Value()->Begin([&](const unsigned char* data, std::size_t length) {
+                    sinkStatus = sink(data, length);
+                    return sinkStatus.IsOk();
+                });
+            Progress progress(entries.size());
+            OrderedWork<Made>::Run(
+                entries.size(), jobs, 8 * static_cast<std::size_t>(jobs),
+                make, [&](std::size_t i, Made&& made) {
+                    if (!made.fault.empty()) {
+                        faults.push_back(std::move(made.fault));
+                        failed = true;
+                    } else if (!made.readFault.empty()) {
+                        readFaults.push_back(std::move(made.readFault));
+                        failed = true;
+                    } else if (!failed && drawn) {
+                        drawn = sheet.Value()->Add(made.label);
+                    }
+                    progress.Done(i + 1);
+                });
+            progress.Clear();
+            if (failed) {
+                return Status::Failure("labels");
+            }
+            if (drawn) {
+                drawn = sheet.Value()->Finish();
+            }
+            if (!drawn) {
+                failure = sinkStatus ? drawn.Reason()
+                                     : "cannot write '" + request.output + "': " +
+                                           sinkStatus.Reason();
+                return drawn;
+            }
+            // The record before the sheet is named: a sheet whose generated
+            // passwords were lost could not be used, a record of a sheet that
+            // failed does no harm.
+            if (!request.record.empty()) {
+                const Status recorded = WriteRecord(request.record, entries, certificates,
+                                                    passwords);
+                if (!recorded) {
+                    failure = "cannot write '" + request.record + "': " + recorded.Reason();
+                    return recorded;
+                }
+            }
+            return Status::Ok();
+        },
+        AtomicFile::Sync::kFast);
+    FailWith(faults);
+    FailWith(readFaults);
+    if (!failure.empty()) {
+        throw CliFailure(failure);
     }
-    const Status written = AtomicFile::Write(request.output, pdf.Value().data(), pdf.Value().size(),
-                                             AtomicFile::Sync::kFast);
     if (!written) {
         throw CliFailure("cannot write '" + request.output + "': " + written.Reason());
     }

@@ -116,14 +116,30 @@ Result<Target> Resolve(const std::string& requested) {
 
 /// Devices and pipes cannot be replaced by a rename (that would put a plain
 /// file where /dev/null was): they are written in place.
-Status WriteInPlace(const std::string& path, const void* data, std::size_t length) {
+Status WriteInPlace(const std::string& path, const std::string& bytes) {
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         return LastFailure();
     }
-    const Status written = AtomicFile::WriteAll(fd.Get(), data, length);
+    const Status written = AtomicFile::WriteAll(fd.Get(), bytes.data(), bytes.size());
     const Status closed = fd.Close();
     return written ? closed : written;
+}
+
+using Producer = std::function<Status(const AtomicFile::Sink&)>;
+
+/// What `produce` makes, whole: for targets that cannot be replaced, so
+/// that they get nothing of a file that failed.
+Result<std::string> Collect(const Producer& produce) {
+    std::string bytes;
+    const Status made = produce([&bytes](const void* data, std::size_t length) {
+        bytes.append(static_cast<const char*>(data), length);
+        return Status::Ok();
+    });
+    if (!made) {
+        return made;
+    }
+    return bytes;
 }
 
 /// `path` with six random letters and digits appended.
@@ -184,13 +200,15 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-Status WriteAndFinish(int fd, const void* data, std::size_t length, AtomicFile::Sync sync,
+Status WriteAndFinish(int fd, const Producer& produce, AtomicFile::Sync sync,
                       AtomicFile::Access access) {
     // Before the first byte, and the file has no name yet that others could open.
     if (access == AtomicFile::Access::kOwnerOnly && ::fchmod(fd, 0600) != 0) {
         return LastFailure();
     }
-    const Status written = AtomicFile::WriteAll(fd, data, length);
+    const Status written = produce([fd](const void* data, std::size_t length) {
+        return AtomicFile::WriteAll(fd, data, length);
+    });
     if (!written) {
         return written;
     }
@@ -201,8 +219,9 @@ Status WriteAndFinish(int fd, const void* data, std::size_t length, AtomicFile::
 }
 
 /// The named-temporary-file scheme, for file systems without O_TMPFILE.
-Status WriteThroughNamedFile(const std::string& path, const struct stat* old, const void* data,
-                             std::size_t length, AtomicFile::Sync sync, AtomicFile::Access access) {
+Status WriteThroughNamedFile(const std::string& path, const struct stat* old,
+                             const Producer& produce, AtomicFile::Sync sync,
+                             AtomicFile::Access access) {
     std::string templ = path + ".XXXXXX";
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
@@ -219,7 +238,7 @@ Status WriteThroughNamedFile(const std::string& path, const struct stat* old, co
         ::umask(mask);
         (void)::fchmod(fd.Get(), 0666 & ~mask);
     }
-    Status status = WriteAndFinish(fd.Get(), data, length, sync, access);
+    Status status = WriteAndFinish(fd.Get(), produce, sync, access);
     if (!status) {
         return status;
     }
@@ -254,6 +273,12 @@ Status AtomicFile::WriteAll(int fd, const void* data, std::size_t length) {
 
 Status AtomicFile::Write(const std::string& requested, const void* data, std::size_t length,
                          Sync sync, Access access) {
+    return WriteStreamed(
+        requested, [&](const Sink& sink) { return sink(data, length); }, sync, access);
+}
+
+Status AtomicFile::WriteStreamed(const std::string& requested, const Producer& produce, Sync sync,
+                                 Access access) {
     const Result<Target> target = Resolve(requested);
     if (!target) {
         return target.GetStatus();
@@ -264,7 +289,11 @@ Status AtomicFile::Write(const std::string& requested, const void* data, std::si
         if (::fcntl(target.Value().descriptor, F_GETFD) < 0) {
             return LastFailure();
         }
-        return WriteAll(target.Value().descriptor, data, length);
+        const Result<std::string> bytes = Collect(produce);
+        if (!bytes) {
+            return bytes.GetStatus();
+        }
+        return WriteAll(target.Value().descriptor, bytes.Value().data(), bytes.Value().size());
     }
     const std::string& path = target.Value().path;
 
@@ -274,7 +303,11 @@ Status AtomicFile::Write(const std::string& requested, const void* data, std::si
         return SystemFailure(EISDIR);
     }
     if (exists && !S_ISREG(st.st_mode)) {
-        return WriteInPlace(path, data, length);
+        const Result<std::string> bytes = Collect(produce);
+        if (!bytes) {
+            return bytes.GetStatus();
+        }
+        return WriteInPlace(path, bytes.Value());
     }
     // A rename needs only the folder's permission; the file's own must
     // count too, as when a shell opens it.
@@ -287,14 +320,14 @@ Status AtomicFile::Write(const std::string& requested, const void* data, std::si
     Descriptor fd(::open(Split(path).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd.Get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return WriteThroughNamedFile(path, exists ? &st : nullptr, data, length, sync, access);
+            return WriteThroughNamedFile(path, exists ? &st : nullptr, produce, sync, access);
         }
         return LastFailure();
     }
     if (exists) {
         TakeOwnerAndMode(fd.Get(), st);
     }
-    Status status = WriteAndFinish(fd.Get(), data, length, sync, access);
+    Status status = WriteAndFinish(fd.Get(), produce, sync, access);
     if (!status) {
         return status;
     }
