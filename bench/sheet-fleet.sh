@@ -67,7 +67,8 @@ echo
 echo "PDF: quorell-cli $(stat -c %s "$work/q.pdf") bytes, script $(stat -c %s "$work/admin.pdf") bytes"
 
 # Every label of the 100-device sheet, cut out at 300 dpi as the tests do.
-"$cli" sheet --record "$work/record.csv" "$work/fleet-100.csv" -o "$work/check.pdf"
+# Letters and digits only, so that no password needs quoting in the record.
+"$cli" sheet --no-punctuation --record "$work/record.csv" "$work/fleet-100.csv" -o "$work/check.pdf"
 read=0
 opened=0
 wrong=0
@@ -85,10 +86,12 @@ for i in $(seq 0 99); do
   key="$work/certs/$((device % 50)).key"
   other="$work/certs/$(((device + 1) % 50)).key"
   expected=$(awk -F, -v d="device-$device" '$1 == d {print $3}' "$work/record.csv")
-  [ "$(openssl cms -decrypt -inform DER -in "$work/label.der" -inkey "$key" 2>/dev/null)" = "$expected" ] &&
-    opened=$((opened + 1))
-  [ "$(openssl cms -decrypt -inform DER -in "$work/label.der" -inkey "$other" 2>/dev/null)" = "$expected" ] &&
-    wrong=$((wrong + 1))
+  opens() {
+    openssl cms -decrypt -inform DER -in "$work/label.der" -inkey "$1" >"$work/opened" 2>/dev/null &&
+      printf %s "$expected" | cmp -s - "$work/opened"
+  }
+  if opens "$key"; then opened=$((opened + 1)); fi
+  if opens "$other"; then wrong=$((wrong + 1)); fi
 done
 echo
 echo "100 labels cut out at 300 dpi: $read read by zbarimg, $opened opened with their" \
