@@ -63,9 +63,9 @@ private:
         const Result<std::string> bytes =
             OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
         OpenSSLX509 x509;
-        const Status loaded =
-            bytes ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size())
-                  : bytes.GetStatus();
+        const Status loaded = bytes
+                                  ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size())
+                                  : bytes.GetStatus();
         if (!loaded) {
             cert.fault = "cannot read certificate '" + path + "': " + loaded.Reason();
             return;
@@ -201,6 +201,46 @@ void FailWith(const std::vector<std::string>& faults) {
     throw CliFailure(message);
 }
 
+/// Each label read back from the finished PDF as a viewer renders its page,
+/// the pages shared among `jobs` threads; one fault a label that differs.
+std::vector<std::string> CheckPdf(const std::string& pdf, const SheetLayout& layout,
+                                  const std::vector<ManifestDevice>& entries,
+                                  const std::vector<std::vector<unsigned char>>& envelopes,
+                                  unsigned jobs) {
+    const int total = static_cast<int>(envelopes.size());
+    const int perPage = layout.Columns() * layout.Rows();
+    std::vector<std::string> faults;
+    OrderedWork<std::vector<std::string>>::Run(
+        static_cast<std::size_t>(layout.PagesFor(total)), jobs, 2 * static_cast<std::size_t>(jobs),
+        [&](std::size_t pageIndex, unsigned) {
+            const int page = static_cast<int>(pageIndex);
+            const int first = page * perPage;
+            const auto read = SheetReadBack::ReadPage(
+                pdf, layout, page, std::min(perPage, total - first), kReadBackDpi);
+            std::vector<std::string> found;
+            if (!read) {
+                found.push_back(read.Reason());
+                return found;
+            }
+            for (std::size_t i = 0; i < read.Value().size(); ++i) {
+                const std::size_t index = static_cast<std::size_t>(first) + i;
+                const std::string label = "label '" + entries[index].name + "': ";
+                const Result<std::vector<unsigned char>>& bytes = read.Value()[i];
+                if (!bytes) {
+                    found.push_back(
+                        label + "its barcode cannot be read back from the PDF: " + bytes.Reason());
+                } else if (bytes.Value() != envelopes[index]) {
+                    found.push_back(label + "the PDF reads back other bytes than were sealed");
+                }
+            }
+            return found;
+        },
+        [&](std::size_t, std::vector<std::string>&& found) {
+            faults.insert(faults.end(), found.begin(), found.end());
+        });
+    return faults;
+}
+
 /// name, thumbprint and each generated password, as CSV for the owner alone.
 Status WriteRecord(const std::string& path, const std::vector<ManifestDevice>& entries,
                    const std::vector<const Certificate*>& certificates,
@@ -312,12 +352,11 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         made.label = SheetLabel{std::move(modules.Value()), entry.name, cert.thumbprint};
         const double module = layout.Value().ModuleSize(made.label.modules.width);
         if (module < minModule.Value()) {
-            made.fault =
-                "label '" + entry.name + "': modules would be " + PrintedModules::Format(module) +
-                "; use --size " +
-                std::to_string(
-                    SheetLayout::SmallestLabel(made.label.modules.width, minModule.Value())) +
-                "mm or more";
+            made.fault = "label '" + entry.name + "': modules would be " +
+                         PrintedModules::Format(module) + "; use --size " +
+                         std::to_string(SheetLayout::SmallestLabel(made.label.modules.width,
+                                                                   minModule.Value())) +
+                         "mm or more";
             return made;
         }
         if (failed) {
@@ -355,26 +394,33 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
                 return sheet.GetStatus();
             }
             Status sinkStatus = Status::Ok();
-            Status drawn =
-                sheet.Value()->Begin([&](const unsigned char* data, std::size_t length) {
-                    sinkStatus = sink(data, length);
-                    return sinkStatus.IsOk();
-                });
+            // The whole PDF is kept only to be read back at the end.
+            std::string whole;
+            std::vector<std::vector<unsigned char>> envelopes;
+            Status drawn = sheet.Value()->Begin([&](const unsigned char* data, std::size_t length) {
+                if (request.checkPdf) {
+                    whole.append(reinterpret_cast<const char*>(data), length);
+                }
+                sinkStatus = sink(data, length);
+                return sinkStatus.IsOk();
+            });
             Progress progress(entries.size());
-            OrderedWork<Made>::Run(
-                entries.size(), jobs, 8 * static_cast<std::size_t>(jobs),
-                make, [&](std::size_t i, Made&& made) {
-                    if (!made.fault.empty()) {
-                        faults.push_back(std::move(made.fault));
-                        failed = true;
-                    } else if (!made.readFault.empty()) {
-                        readFaults.push_back(std::move(made.readFault));
-                        failed = true;
-                    } else if (!failed && drawn) {
-                        drawn = sheet.Value()->Add(made.label);
-                    }
-                    progress.Done(i + 1);
-                });
+            OrderedWork<Made>::Run(entries.size(), jobs, 8 * static_cast<std::size_t>(jobs), make,
+                                   [&](std::size_t i, Made&& made) {
+                                       if (!made.fault.empty()) {
+                                           faults.push_back(std::move(made.fault));
+                                           failed = true;
+                                       } else if (!made.readFault.empty()) {
+                                           readFaults.push_back(std::move(made.readFault));
+                                           failed = true;
+                                       } else if (!failed && drawn) {
+                                           drawn = sheet.Value()->Add(made.label);
+                                           if (request.checkPdf) {
+                                               envelopes.push_back(std::move(made.envelope));
+                                           }
+                                       }
+                                       progress.Done(i + 1);
+                                   });
             progress.Clear();
             if (failed) {
                 return Status::Failure("labels");
@@ -383,17 +429,23 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
                 drawn = sheet.Value()->Finish();
             }
             if (!drawn) {
-                failure = sinkStatus ? drawn.Reason()
-                                     : "cannot write '" + request.output + "': " +
-                                           sinkStatus.Reason();
+                failure = sinkStatus
+                              ? drawn.Reason()
+                              : "cannot write '" + request.output + "': " + sinkStatus.Reason();
                 return drawn;
+            }
+            if (request.checkPdf) {
+                readFaults = CheckPdf(whole, layout.Value(), entries, envelopes, jobs);
+                if (!readFaults.empty()) {
+                    return Status::Failure("labels");
+                }
             }
             // The record before the sheet is named: a sheet whose generated
             // passwords were lost could not be used, a record of a sheet that
             // failed does no harm.
             if (!request.record.empty()) {
-                const Status recorded = WriteRecord(request.record, entries, certificates,
-                                                    passwords);
+                const Status recorded =
+                    WriteRecord(request.record, entries, certificates, passwords);
                 if (!recorded) {
                     failure = "cannot write '" + request.record + "': " + recorded.Reason();
                     return recorded;

@@ -227,7 +227,7 @@ TEST_F(CliSheet, LabelsStandInManifestOrderAndAFailingDeviceLeavesNoSheet) {
     const std::string manifest = Manifest(dir, text);
     const std::string pdf = dir.File("sheet.pdf");
     const CommandResult r =
-        Sheet("--jobs 5 --paper a4 " + Quote(manifest) + " -o " + Quote(pdf));
+        Sheet("--jobs 5 --check-pdf --paper a4 " + Quote(manifest) + " -o " + Quote(pdf));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const SheetLayout layout =
         SheetLayout::Make(SheetLayout::PaperNamed("a4").Value(), 38.1).Value();
@@ -247,8 +247,8 @@ TEST_F(CliSheet, LabelsStandInManifestOrderAndAFailingDeviceLeavesNoSheet) {
 
     const std::string sheet = ReadFile(pdf);
     WriteFile(manifest, text + "door-gone,certs/gone.pem,secret\n");
-    const CommandResult failed = Sheet("--jobs 5 --record " + Quote(dir.File("record.csv")) +
-                                       " " + Quote(manifest) + " -o " + Quote(pdf));
+    const CommandResult failed = Sheet("--jobs 5 --record " + Quote(dir.File("record.csv")) + " " +
+                                       Quote(manifest) + " -o " + Quote(pdf));
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.out, "quorell-cli: device 'door-gone' (line " + std::to_string(devices + 2) +
                               "): cannot read certificate '" + dir.File("certs/gone.pem") +
@@ -265,10 +265,10 @@ TEST_F(CliSheet, ATerminalSeesHowManyLabelsAreDone) {
         Manifest(dir, "name,certificate\nx-1,certs/a.pem\nx-2,certs/b.pem\nx-3,certs/c.pem\n");
     const std::string pdf = dir.File("sheet.pdf");
     const std::string log = dir.File("terminal.log");
-    const CommandResult r = Shell("cd / && script -qec " +
-                                  Quote(std::string(QUORELL_CLI) + " sheet " + Quote(manifest) +
-                                        " -o " + Quote(pdf)) +
-                                  " " + Quote(log) + " </dev/null");
+    const CommandResult r =
+        Shell("cd / && script -qec " +
+              Quote(std::string(QUORELL_CLI) + " sheet " + Quote(manifest) + " -o " + Quote(pdf)) +
+              " " + Quote(log) + " </dev/null");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const std::string seen = ReadFile(log);
     EXPECT_NE(seen.find("\r\033[Kquorell-cli: 3 of 3 labels\r\033[K"), std::string::npos) << seen;

@@ -79,7 +79,8 @@ SurfacePtr ModuleMask(const QRCodeEncoder::Modules& modules) {
     unsigned char* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
     for (int row = 0; row < width; ++row) {
-        auto* words = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+        auto* words =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
         std::fill(words, words + stride / 4, 0u);
         for (int column = 0; column < width; ++column) {
             if (modules.dark[static_cast<std::size_t>(row * width + column)]) {
@@ -176,8 +177,8 @@ Status SheetPdf::Begin(Sink sink) {
     Parts& p = *m_parts;
     p.sink = std::move(sink);
     const SheetLayout::Paper& paper = p.layout.GetPaper();
-    p.surface.reset(cairo_pdf_surface_create_for_stream(
-        Append, &p.sink, paper.width * kPointsPerMm, paper.height * kPointsPerMm));
+    p.surface.reset(cairo_pdf_surface_create_for_stream(Append, &p.sink, paper.width * kPointsPerMm,
+                                                        paper.height * kPointsPerMm));
     cairo_pdf_surface_set_metadata(p.surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quorell");
     p.cr.reset(cairo_create(p.surface.get()));
     cairo_scale(p.cr.get(), kPointsPerMm, kPointsPerMm);
