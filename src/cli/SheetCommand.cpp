@@ -308,7 +308,10 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     std::vector<const Certificate*> certificates(entries.size(), nullptr);
     CertificateCache cache;
 
-    const unsigned jobs = request.jobs > 0 ? static_cast<unsigned>(request.jobs) : Processors();
+    // No more threads than labels: each loads the font for itself.
+    const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
+        std::max<std::size_t>(entries.size(), 1),
+        request.jobs > 0 ? static_cast<unsigned>(request.jobs) : Processors()));
     std::vector<Worker> workers(jobs);
     for (Worker& worker : workers) {
         Result<std::unique_ptr<SheetPdf>> drawing = SheetPdf::Open(layout.Value(), font.Value());

@@ -188,6 +188,9 @@ Status SheetPdf::Begin(Sink sink) {
 
 Status SheetPdf::Add(const SheetLabel& label) {
     Parts& p = *m_parts;
+    if (!p.cr) {
+        return Status::Failure("cannot draw the sheet: it was never begun");
+    }
     const SheetLayout::Place place = p.layout.PlaceOf(p.labels);
     if (p.labels > 0 && place.page != p.layout.PlaceOf(p.labels - 1).page) {
         // The full page goes to the sink now, not with the rest at the end.
@@ -207,6 +210,9 @@ Status SheetPdf::Add(const SheetLabel& label) {
 
 Status SheetPdf::Finish() {
     Parts& p = *m_parts;
+    if (!p.surface) {
+        return Status::Failure("cannot write the sheet: it was never begun");
+    }
     p.cr.reset();
     cairo_surface_finish(p.surface.get());
     const cairo_status_t status = cairo_surface_status(p.surface.get());
