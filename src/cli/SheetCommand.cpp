@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cli/CommandLine.h"
+#include "cli/SheetPdfModule.h"
 #include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
@@ -25,6 +26,7 @@
 #include "core/sheet/SheetPdf.h"
 #include "core/sheet/SheetReadBack.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/ModuleBeside.h"
 #include "core/util/OrderedWork.h"
 #include "core/util/SecureWipe.h"
 
@@ -203,7 +205,8 @@ void FailWith(const std::vector<std::string>& faults) {
 
 /// Each label read back from the finished PDF as a viewer renders its page,
 /// the pages shared among `jobs` threads; one fault a label that differs.
-std::vector<std::string> CheckPdf(const std::string& pdf, const SheetLayout& layout,
+std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf,
+                                  const SheetLayout& layout,
                                   const std::vector<ManifestDevice>& entries,
                                   const std::vector<std::vector<unsigned char>>& envelopes,
                                   unsigned jobs) {
@@ -215,8 +218,8 @@ std::vector<std::string> CheckPdf(const std::string& pdf, const SheetLayout& lay
         [&](std::size_t pageIndex, unsigned) {
             const int page = static_cast<int>(pageIndex);
             const int first = page * perPage;
-            const auto read = SheetReadBack::ReadPage(
-                pdf, layout, page, std::min(perPage, total - first), kReadBackDpi);
+            Result<SheetPdfReader::Labels> read = SheetPdfReader::Labels();
+            readPage(pdf, layout, page, std::min(perPage, total - first), kReadBackDpi, &read);
             std::vector<std::string> found;
             if (!read) {
                 found.push_back(read.Reason());
@@ -297,6 +300,15 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     const ScopedWipe<std::vector<std::string>> wipeGenerated(generated);
     if (missing > 0) {
         generated = extras.Generate(request.classes, request.length, static_cast<int>(missing));
+    }
+
+    SheetPdfEntry readPage = nullptr;
+    if (request.checkPdf) {
+        const Result<void*> entry = ModuleBeside::Load(kSheetPdfModule, kSheetPdfEntry);
+        if (!entry) {
+            throw CliFailure(entry.Reason());
+        }
+        readPage = reinterpret_cast<SheetPdfEntry>(entry.Value());
     }
 
     // Who gets which password, and which certificate, in manifest order.
@@ -438,7 +450,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
                 return drawn;
             }
             if (request.checkPdf) {
-                readFaults = CheckPdf(whole, layout.Value(), entries, envelopes, jobs);
+                readFaults = CheckPdf(readPage, whole, layout.Value(), entries, envelopes, jobs);
                 if (!readFaults.empty()) {
                     return Status::Failure("labels");
                 }

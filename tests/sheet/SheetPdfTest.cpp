@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/sheet/SheetPdfReader.h"
 #include "core/sheet/SheetReadBack.h"
 #include "support/TestSupport.h"
 
@@ -139,7 +140,7 @@ TEST(SheetReadBack, ReadsEveryByteValueBackAndNothingFromABlankLabel) {
 
 // The finished PDF, as poppler renders it, gives back each label's bytes,
 // on the page after the first too; a place with no label reads as none.
-TEST(SheetReadBack, ReadsEveryLabelFromThePdfAsAViewerRendersIt) {
+TEST(SheetPdfReader, ReadsEveryLabelFromThePdfAsAViewerRendersIt) {
     const SheetLayout layout = Layout("letter", 38.1);  // 16 labels a page
     std::vector<SheetLabel> labels;
     for (int i = 0; i < 18; ++i) {
@@ -147,7 +148,7 @@ TEST(SheetReadBack, ReadsEveryLabelFromThePdfAsAViewerRendersIt) {
     }
     const Result<std::string> pdf = SheetPdf::Write(labels, layout, QUORELL_TEST_FONT);
     ASSERT_TRUE(pdf) << pdf.Reason();
-    const auto first = SheetReadBack::ReadPage(pdf.Value(), layout, 0, 16, 300);
+    const auto first = SheetPdfReader::ReadPage(pdf.Value(), layout, 0, 16, 300);
     ASSERT_TRUE(first) << first.Reason();
     ASSERT_EQ(first.Value().size(), 16u);
     for (int i = 0; i < 16; ++i) {
@@ -156,16 +157,16 @@ TEST(SheetReadBack, ReadsEveryLabelFromThePdfAsAViewerRendersIt) {
         EXPECT_EQ(std::string(read.Value().begin(), read.Value().end()),
                   "label " + std::to_string(i));
     }
-    const auto second = SheetReadBack::ReadPage(pdf.Value(), layout, 1, 3, 300);
+    const auto second = SheetPdfReader::ReadPage(pdf.Value(), layout, 1, 3, 300);
     ASSERT_TRUE(second) << second.Reason();
     ASSERT_EQ(second.Value().size(), 3u);
     EXPECT_EQ(std::string(second.Value()[1].Value().begin(), second.Value()[1].Value().end()),
               "label 17");
     EXPECT_EQ(second.Value()[2].Reason(), "no QR code found");
 
-    EXPECT_EQ(SheetReadBack::ReadPage(pdf.Value(), layout, 2, 1, 300).Reason(),
+    EXPECT_EQ(SheetPdfReader::ReadPage(pdf.Value(), layout, 2, 1, 300).Reason(),
               "the sheet's PDF has no page 3");
-    EXPECT_EQ(SheetReadBack::ReadPage("not a PDF", layout, 0, 1, 300).Reason(),
+    EXPECT_EQ(SheetPdfReader::ReadPage("not a PDF", layout, 0, 1, 300).Reason(),
               "cannot open the sheet's PDF");
 }
 
