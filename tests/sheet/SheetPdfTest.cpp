@@ -170,6 +170,41 @@ TEST(SheetPdfReader, ReadsEveryLabelFromThePdfAsAViewerRendersIt) {
               "cannot open the sheet's PDF");
 }
 
+// A full page goes to the sink as soon as the next one starts, not with the
+// rest at the end: memory follows a page, not the sheet.
+TEST(SheetPdf, EachPageGoesOutWhenTheNextBegins) {
+    const SheetLayout layout = Layout("a4", 38.1);  // 20 labels a page
+    Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout, QUORELL_TEST_FONT);
+    ASSERT_TRUE(sheet) << sheet.Reason();
+    std::string out;
+    ASSERT_TRUE(sheet.Value()->Begin([&out](const unsigned char* data, std::size_t length) {
+        out.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    }));
+    const auto masks = [&out] {
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = out.find("/ImageMask true", at)) != std::string::npos;
+             ++at) {
+            ++count;
+        }
+        return count;
+    };
+    for (int i = 0; i < 21; ++i) {
+        ASSERT_TRUE(sheet.Value()->Add(LabelFor("label " + std::to_string(i), "d")));
+        EXPECT_EQ(masks(), i < 20 ? 0u : 20u) << i;
+    }
+    ASSERT_TRUE(sheet.Value()->Finish());
+    EXPECT_EQ(masks(), 21u);
+
+    // A sink that refuses stops the sheet with cairo's reason.
+    Result<std::unique_ptr<SheetPdf>> refused = SheetPdf::Open(layout, QUORELL_TEST_FONT);
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refused.Value()->Begin([](const unsigned char*, std::size_t) { return false; }));
+    ASSERT_TRUE(refused.Value()->Add(LabelFor("x", "x")));
+    const Status finished = refused.Value()->Finish();
+    EXPECT_EQ(finished.Reason().rfind("cannot write the sheet: ", 0), 0u) << finished.Reason();
+}
+
 TEST(SheetPdf, AFileThatIsNoFontIsRefusedByName) {
     const TempDir dir;
     const std::string notAFont = dir.File("font.otf");
