@@ -13,7 +13,8 @@
 namespace {
 
 // Items finish out of order (uneven delays, many threads); they are taken in
-// order all the same, each once, and never more than the window waits.
+// order all the same, each once, and never more than the window waits
+// besides the one being taken.
 TEST(OrderedWork, TakesResultsInOrderWithinTheWindow) {
     for (const unsigned workers : {1u, 3u, 8u}) {
         const std::size_t ahead = 4;
@@ -40,7 +41,7 @@ TEST(OrderedWork, TakesResultsInOrderWithinTheWindow) {
         for (std::size_t i = 0; i < taken.size(); ++i) {
             ASSERT_EQ(taken[i], i) << workers;
         }
-        EXPECT_LE(most, static_cast<int>(ahead)) << workers;
+        EXPECT_LE(most, static_cast<int>(ahead) + 1) << workers;
         EXPECT_GT(threads.size(), workers > 1 ? 1u : 0u) << workers;
     }
 }

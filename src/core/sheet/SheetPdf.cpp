@@ -145,7 +145,7 @@ Status Check(cairo_t* cr) {
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
     const SheetPdf::Sink& sink = *static_cast<const SheetPdf::Sink*>(closure);
-    return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    return sink && sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -161,7 +161,11 @@ struct SheetPdf::Parts {
 
 SheetPdf::SheetPdf(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
 
-SheetPdf::~SheetPdf() = default;
+SheetPdf::~SheetPdf() {
+    // A sheet left unfinished is dropped: cairo would otherwise finish it
+    // into a sink whose owner may be gone already.
+    m_parts->sink = nullptr;
+}
 
 Result<std::unique_ptr<SheetPdf>> SheetPdf::Open(const SheetLayout& layout,
                                                  const std::string& fontPath) {

@@ -41,6 +41,7 @@ public:
     /// Reasons: "cannot use the font '<path>': ...".
     static Result<std::unique_ptr<SheetPdf>> Open(const SheetLayout& layout,
                                                   const std::string& fontPath);
+    /// A sheet not finished is dropped; its sink gets nothing more.
     ~SheetPdf();
     SheetPdf(const SheetPdf&) = delete;
     SheetPdf& operator=(const SheetPdf&) = delete;
