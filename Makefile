@@ -23,7 +23,8 @@ run: deps
 test: deps
 	@bash scripts/test.sh
 
-# Google Benchmark suite of the keystroke path and of printing; not tests.
+# Google Benchmark suite of the keystroke path and of printing, the label
+# sheet for fleets, and the typing window; not tests.
 bench: deps
 	@bash scripts/bench.sh
 

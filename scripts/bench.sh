@@ -8,7 +8,7 @@ BENCH_DIR=${BENCH_DIR:-build-bench}
 JOBS=${JOBS:-$(nproc)}
 
 cmake --preset bench -B "$BENCH_DIR" >/dev/null
-cmake --build "$BENCH_DIR" -j "$JOBS" --target quorell_bench quorell-cli
+cmake --build "$BENCH_DIR" -j "$JOBS" --target quorell_bench quorell-cli quorell-cli-extras
 
 run() {
   if [ -n "${DISPLAY:-}" ]; then
@@ -18,4 +18,6 @@ run() {
   fi
 }
 run "$BENCH_DIR/bench/quorell_bench" "$@"
+# Label sheets for fleets, on two cores where there are two.
+bench/sheet-fleet.sh "$BENCH_DIR/src/cli/quorell-cli" "${SHEET_CORES:-$( [ "$(nproc)" -ge 2 ] && echo 0,1 || echo 0)}"
 cmake --build "$BENCH_DIR" -j "$JOBS" --target quorell empty_frame && bench/window-typing.sh "$BENCH_DIR"

@@ -16,6 +16,8 @@ PACKAGES=(
   libcairo2-dev libzxing-dev
   # the caption font file checked before ImageMagick draws with it
   libfreetype-dev
+  # label sheets read back from the finished PDF as a viewer renders it
+  libpoppler-cpp-dev
   libboost-filesystem-dev libboost-random-dev
   # caption font, copied beside the executable by the build
   fonts-inconsolata
@@ -39,6 +41,10 @@ PACKAGES=(
   libbenchmark-dev hyperfine qrencode clang
   # the window benchmark types into the real window
   xdotool
+  # the sheet benchmark: two cores (taskset), memory (time), the
+  # administrator's script it is measured against (img2pdf), a terminal for
+  # the progress line's test (script)
+  util-linux time img2pdf bsdutils
   # libFuzzer and the sanitizer runtimes for clang (only recommended by clang)
   libclang-rt-14-dev
   # translations: extracting, compiling and checking the catalogs; the

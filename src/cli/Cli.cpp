@@ -94,7 +94,8 @@ const char* const kGenerateHelp =
 
 const char* const kSheetHelp =
     "Usage: quorell-cli sheet [--size LENGTH] [--paper a4|letter] [--min-module MM]\n"
-    "                         [--record FILE] [--allow-unreadable-captions]\n"
+    "                         [--record FILE] [--jobs N] [--check-pdf]\n"
+    "                         [--allow-unreadable-captions]\n"
     "                         [generate's options] MANIFEST -o FILE\n"
     "\n"
     "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
@@ -117,6 +118,9 @@ const char* const kSheetHelp =
     "  --record FILE     write name, thumbprint and each generated password as CSV,\n"
     "                    readable by its owner alone; without it generated\n"
     "                    passwords exist only inside their envelopes\n"
+    "  --jobs N          labels made by N threads (default: one a processor)\n"
+    "  --check-pdf       read every label back from the finished PDF as a viewer\n"
+    "                    renders it, not only from its own drawing (slower)\n"
     "  --allow-unreadable-captions\n"
     "                    print names the caption font cannot draw, or only\n"
     "                    smaller than 6 pt, instead of refusing them\n"
@@ -310,6 +314,8 @@ void RunSheet(const Job& job) {
     request.minModule = cl.Value("--min-module", "0.3");
     request.classes = ClassesOf(cl);
     request.length = PasswordLength(cl);
+    request.jobs = cl.Int("--jobs", 0, 1, 1024);
+    request.checkPdf = cl.Has("--check-pdf");
     job.extras->Sheet(request);
 }
 
@@ -362,6 +368,8 @@ const Command kCommands[] = {
            {"--paper", true, false},
            {"--min-module", true, false},
            {"--record", true, false},
+           {"--jobs", true, false},
+           {"--check-pdf", false, false},
            {"--allow-unreadable-captions", false, false},
            {"-o", true, false}},
           kGeneratorOptions),

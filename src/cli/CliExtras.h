@@ -35,6 +35,8 @@ struct SheetRequest {
     int length = 0;
     /// Print names the caption font cannot draw, or only too small to read.
     bool allowUnreadableCaptions = false;
+    int jobs = 0;           // threads making labels; 0: one a processor
+    bool checkPdf = false;  // read back from the finished PDF too
 };
 
 /// The command-line tool's work that needs the heavy libraries: sealing and

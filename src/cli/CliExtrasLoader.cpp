@@ -1,28 +1,16 @@
 #include "cli/CliExtrasLoader.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
-#include <string>
 
 #include "cli/CliExtras.h"
-#include "core/util/ExecutableDirectory.h"
+#include "core/util/ModuleBeside.h"
 
 int RunInExtrasModule(int argc, char** argv) {
-    // Only the module beside the executable is taken, never one found
-    // through the library search path.
-    const std::string path = ExecutableDirectory() + "/" + kCliExtrasModule;
-    // Never unloaded: the libraries it brings register exit handlers.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "quorell-cli: cannot load %s: %s\n", kCliExtrasModule, ::dlerror());
+    const Result<void*> entry = ModuleBeside::Load(kCliExtrasModule, kCliExtrasEntry);
+    if (!entry) {
+        std::fprintf(stderr, "quorell-cli: %s\n", entry.Reason().c_str());
         return 1;
     }
     using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(::dlsym(module, kCliExtrasEntry));
-    if (entry == nullptr) {
-        std::fprintf(stderr, "quorell-cli: %s is not a quorell-cli module\n", kCliExtrasModule);
-        return 1;
-    }
-    return entry(argc, argv);
+    return reinterpret_cast<Entry>(entry.Value())(argc, argv);
 }

@@ -1,14 +1,23 @@
 #include "cli/SheetCommand.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "cli/CommandLine.h"
+#include "cli/SheetPdfModule.h"
 #include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLException.h"
@@ -22,6 +31,8 @@
 #include "core/sheet/SheetPdf.h"
 #include "core/sheet/SheetReadBack.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/ModuleBeside.h"
+#include "core/util/OrderedWork.h"
 #include "core/util/SecureWipe.h"
 
 namespace {
@@ -29,12 +40,138 @@ namespace {
 /// Labels are read back at a common printer resolution.
 constexpr int kReadBackDpi = 300;
 
-/// One device on its way to a label.
-struct Device {
-    const ManifestDevice* entry = nullptr;
-    std::vector<unsigned char> envelope;
+std::string Quoted(const std::string& path) {
+    return "'" + SheetManifest::Printable(path) + "'";
+}
+
+/// A certificate file as read once for every device that names it.
+struct Certificate {
+    std::once_flag once;
+    std::string fault;  // why it cannot be sealed for, after the path
+    std::string bytes;  // the file, for each thread's own parse
     std::string thumbprint;
-    bool generated = false;
+    OpenSSLX509::Caveats caveats;  // sealed for all the same, with a warning
+};
+
+/// Each certificate path read and checked once, whichever thread asks first.
+class CertificateCache {
+public:
+    const Certificate& Get(const std::string& path) {
+        Certificate* cert = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_ptr<Certificate>& slot = m_certs[path];
+            if (!slot) {
+                slot = std::make_unique<Certificate>();
+            }
+            cert = slot.get();
+        }
+        std::call_once(cert->once, [&] { Load(path, *cert); });
+        return *cert;
+    }
+
+private:
+    static void Load(const std::string& path, Certificate& cert) {
+        const Result<std::string> bytes =
+            OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
+        OpenSSLX509 x509;
+        const Status loaded = bytes
+                                  ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size())
+                                  : bytes.GetStatus();
+        if (!loaded) {
+            cert.fault = "cannot read certificate " + Quoted(path) + ": " + loaded.Reason();
+            return;
+        }
+        const Status sealable = x509.CheckSealable();
+        if (!sealable) {
+            cert.fault = "certificate " + Quoted(path) + ": " + sealable.Reason();
+            return;
+        }
+        cert.bytes = bytes.Value();
+        cert.thumbprint = x509.FormatThumbprint();
+        cert.caveats = x509.GetCaveats(std::time(nullptr));
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::unique_ptr<Certificate>> m_certs;
+};
+/// What one thread keeps between labels: its own drawing and its own
+/// parsed certificates, since OpenSSL objects are not shared across threads.
+struct Worker {
+    std::unique_ptr<SheetPdf> drawing;
+    std::optional<SheetCaption> caption;  // FreeType faces are not shared either
+    std::map<const Certificate*, std::unique_ptr<OpenSSLX509>> certs;
+
+    /// The thread's parse of `cert`; a handful of certificates are kept.
+    X509* Parsed(const Certificate& cert) {
+        std::unique_ptr<OpenSSLX509>& slot = certs[&cert];
+        if (!slot) {
+            if (certs.size() > kKeptCertificates) {
+                certs.clear();
+                return Parsed(cert);
+            }
+            slot = std::make_unique<OpenSSLX509>();
+            if (!slot->LoadFromMemory(cert.bytes.data(), cert.bytes.size())) {
+                return nullptr;
+            }
+        }
+        return slot->GetX509();
+    }
+    static constexpr std::size_t kKeptCertificates = 256;
+};
+
+/// One device made into a label, or the fault that stopped it.
+struct Made {
+    std::string fault;      // sealing, encoding, sizing or the name
+    std::string readFault;  // the label's read-back
+    std::vector<std::string> warnings;
+    SheetLabel label;
+    std::vector<unsigned char> envelope;  // kept only for the check of the PDF
+};
+
+/// The processors this process may run on (taskset, cgroups), at least one.
+unsigned Processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+/// How many labels are done, on one line of a terminal's standard error;
+/// nothing where standard error is not a terminal.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : m_total(total), m_shown(::isatty(STDERR_FILENO) == 1) {}
+    ~Progress() { Clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Done(std::size_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_shown || (done < m_total && now - m_last < std::chrono::milliseconds(100))) {
+            return;
+        }
+        m_last = now;
+        std::fprintf(stderr, "\r\033[Kquorell-cli: %zu of %zu labels", done, m_total);
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+    /// Takes the line away, before an error is printed or the tool ends.
+    void Clear() {
+        if (m_drawn) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            m_drawn = false;
+        }
+    }
+
+private:
+    const std::size_t m_total;
+    const bool m_shown;
+    bool m_drawn = false;
+    std::chrono::steady_clock::time_point m_last;
 };
 
 /// What a spreadsheet takes for the start of a formula.
@@ -93,10 +230,6 @@ void FailWith(const std::vector<std::string>& faults) {
         message += "\nquorell-cli: " + faults[i];
     }
     throw CliFailure(message);
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + SheetManifest::Printable(path) + "'";
 }
 
 /// The sheet, the record, the manifest and each certificate must be
@@ -171,6 +304,47 @@ void CheckLength(const char* option, const Result<double>& length) {
     }
 }
 
+/// Each label read back from the finished PDF as a viewer renders its page,
+/// the pages shared among `jobs` threads; one fault a label that differs.
+std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf,
+                                  const SheetLayout& layout,
+                                  const std::vector<ManifestDevice>& entries,
+                                  const std::vector<std::vector<unsigned char>>& envelopes,
+                                  unsigned jobs) {
+    const int total = static_cast<int>(envelopes.size());
+    const int perPage = layout.Columns() * layout.Rows();
+    std::vector<std::string> faults;
+    OrderedWork<std::vector<std::string>>::Run(
+        static_cast<std::size_t>(layout.PagesFor(total)), jobs, 2 * static_cast<std::size_t>(jobs),
+        [&](std::size_t pageIndex, unsigned) {
+            const int page = static_cast<int>(pageIndex);
+            const int first = page * perPage;
+            Result<SheetPdfReader::Labels> read = SheetPdfReader::Labels();
+            readPage(pdf, layout, page, std::min(perPage, total - first), kReadBackDpi, &read);
+            std::vector<std::string> found;
+            if (!read) {
+                found.push_back(read.Reason());
+                return found;
+            }
+            for (std::size_t i = 0; i < read.Value().size(); ++i) {
+                const std::size_t index = static_cast<std::size_t>(first) + i;
+                const std::string label = "label " + Quoted(entries[index].name) + ": ";
+                const Result<std::vector<unsigned char>>& bytes = read.Value()[i];
+                if (!bytes) {
+                    found.push_back(
+                        label + "its barcode cannot be read back from the PDF: " + bytes.Reason());
+                } else if (bytes.Value() != envelopes[index]) {
+                    found.push_back(label + "the PDF reads back other bytes than were sealed");
+                }
+            }
+            return found;
+        },
+        [&](std::size_t, std::vector<std::string>&& found) {
+            faults.insert(faults.end(), found.begin(), found.end());
+        });
+    return faults;
+}
+
 }  // namespace
 
 void MakeSheet(const SheetRequest& request, CliExtras& extras) {
@@ -192,17 +366,32 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         throw CliFailure(manifest.Reason());
     }
     // The names are what the labels are for: no sheet without them.
-    const Result<std::string> font = FindCaptionFont();
-    if (!font) {
+    const std::string font = FindFontFile(OutputDefaults::kCaptionFont);
+    if (font.empty()) {
         throw CliFailure(std::string("the caption font ") + OutputDefaults::kCaptionFont +
                          ".otf is missing beside quorell-cli: no sheet is made without the "
                          "devices' names");
     }
-    const Result<SheetCaption> captions = SheetCaption::Open(font.Value());
-    if (!captions) {
-        throw CliFailure(captions.Reason() + ": no sheet is made without the devices' names");
-    }
     const std::vector<ManifestDevice>& entries = manifest.Value();
+
+    // No more threads than labels: each loads the font for itself.
+    const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
+        std::max<std::size_t>(entries.size(), 1),
+        request.jobs > 0 ? static_cast<unsigned>(request.jobs) : Processors()));
+    std::vector<Worker> workers(jobs);
+    for (Worker& worker : workers) {
+        Result<SheetCaption> caption = SheetCaption::Open(font);
+        if (!caption) {
+            throw CliFailure(caption.Reason() + ": no sheet is made without the devices' names");
+        }
+        worker.caption.emplace(std::move(caption.Value()));
+        Result<std::unique_ptr<SheetPdf>> drawing = SheetPdf::Open(layout.Value(), font);
+        if (!drawing) {
+            throw CliFailure(drawing.Reason());
+        }
+        worker.drawing = std::move(drawing.Value());
+    }
+
     const std::string folder = ManifestFolder(request.manifest);
     // "-" is standard output, as /dev/stdout is.
     const std::string output = request.output == "-" ? "/dev/stdout" : request.output;
@@ -251,135 +440,191 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         generated = GeneratePlain(extras, request, missing);
     }
 
-    std::vector<std::string> faults;
-    std::vector<Device> devices;
-    std::vector<SheetLabel> labels;
+    SheetPdfEntry readPage = nullptr;
+    if (request.checkPdf) {
+        const Result<void*> entry = ModuleBeside::Load(kSheetPdfModule, kSheetPdfEntry);
+        if (!entry) {
+            throw CliFailure(entry.Reason());
+        }
+        readPage = reinterpret_cast<SheetPdfEntry>(entry.Value());
+    }
+
+    // Who gets which password, and which certificate, in manifest order.
+    std::vector<const std::string*> passwords;
     std::size_t nextGenerated = 0;
-    const std::time_t now = std::time(nullptr);
     for (const ManifestDevice& entry : entries) {
+        passwords.push_back(entry.password ? &*entry.password : &generated[nextGenerated++]);
+    }
+    std::vector<const Certificate*> certificates(entries.size(), nullptr);
+    CertificateCache cache;
+    // Once a device has failed there is no sheet; the rest are only checked.
+    std::atomic<bool> failed{false};
+
+    const auto make = [&](std::size_t i, unsigned w) {
+        Made made;
+        const ManifestDevice& entry = entries[i];
         const std::string device =
             "device " + Quoted(entry.name) + " (line " + std::to_string(entry.line) + "): ";
-        const std::string& password = entry.password ? *entry.password : generated[nextGenerated++];
-        const std::string certPath = CertificatePath(folder, entry.certificate);
-        OpenSSLX509 cert;
-        const Status loaded = cert.LoadFromFile(certPath);
-        if (!loaded) {
-            faults.push_back(device + "cannot read certificate " + Quoted(certPath) + ": " +
-                             loaded.Reason());
-            continue;
-        }
-        const Status sealable = cert.CheckSealable();
-        if (!sealable) {
-            faults.push_back(device + "certificate " + Quoted(certPath) + ": " + sealable.Reason());
-            continue;
+        const Certificate& cert = cache.Get(CertificatePath(folder, entry.certificate));
+        certificates[i] = &cert;
+        if (!cert.fault.empty()) {
+            made.fault = device + cert.fault;
+            return made;
         }
         // It still seals, but the device may well refuse it: the window's amber.
-        const OpenSSLX509::Caveats caveats = cert.GetCaveats(now);
-        if (caveats.expired) {
-            std::cerr << "quorell-cli: " << device << "Warning: this certificate has expired.\n";
+        if (cert.caveats.expired) {
+            made.warnings.push_back(device + "Warning: this certificate has expired.");
         }
-        if (caveats.noKeyEncipherment) {
-            std::cerr << "quorell-cli: " << device
-                      << "Warning: this certificate's key usage does not allow key "
-                         "encipherment.\n";
+        if (cert.caveats.noKeyEncipherment) {
+            made.warnings.push_back(device +
+                                    "Warning: this certificate's key usage does not allow key "
+                                    "encipherment.");
         }
-        Device sealed;
-        sealed.entry = &entry;
-        sealed.generated = !entry.password;
+        Worker& worker = workers[w];
+        X509* x509 = worker.Parsed(cert);
         try {
-            sealed.envelope = SealBytes(password, cert.GetX509());
+            if (x509 == nullptr) {
+                throw OpenSSLException("the certificate cannot be parsed again");
+            }
+            made.envelope = SealBytes(*passwords[i], x509);
         } catch (const OpenSSLException& e) {
-            faults.push_back(device + "cannot seal the password: " + e.what());
-            continue;
+            made.fault = device + "cannot seal the password: " + e.what();
+            return made;
         }
-        QRCodeEncoder encoder;
-        if (!encoder.SetBinaryData(sealed.envelope.data(),
-                                   static_cast<std::uint32_t>(sealed.envelope.size()))) {
-            faults.push_back(device + "the sealed password (" +
-                             std::to_string(sealed.envelope.size()) +
-                             " bytes) is too large for a QR code");
-            continue;
+        Result<QRCodeEncoder::Modules> modules = QRCodeEncoder::EncodeBinary(
+            made.envelope.data(), static_cast<std::uint32_t>(made.envelope.size()));
+        if (!modules) {
+            made.fault = device + "the sealed password (" + std::to_string(made.envelope.size()) +
+                         " bytes) is too large for a QR code";
+            return made;
         }
-        SheetLabel label{encoder.GetModules(), entry.name, cert.FormatThumbprint()};
-        const double module = layout.Value().ModuleSize(label.modules.width);
+        made.label = SheetLabel{std::move(modules.Value()), entry.name, cert.thumbprint};
+        const double module = layout.Value().ModuleSize(made.label.modules.width);
         if (module < minModule.Value()) {
-            const int enough = SheetLayout::SmallestLabel(label.modules.width, minModule.Value());
+            const int enough =
+                SheetLayout::SmallestLabel(made.label.modules.width, minModule.Value());
             const std::string modules = "label " + Quoted(entry.name) + ": modules would be " +
                                         PrintedModules::Format(module);
             // Advice only of a size that the paper holds.
             if (enough > 0 && SheetLayout::Make(paper.Value(), enough)) {
-                faults.push_back(modules + "; use --size " + std::to_string(enough) + "mm or more");
+                made.fault = modules + "; use --size " + std::to_string(enough) + "mm or more";
             } else {
-                faults.push_back(
-                    modules + "; modules of " + PrintedModules::Format(minModule.Value()) +
-                    " would need a label larger than " + paper.Value().name + " paper");
+                made.fault = modules + "; modules of " + PrintedModules::Format(minModule.Value()) +
+                             " would need a label larger than " + paper.Value().name + " paper";
             }
-            continue;
+            return made;
         }
         if (!request.allowUnreadableCaptions) {
-            const std::vector<std::string> blank = captions.Value().Missing(entry.name);
+            const std::vector<std::string> blank = worker.caption->Missing(entry.name);
             if (!blank.empty()) {
                 std::string list;
                 for (const std::string& c : blank) {
                     list += (list.empty() ? "" : " ") + SheetManifest::Printable(c);
                 }
-                faults.push_back(device + "the caption font cannot draw " + list +
-                                 " of the name; use --allow-unreadable-captions to print it so");
-                continue;
+                made.fault = device + "the caption font cannot draw " + list +
+                             " of the name; use --allow-unreadable-captions to print it so";
+                return made;
             }
-            const double points = captions.Value().PointSize(entry.name, SheetLayout::kCaptionSize,
-                                                             layout.Value().LabelSize());
+            const double points = worker.caption->PointSize(entry.name, SheetLayout::kCaptionSize,
+                                                            layout.Value().LabelSize());
             if (points < SheetCaption::kMinimumPoints) {
                 char figure[32];
                 std::snprintf(figure, sizeof figure, "%.1f pt", points);
-                faults.push_back(device + "the name would print at " + figure +
-                                 ", too small to read; shorten it, use a larger --size, or "
-                                 "--allow-unreadable-captions");
-                continue;
+                made.fault = device + "the name would print at " + figure +
+                             ", too small to read; shorten it, use a larger --size, or "
+                             "--allow-unreadable-captions";
+                return made;
             }
         }
-        sealed.thumbprint = label.thumbprint;
-        devices.push_back(std::move(sealed));
-        labels.push_back(std::move(label));
-    }
-    FailWith(faults);
-
-    // What will be printed is what was sealed, read by a decoder of its own.
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const std::string label = "label " + Quoted(labels[i].caption) + ": ";
-        const Result<LabelImage> image =
-            SheetPdf::Render(labels[i], layout.Value(), font.Value(), kReadBackDpi);
+        if (failed) {
+            return made;
+        }
+        // What will be printed is what was sealed, read by a decoder of its own.
+        const std::string label = "label " + Quoted(entry.name) + ": ";
+        const Result<LabelImage> image = worker.drawing->Draw(made.label, kReadBackDpi);
         if (!image) {
-            faults.push_back(label + image.Reason());
-            continue;
+            made.readFault = label + image.Reason();
+            return made;
         }
         const Result<std::vector<unsigned char>> read = SheetReadBack::Decode(image.Value());
         if (!read) {
-            faults.push_back(label + "its barcode cannot be read back: " + read.Reason());
-        } else if (read.Value() != devices[i].envelope) {
-            faults.push_back(label + "its barcode reads back other bytes than were sealed");
+            made.readFault = label + "its barcode cannot be read back: " + read.Reason();
+        } else if (read.Value() != made.envelope) {
+            made.readFault = label + "its barcode reads back other bytes than were sealed";
+        }
+        if (!request.checkPdf) {
+            made.envelope.clear();
+        }
+        return made;
+    };
+
+    std::vector<std::string> faults;
+    std::vector<std::string> readFaults;
+    {
+        Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout.Value(), font);
+        if (!sheet) {
+            throw CliFailure(sheet.Reason() + "; " + unchanged);
+        }
+        Status sinkStatus = Status::Ok();
+        // The whole PDF is kept only to be read back at the end.
+        std::string whole;
+        std::vector<std::vector<unsigned char>> envelopes;
+        Status drawn = sheet.Value()->Begin([&](const unsigned char* data, std::size_t length) {
+            if (request.checkPdf) {
+                whole.append(reinterpret_cast<const char*>(data), length);
+            }
+            sinkStatus = sheetFile.Value().Write(data, length);
+            return sinkStatus.IsOk();
+        });
+        Progress progress(entries.size());
+        OrderedWork<Made>::Run(entries.size(), jobs, 8 * static_cast<std::size_t>(jobs), make,
+                               [&](std::size_t i, Made&& made) {
+                                   if (!made.warnings.empty()) {
+                                       progress.Clear();
+                                       for (const std::string& warning : made.warnings) {
+                                           std::fprintf(stderr, "quorell-cli: %s\n",
+                                                        warning.c_str());
+                                       }
+                                   }
+                                   if (!made.fault.empty()) {
+                                       faults.push_back(std::move(made.fault));
+                                       failed = true;
+                                   } else if (!made.readFault.empty()) {
+                                       readFaults.push_back(std::move(made.readFault));
+                                       failed = true;
+                                   } else if (!failed && drawn) {
+                                       drawn = sheet.Value()->Add(made.label);
+                                       if (request.checkPdf) {
+                                           envelopes.push_back(std::move(made.envelope));
+                                       }
+                                   }
+                                   progress.Done(i + 1);
+                               });
+        progress.Clear();
+        FailWith(faults);
+        FailWith(readFaults);
+        if (drawn) {
+            drawn = sheet.Value()->Finish();
+        }
+        if (!drawn) {
+            throw CliFailure((sinkStatus
+                                  ? drawn.Reason()
+                                  : "cannot write " + sheetName + ": " + sinkStatus.Reason()) +
+                             "; " + unchanged);
+        }
+        if (request.checkPdf) {
+            FailWith(CheckPdf(readPage, whole, layout.Value(), entries, envelopes, jobs));
         }
     }
-    FailWith(faults);
 
-    const Result<std::string> pdf = SheetPdf::Write(labels, layout.Value(), font.Value());
-    if (!pdf) {
-        throw CliFailure(pdf.Reason() + "; " + unchanged);
-    }
-    const Status pdfWritten = sheetFile.Value().Write(pdf.Value().data(), pdf.Value().size());
-    if (!pdfWritten) {
-        throw CliFailure("cannot write " + sheetName + ": " + pdfWritten.Reason() + "; " +
-                         unchanged);
-    }
     std::vector<AtomicFile::Staged*> files;
     if (recordFile) {
         std::string record = "name,thumbprint,password\n";
         const ScopedWipe<std::string> wipeRecord(record);
-        nextGenerated = 0;
-        for (const Device& device : devices) {
-            record += CsvField(device.entry->name) + "," + OneLine(device.thumbprint) + ",";
-            if (device.generated) {
-                record += CsvField(generated[nextGenerated++]);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            record += CsvField(entries[i].name) + "," + OneLine(certificates[i]->thumbprint) + ",";
+            if (!entries[i].password) {
+                record += CsvField(*passwords[i]);
             }
             record += "\n";
         }

@@ -129,6 +129,32 @@ TEST(QRCodeEncoder, CapacityLimitAtVersion40) {
     EXPECT_EQ(encoder.GetPngLength(), 0u);
 }
 
+// The modules made without an image are the symbol the encoder's PNG shows,
+// up to the largest; what does not fit fails as it does there.
+TEST(QRCodeEncoder, ModulesWithoutAnImageAreTheSameSymbol) {
+    for (const std::size_t length : {1u, 300u, 2953u, 2954u}) {
+        std::string bytes;
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes += static_cast<char>((i * 131) % 256);
+        }
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto size = static_cast<std::uint32_t>(length);
+        QRCodeEncoder encoder;
+        const Status set = encoder.SetBinaryData(data, size);
+        const Result<QRCodeEncoder::Modules> modules = QRCodeEncoder::EncodeBinary(data, size);
+        ASSERT_EQ(modules.IsOk(), set.IsOk()) << length;
+        if (!set) {
+            EXPECT_EQ(modules.Reason(), set.Reason());
+            EXPECT_EQ(modules.Reason(), "Too long for a QR code: 2954 bytes, at most 2953");
+            continue;
+        }
+        const QRCodeEncoder::Modules shown = encoder.GetModules();
+        EXPECT_EQ(modules.Value().width, shown.width) << length;
+        EXPECT_EQ(modules.Value().dark, shown.dark) << length;
+    }
+    EXPECT_EQ(QRCodeEncoder::EncodeBinary(nullptr, 0).Reason(), "Nothing to encode");
+}
+
 TEST(QRCodeEncoder, FailuresNameTheirCause) {
     // The limits each reason names are the real ones: one more fails.
     const auto text = [](std::string s) { return [s](QRCodeEncoder& e) { return e.SetText(s); }; };

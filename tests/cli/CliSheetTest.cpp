@@ -221,6 +221,69 @@ TEST_F(CliSheet, LabelsGoOnAsManyPagesAsNeededAndNothingElseIsWritten) {
     EXPECT_EQ(pageTwo.find("door-16"), std::string::npos) << pageTwo;
 }
 
+// Many threads make the labels, finished in any order; the sheet has them
+// in manifest order, so label i opens to device i's password. A device that
+// fails after whole pages were made leaves the old sheet as it was, and no
+// record.
+TEST_F(CliSheet, LabelsStandInManifestOrderAndAFailingDeviceLeavesNoSheet) {
+    const TempDir dir;
+    std::string text = "name,certificate,password\n";
+    const int devices = 24;  // two pages of 4 x 5
+    for (int i = 0; i < devices; ++i) {
+        text += "door-" + std::to_string(i) + ",certs/" + "abc"[i % 3] + ".pem,secret-" +
+                std::to_string(i) + "\n";
+    }
+    const std::string manifest = Manifest(dir, text);
+    const std::string pdf = dir.File("sheet.pdf");
+    const CommandResult r =
+        Sheet("--jobs 5 --check-pdf --paper a4 " + Quote(manifest) + " -o " + Quote(pdf));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const SheetLayout layout =
+        SheetLayout::Make(SheetLayout::PaperNamed("a4").Value(), 38.1).Value();
+    const TempDir images;
+    for (int i = 0; i < devices; ++i) {
+        const std::string key = Cert(std::string(1, "abc"[i % 3]) + ".key");
+        EXPECT_EQ(cryptotest::WitnessDecrypt(ReadLabel(pdf, layout, i, images), key),
+                  std::optional<std::string>("secret-" + std::to_string(i)))
+            << i;
+    }
+    const std::string captions = Shell("pdftotext " + Quote(pdf) + " -").out;
+    std::size_t at = 0;
+    for (int i = 0; i < devices; ++i) {
+        at = captions.find("door-" + std::to_string(i) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << i << captions;
+    }
+
+    const std::string sheet = ReadFile(pdf);
+    WriteFile(manifest, text + "door-gone,certs/gone.pem,secret\n");
+    const CommandResult failed = Sheet("--jobs 5 --record " + Quote(dir.File("record.csv")) + " " +
+                                       Quote(manifest) + " -o " + Quote(pdf));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "quorell-cli: device 'door-gone' (line " + std::to_string(devices + 2) +
+                              "): cannot read certificate '" + dir.File("certs/gone.pem") +
+                              "': cannot be read: No such file or directory\n");
+    EXPECT_EQ(ReadFile(pdf), sheet);
+    EXPECT_EQ(Shell("ls " + Quote(dir.Path().string())).out, "certs\ndevices.csv\nsheet.pdf\n");
+}
+
+// On a terminal one line counts the labels done and is cleared at the end;
+// elsewhere (every other test) standard error holds errors only.
+TEST_F(CliSheet, ATerminalSeesHowManyLabelsAreDone) {
+    const TempDir dir;
+    const std::string manifest =
+        Manifest(dir, "name,certificate\nx-1,certs/a.pem\nx-2,certs/b.pem\nx-3,certs/c.pem\n");
+    const std::string pdf = dir.File("sheet.pdf");
+    const std::string log = dir.File("terminal.log");
+    const CommandResult r =
+        Shell("cd / && script -qec " +
+              Quote(std::string(QUORELL_CLI) + " sheet " + Quote(manifest) + " -o " + Quote(pdf)) +
+              " " + Quote(log) + " </dev/null");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string seen = ReadFile(log);
+    EXPECT_NE(seen.find("\r\033[Kquorell-cli: 3 of 3 labels\r\033[K"), std::string::npos) << seen;
+    EXPECT_EQ(InfoField(pdf, "Pages"), "1");
+}
+
 struct SheetError {
     const char* label;
     std::string manifest;
@@ -290,6 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         SheetError{"size_unit", "name,certificate\nok,certs/a.pem\n", 0600, "--size 40cm", 2,
                    "quorell-cli sheet: --size: '40cm' is not a length such as 40mm or 1.5in\n"
                    "Try 'quorell-cli sheet --help'.\n"},
+        SheetError{"jobs", "name,certificate\nok,certs/a.pem\n", 0600, "--jobs 0", 2,
+                   "quorell-cli sheet: option --jobs takes a whole number from 1 to 1024, not "
+                   "'0'\nTry 'quorell-cli sheet --help'.\n"},
         SheetError{"paper", "name,certificate\nok,certs/a.pem\n", 0600, "--paper a3", 2,
                    "quorell-cli sheet: --paper: unknown paper 'a3'; use a4 or letter\n"
                    "Try 'quorell-cli sheet --help'.\n"},

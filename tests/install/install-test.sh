@@ -49,6 +49,7 @@ root=$tmp/stage/usr
 # --- Files -----------------------------------------------------------------
 for path in \
   lib/quorell/quorell lib/quorell/quorell-cli lib/quorell/quorell-cli-extras.so \
+  lib/quorell/quorell-cli-pdf.so \
   lib/quorell/inconsolata.otf \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$app_id.svg \

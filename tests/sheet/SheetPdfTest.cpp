@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/sheet/SheetPdfReader.h"
 #include "core/sheet/SheetReadBack.h"
 #include "support/TestSupport.h"
 
@@ -135,6 +136,73 @@ TEST(SheetReadBack, ReadsEveryByteValueBackAndNothingFromABlankLabel) {
     LabelImage blank = image.Value();
     std::fill(blank.pixels.begin(), blank.pixels.end(), 0xFF);
     EXPECT_EQ(SheetReadBack::Decode(blank).Reason(), "no QR code found");
+}
+
+// The finished PDF, as poppler renders it, gives back each label's bytes,
+// on the page after the first too; a place with no label reads as none.
+TEST(SheetPdfReader, ReadsEveryLabelFromThePdfAsAViewerRendersIt) {
+    const SheetLayout layout = Layout("letter", 38.1);  // 16 labels a page
+    std::vector<SheetLabel> labels;
+    for (int i = 0; i < 18; ++i) {
+        labels.push_back(LabelFor("label " + std::to_string(i), "device " + std::to_string(i)));
+    }
+    const Result<std::string> pdf = SheetPdf::Write(labels, layout, QUORELL_TEST_FONT);
+    ASSERT_TRUE(pdf) << pdf.Reason();
+    const auto first = SheetPdfReader::ReadPage(pdf.Value(), layout, 0, 16, 300);
+    ASSERT_TRUE(first) << first.Reason();
+    ASSERT_EQ(first.Value().size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        const Result<std::vector<unsigned char>>& read = first.Value()[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(read) << i << ": " << read.Reason();
+        EXPECT_EQ(std::string(read.Value().begin(), read.Value().end()),
+                  "label " + std::to_string(i));
+    }
+    const auto second = SheetPdfReader::ReadPage(pdf.Value(), layout, 1, 3, 300);
+    ASSERT_TRUE(second) << second.Reason();
+    ASSERT_EQ(second.Value().size(), 3u);
+    EXPECT_EQ(std::string(second.Value()[1].Value().begin(), second.Value()[1].Value().end()),
+              "label 17");
+    EXPECT_EQ(second.Value()[2].Reason(), "no QR code found");
+
+    EXPECT_EQ(SheetPdfReader::ReadPage(pdf.Value(), layout, 2, 1, 300).Reason(),
+              "the sheet's PDF has no page 3");
+    EXPECT_EQ(SheetPdfReader::ReadPage("not a PDF", layout, 0, 1, 300).Reason(),
+              "cannot open the sheet's PDF");
+}
+
+// A full page goes to the sink as soon as the next one starts, not with the
+// rest at the end: memory follows a page, not the sheet.
+TEST(SheetPdf, EachPageGoesOutWhenTheNextBegins) {
+    const SheetLayout layout = Layout("a4", 38.1);  // 20 labels a page
+    Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout, QUORELL_TEST_FONT);
+    ASSERT_TRUE(sheet) << sheet.Reason();
+    std::string out;
+    ASSERT_TRUE(sheet.Value()->Begin([&out](const unsigned char* data, std::size_t length) {
+        out.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    }));
+    const auto masks = [&out] {
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = out.find("/ImageMask true", at)) != std::string::npos;
+             ++at) {
+            ++count;
+        }
+        return count;
+    };
+    for (int i = 0; i < 21; ++i) {
+        ASSERT_TRUE(sheet.Value()->Add(LabelFor("label " + std::to_string(i), "d")));
+        EXPECT_EQ(masks(), i < 20 ? 0u : 20u) << i;
+    }
+    ASSERT_TRUE(sheet.Value()->Finish());
+    EXPECT_EQ(masks(), 21u);
+
+    // A sink that refuses stops the sheet with cairo's reason.
+    Result<std::unique_ptr<SheetPdf>> refused = SheetPdf::Open(layout, QUORELL_TEST_FONT);
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refused.Value()->Begin([](const unsigned char*, std::size_t) { return false; }));
+    ASSERT_TRUE(refused.Value()->Add(LabelFor("x", "x")));
+    const Status finished = refused.Value()->Finish();
+    EXPECT_EQ(finished.Reason().rfind("cannot write the sheet: ", 0), 0u) << finished.Reason();
 }
 
 TEST(SheetPdf, AFileThatIsNoFontIsRefusedByName) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,58 @@ TEST(AtomicFile, FollowsLinksAndWritesDevicesInPlace) {
     const Status toDevice = AtomicFile::Write("/dev/null", "x", 1);
     ASSERT_TRUE(toDevice) << toDevice.Reason();
     EXPECT_EQ(fs::status("/dev/null").type(), fs::character_file);
+}
+
+// A file written bit by bit appears under its name only when whole; a
+// producer that fails or throws leaves the old file and nothing beside it,
+// and a pipe gets nothing of it.
+TEST(AtomicFile, StreamedFileIsNamedOnlyOnceWhole) {
+    TempDir dir;
+    const std::string path = dir.File("sheet.pdf");
+    testsupport::WriteFile(path, "old");
+    const auto chunks = [&](const AtomicFile::Sink& sink) {
+        const std::string before = ReadFile(path);
+        for (const char* chunk : {"first ", "second ", "third"}) {
+            const Status put = sink(chunk, std::strlen(chunk));
+            if (!put) {
+                return put;
+            }
+            EXPECT_EQ(ReadFile(path), before);
+            EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+        }
+        return Status::Ok();
+    };
+    const Status written = AtomicFile::WriteStreamed(path, chunks);
+    ASSERT_TRUE(written) << written.Reason();
+    EXPECT_EQ(ReadFile(path), "first second third");
+
+    const Status failed = AtomicFile::WriteStreamed(path, [&](const AtomicFile::Sink& sink) {
+        EXPECT_TRUE(chunks(sink));
+        return Status::Failure("a device failed");
+    });
+    EXPECT_EQ(failed.Reason(), "a device failed");
+    EXPECT_THROW((void)AtomicFile::WriteStreamed(path,
+                                                 [&](const AtomicFile::Sink& sink) -> Status {
+                                                     EXPECT_TRUE(chunks(sink));
+                                                     throw std::runtime_error("thrown");
+                                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFile(path), "first second third");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(fds[1]);
+    EXPECT_FALSE(AtomicFile::WriteStreamed(pipePath, [&](const AtomicFile::Sink& sink) {
+        EXPECT_TRUE(sink("half", 4));
+        return Status::Failure("stopped");
+    }));
+    ASSERT_TRUE(AtomicFile::WriteStreamed(pipePath, chunks));
+    ::close(fds[1]);
+    char got[64] = {};
+    EXPECT_EQ(::read(fds[0], got, sizeof got), 18);
+    EXPECT_STREQ(got, "first second third");
+    ::close(fds[0]);
 }
 
 TEST(AtomicFile, UnwritablePlacesAreReported) {

@@ -32,11 +32,14 @@ struct QRcodeDeleter {
 };
 using QRcodePtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
+QRcodePtr EncodeBytes(const unsigned char* bytes, std::size_t length, EccLevel level) {
+    return QRcodePtr(QRcode_encodeData(static_cast<int>(length), bytes, 0, ToLibraryLevel(level)));
+}
+
 QRcodePtr EncodeSymbol(bool isBinary, const std::vector<unsigned char>& data,
                        const std::string& text, EccLevel level) {
     if (isBinary) {
-        return QRcodePtr(QRcode_encodeData(static_cast<int>(data.size()), data.data(), 0,
-                                           ToLibraryLevel(level)));
+        return EncodeBytes(data.data(), data.size(), level);
     }
     // QR_MODE_8 keeps non-alphanumeric characters as bytes (no Kanji);
     // case sensitivity keeps lowercase letters as typed.
@@ -70,6 +73,18 @@ std::string TooLong(const QRCodeEncoder::Overflow& overflow) {
                                                             : " bytes, at most ";
     return "Too long for a QR code: " + std::to_string(overflow.length) + unit +
            std::to_string(overflow.most);
+}
+
+QRCodeEncoder::Modules ModulesOf(const QRcode& code) {
+    const std::size_t side = static_cast<std::size_t>(code.width);
+    QRCodeEncoder::Modules modules;
+    modules.width = code.width;
+    modules.dark.resize(side * side);
+    for (std::size_t i = 0; i < side * side; ++i) {
+        // Bit 0 of each libqrencode byte is the module's colour.
+        modules.dark[i] = (code.data[i] & 1) != 0;
+    }
+    return modules;
 }
 
 }  // namespace
@@ -153,14 +168,23 @@ QRCodeEncoder::Modules QRCodeEncoder::GetModules() const {
     if (!code) {
         return modules;
     }
-    const std::size_t side = static_cast<std::size_t>(code->width);
-    modules.width = code->width;
-    modules.dark.resize(side * side);
-    for (std::size_t i = 0; i < side * side; ++i) {
-        // Bit 0 of each libqrencode byte is the module's colour.
-        modules.dark[i] = (code->data[i] & 1) != 0;
+    return ModulesOf(*code);
+}
+
+Result<QRCodeEncoder::Modules> QRCodeEncoder::EncodeBinary(const unsigned char* bytes,
+                                                           std::uint32_t length) {
+    if (length == 0) {
+        return Result<Modules>::Failure("Nothing to encode");
     }
-    return modules;
+    errno = 0;
+    const QRcodePtr code = EncodeBytes(bytes, length, ECC_L);
+    if (!code) {
+        if (errno != ERANGE) {
+            return Result<Modules>::Failure(std::strerror(errno != 0 ? errno : EINVAL));
+        }
+        return Result<Modules>::Failure(TooLong(Exceeding(length, nullptr)));
+    }
+    return ModulesOf(*code);
 }
 
 Status QRCodeEncoder::Regenerate() {

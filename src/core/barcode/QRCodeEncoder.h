@@ -67,6 +67,9 @@ public:
     };
     /// The modules of the symbol held; width 0 while there is none.
     Modules GetModules() const;
+    /// The modules of `bytes` as one 8-bit segment, encoded once and with
+    /// no image, for drawing many symbols; fails as SetBinaryData would.
+    static Result<Modules> EncodeBinary(const unsigned char* bytes, std::uint32_t length);
 
 private:
     Status Regenerate();

@@ -70,6 +70,10 @@ Result<SheetCaption> SheetCaption::Open(const std::string& fontPath) {
         return Result<SheetCaption>::Failure(
             cannot + (errno == ENOENT ? std::string("it is missing") : std::strerror(errno)));
     }
+    // FreeType would wait forever on a pipe.
+    if (!S_ISREG(st.st_mode)) {
+        return Result<SheetCaption>::Failure(cannot + "it is not a regular file");
+    }
     auto font = std::make_unique<Font>();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {

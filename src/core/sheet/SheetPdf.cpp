@@ -23,7 +23,9 @@ using SurfacePtr =
 using ContextPtr = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using FontFacePtr =
     std::unique_ptr<cairo_font_face_t, Deleter<cairo_font_face_t, cairo_font_face_destroy>>;
-using PatternPtr = std::unique_ptr<FcPattern, Deleter<FcPattern, FcPatternDestroy>>;
+using FcPatternPtr = std::unique_ptr<FcPattern, Deleter<FcPattern, FcPatternDestroy>>;
+using PatternPtr =
+    std::unique_ptr<cairo_pattern_t, Deleter<cairo_pattern_t, cairo_pattern_destroy>>;
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kPointsPerMm = 72 / kMmPerInch;
@@ -32,7 +34,7 @@ constexpr double kPointsPerMm = 72 / kMmPerInch;
 /// keeps it as long as it needs: a FreeType face handed in would have to
 /// outlive cairo's own font cache.
 Result<FontFacePtr> LoadFont(const std::string& path) {
-    const PatternPtr pattern(FcPatternCreate());
+    const FcPatternPtr pattern(FcPatternCreate());
     if (!pattern ||
         !FcPatternAddString(pattern.get(), FC_FILE,
                             reinterpret_cast<const FcChar8*>(path.c_str())) ||
@@ -64,32 +66,56 @@ void CentredLine(cairo_t* cr, const std::string& text, double centre, double bas
     cairo_show_text(cr, text.c_str());
 }
 
+/// The symbol as a 1-bit mask, a pixel a module: cairo's A1 pixels are
+/// packed in 32-bit words, the first pixel in the low bit on a
+/// little-endian machine and in the high bit on a big-endian one.
+SurfacePtr ModuleMask(const QRCodeEncoder::Modules& modules) {
+    const int width = modules.width;
+    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A1, width, width));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
+        return mask;
+    }
+    cairo_surface_flush(mask.get());
+    unsigned char* data = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+    for (int row = 0; row < width; ++row) {
+        auto* words =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+        std::fill(words, words + stride / 4, 0u);
+        for (int column = 0; column < width; ++column) {
+            if (modules.dark[static_cast<std::size_t>(row * width + column)]) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                words[column / 32] |= 0x80000000u >> (column % 32);
+#else
+                words[column / 32] |= 1u << (column % 32);
+#endif
+            }
+        }
+    }
+    cairo_surface_mark_dirty(mask.get());
+    return mask;
+}
+
 /// Draws `label` with its top-left corner at the origin; units are millimetres.
 void DrawLabel(cairo_t* cr, const SheetLabel& label, double side, cairo_font_face_t* font) {
     const int width = label.modules.width;
     const double module = side / (width + 2 * OutputDefaults::kMargin);
     const double inset = OutputDefaults::kMargin * module;
     cairo_set_source_rgb(cr, 0, 0, 0);
-    // Each run of dark modules in a row is one rectangle, and the whole
-    // symbol one path filled once: cairo's PDF output grows with the
-    // square of the number of fills.
-    cairo_new_path(cr);
-    for (int row = 0; row < width; ++row) {
-        for (int column = 0; column < width;) {
-            if (!label.modules.dark[static_cast<std::size_t>(row * width + column)]) {
-                ++column;
-                continue;
-            }
-            const int first = column;
-            while (column < width &&
-                   label.modules.dark[static_cast<std::size_t>(row * width + column)]) {
-                ++column;
-            }
-            cairo_rectangle(cr, inset + first * module, inset + row * module,
-                            (column - first) * module, module);
-        }
+    // One image mask a symbol, sampled nearest-neighbour (in the PDF an
+    // /ImageMask with /Interpolate false): every module edge falls on the
+    // device pixel nearest its place at any resolution, and the symbol costs
+    // about a kilobyte where a rectangle a run cost eighteen.
+    if (width > 0) {
+        const SurfacePtr mask = ModuleMask(label.modules);
+        const PatternPtr pattern(cairo_pattern_create_for_surface(mask.get()));
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+        cairo_save(cr);
+        cairo_translate(cr, inset, inset);
+        cairo_scale(cr, module, module);
+        cairo_mask(cr, pattern.get());
+        cairo_restore(cr);
     }
-    cairo_fill(cr);
 
     cairo_set_font_face(cr, font);
     const double centre = side / 2;
@@ -118,62 +144,96 @@ Status Check(cairo_t* cr) {
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+    const SheetPdf::Sink& sink = *static_cast<const SheetPdf::Sink*>(closure);
+    return sink && sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
 
-Result<std::string> SheetPdf::Write(const std::vector<SheetLabel>& labels,
-                                    const SheetLayout& layout, const std::string& fontPath) {
-    Result<FontFacePtr> font = LoadFont(fontPath);
-    if (!font) {
-        return font.GetStatus();
-    }
-    std::string pdf;
-    const SheetLayout::Paper& paper = layout.GetPaper();
-    const SurfacePtr surface(cairo_pdf_surface_create_for_stream(
-        Append, &pdf, paper.width * kPointsPerMm, paper.height * kPointsPerMm));
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quorell");
-    {
-        const ContextPtr cr(cairo_create(surface.get()));
-        cairo_scale(cr.get(), kPointsPerMm, kPointsPerMm);
-        int page = 0;
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            const SheetLayout::Place place = layout.PlaceOf(static_cast<int>(i));
-            if (place.page != page) {
-                cairo_show_page(cr.get());
-                page = place.page;
-            }
-            cairo_save(cr.get());
-            cairo_translate(cr.get(), place.x, place.y);
-            DrawLabel(cr.get(), labels[i], layout.LabelSize(), font.Value().get());
-            cairo_restore(cr.get());
-        }
-        const Status drawn = Check(cr.get());
-        if (!drawn) {
-            return Result<std::string>::Failure("cannot draw the sheet: " + drawn.Reason());
-        }
-    }
-    cairo_surface_finish(surface.get());
-    const cairo_status_t status = cairo_surface_status(surface.get());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        return Result<std::string>::Failure(std::string("cannot write the sheet: ") +
-                                            cairo_status_to_string(status));
-    }
-    return pdf;
+struct SheetPdf::Parts {
+    SheetLayout layout;
+    FontFacePtr font;
+    Sink sink;
+    SurfacePtr surface;
+    ContextPtr cr;
+    int labels = 0;
+};
+
+SheetPdf::SheetPdf(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+
+SheetPdf::~SheetPdf() {
+    // A sheet left unfinished is dropped: cairo would otherwise finish it
+    // into a sink whose owner may be gone already.
+    m_parts->sink = nullptr;
 }
 
-Result<LabelImage> SheetPdf::Render(const SheetLabel& label, const SheetLayout& layout,
-                                    const std::string& fontPath, int dpi) {
+Result<std::unique_ptr<SheetPdf>> SheetPdf::Open(const SheetLayout& layout,
+                                                 const std::string& fontPath) {
     Result<FontFacePtr> font = LoadFont(fontPath);
     if (!font) {
         return font.GetStatus();
     }
+    auto parts = std::unique_ptr<Parts>(new Parts{layout, std::move(font.Value()), {}, {}, {}, 0});
+    return std::unique_ptr<SheetPdf>(new SheetPdf(std::move(parts)));
+}
+
+Status SheetPdf::Begin(Sink sink) {
+    Parts& p = *m_parts;
+    p.sink = std::move(sink);
+    const SheetLayout::Paper& paper = p.layout.GetPaper();
+    p.surface.reset(cairo_pdf_surface_create_for_stream(Append, &p.sink, paper.width * kPointsPerMm,
+                                                        paper.height * kPointsPerMm));
+    cairo_pdf_surface_set_metadata(p.surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quorell");
+    p.cr.reset(cairo_create(p.surface.get()));
+    cairo_scale(p.cr.get(), kPointsPerMm, kPointsPerMm);
+    p.labels = 0;
+    return Check(p.cr.get());
+}
+
+Status SheetPdf::Add(const SheetLabel& label) {
+    Parts& p = *m_parts;
+    if (!p.cr) {
+        return Status::Failure("cannot draw the sheet: it was never begun");
+    }
+    const SheetLayout::Place place = p.layout.PlaceOf(p.labels);
+    if (p.labels > 0 && place.page != p.layout.PlaceOf(p.labels - 1).page) {
+        // The full page goes to the sink now, not with the rest at the end.
+        cairo_show_page(p.cr.get());
+    }
+    ++p.labels;
+    cairo_save(p.cr.get());
+    cairo_translate(p.cr.get(), place.x, place.y);
+    DrawLabel(p.cr.get(), label, p.layout.LabelSize(), p.font.get());
+    cairo_restore(p.cr.get());
+    const Status drawn = Check(p.cr.get());
+    if (!drawn) {
+        return Status::Failure("cannot draw the sheet: " + drawn.Reason());
+    }
+    return Status::Ok();
+}
+
+Status SheetPdf::Finish() {
+    Parts& p = *m_parts;
+    if (!p.surface) {
+        return Status::Failure("cannot write the sheet: it was never begun");
+    }
+    p.cr.reset();
+    cairo_surface_finish(p.surface.get());
+    const cairo_status_t status = cairo_surface_status(p.surface.get());
+    p.surface.reset();
+    if (status != CAIRO_STATUS_SUCCESS) {
+        return Status::Failure(std::string("cannot write the sheet: ") +
+                               cairo_status_to_string(status));
+    }
+    return Status::Ok();
+}
+
+Result<LabelImage> SheetPdf::Draw(const SheetLabel& label, int dpi) const {
+    const Parts& p = *m_parts;
     const double pixelsPerMm = dpi / kMmPerInch;
     LabelImage image;
-    image.width = static_cast<int>(std::ceil(layout.LabelSize() * pixelsPerMm));
-    image.height = static_cast<int>(std::ceil(layout.LabelHeight() * pixelsPerMm));
+    image.width = static_cast<int>(std::ceil(p.layout.LabelSize() * pixelsPerMm));
+    image.height = static_cast<int>(std::ceil(p.layout.LabelHeight() * pixelsPerMm));
     image.stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, image.width);
     image.pixels.assign(static_cast<std::size_t>(image.stride) * image.height, 0xFF);
     const SurfacePtr surface(cairo_image_surface_create_for_data(
@@ -181,7 +241,7 @@ Result<LabelImage> SheetPdf::Render(const SheetLabel& label, const SheetLayout& 
     {
         const ContextPtr cr(cairo_create(surface.get()));
         cairo_scale(cr.get(), pixelsPerMm, pixelsPerMm);
-        DrawLabel(cr.get(), label, layout.LabelSize(), font.Value().get());
+        DrawLabel(cr.get(), label, p.layout.LabelSize(), p.font.get());
         const Status drawn = Check(cr.get());
         if (!drawn) {
             return Result<LabelImage>::Failure("cannot draw the label: " + drawn.Reason());
@@ -189,4 +249,36 @@ Result<LabelImage> SheetPdf::Render(const SheetLabel& label, const SheetLayout& 
     }
     cairo_surface_finish(surface.get());
     return image;
+}
+
+Result<std::string> SheetPdf::Write(const std::vector<SheetLabel>& labels,
+                                    const SheetLayout& layout, const std::string& fontPath) {
+    Result<std::unique_ptr<SheetPdf>> sheet = Open(layout, fontPath);
+    if (!sheet) {
+        return sheet.GetStatus();
+    }
+    std::string pdf;
+    Status status = sheet.Value()->Begin([&pdf](const unsigned char* data, std::size_t length) {
+        pdf.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    });
+    for (std::size_t i = 0; status && i < labels.size(); ++i) {
+        status = sheet.Value()->Add(labels[i]);
+    }
+    if (status) {
+        status = sheet.Value()->Finish();
+    }
+    if (!status) {
+        return status;
+    }
+    return pdf;
+}
+
+Result<LabelImage> SheetPdf::Render(const SheetLabel& label, const SheetLayout& layout,
+                                    const std::string& fontPath, int dpi) {
+    const Result<std::unique_ptr<SheetPdf>> sheet = Open(layout, fontPath);
+    if (!sheet) {
+        return sheet.GetStatus();
+    }
+    return sheet.Value()->Draw(label, dpi);
 }

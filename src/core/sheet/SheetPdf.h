@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,17 +27,45 @@ struct LabelImage {
     std::vector<std::uint8_t> pixels;
 };
 
-/// Draws labels with cairo: the modules as one filled path a barcode, the
-/// text in the caption font file, so the sheet is exact at any printer
-/// resolution.
+/// Draws labels with cairo: each barcode as one image mask of a pixel a
+/// module, sampled nearest-neighbour, the text in the caption font file, so
+/// the sheet is exact at any printer resolution and small. A sheet is
+/// written label by label, each page handed on as soon as it is full.
+/// Each thread uses its own.
 class SheetPdf {
 public:
-    /// The PDF of all `labels`, placed by `layout`, the text in the font at
-    /// `fontPath`. Reasons: "cannot use the font '<path>': ...", cairo's own.
+    /// Takes the next bytes of the PDF; false stops the sheet.
+    using Sink = std::function<bool(const unsigned char* data, std::size_t length)>;
+
+    /// Labels placed by `layout`, their text in the font at `fontPath`.
+    /// Reasons: "cannot use the font '<path>': ...".
+    static Result<std::unique_ptr<SheetPdf>> Open(const SheetLayout& layout,
+                                                  const std::string& fontPath);
+    /// A sheet not finished is dropped; its sink gets nothing more.
+    ~SheetPdf();
+    SheetPdf(const SheetPdf&) = delete;
+    SheetPdf& operator=(const SheetPdf&) = delete;
+
+    /// Starts the PDF, whose bytes go to `sink` as its pages are done.
+    Status Begin(Sink sink);
+    /// The next label, on the next place of the grid.
+    Status Add(const SheetLabel& label);
+    /// Ends the PDF; fails with cairo's reason, or when the sink refused.
+    Status Finish();
+
+    /// One label as the PDF draws it, at `dpi`, on white.
+    Result<LabelImage> Draw(const SheetLabel& label, int dpi) const;
+
+    /// The PDF of all `labels`, as Begin, Add and Finish make it.
     static Result<std::string> Write(const std::vector<SheetLabel>& labels,
                                      const SheetLayout& layout, const std::string& fontPath);
 
     /// One label as the PDF draws it, at `dpi`, on white.
     static Result<LabelImage> Render(const SheetLabel& label, const SheetLayout& layout,
                                      const std::string& fontPath, int dpi);
+
+private:
+    struct Parts;
+    explicit SheetPdf(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> m_parts;
 };

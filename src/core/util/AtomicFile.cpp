@@ -452,15 +452,24 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files) {
 
 Status AtomicFile::Write(const std::string& path, const void* data, std::size_t length, Sync sync,
                          Access access) {
+    return WriteStreamed(
+        path, [&](const Sink& sink) { return sink(data, length); }, sync, access);
+}
+
+Status AtomicFile::WriteStreamed(const std::string& path,
+                                 const std::function<Status(const Sink& sink)>& produce, Sync sync,
+                                 Access access) {
     Result<Staged> staged = Staged::Open(path, sync, access);
     if (!staged) {
         return staged.GetStatus();
     }
-    const Status written = staged.Value().Write(data, length);
-    if (!written) {
-        return written;
+    Staged& file = staged.Value();
+    const Status made =
+        produce([&file](const void* data, std::size_t length) { return file.Write(data, length); });
+    if (!made) {
+        return made;
     }
-    return Commit({&staged.Value()});
+    return Commit({&file});
 }
 
 Status AtomicFile::WriteAll(int fd, const void* data, std::size_t length) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,17 @@ public:
     /// no temporary file remains.
     static Status Write(const std::string& path, const void* data, std::size_t length,
                         Sync sync = Sync::kDurable, Access access = Access::kAsBefore);
+
+    /// Takes the next bytes of a file being written.
+    using Sink = std::function<Status(const void* data, std::size_t length)>;
+    /// Writes the file `produce` hands to its sink, bit by bit, so that
+    /// the whole never needs to be in memory; the file is named only once
+    /// `produce` returns Ok. When it fails (or throws), the target is
+    /// unchanged and its status is returned. A device or pipe gets the
+    /// bytes only once `produce` succeeded.
+    static Status WriteStreamed(const std::string& path,
+                                const std::function<Status(const Sink& sink)>& produce,
+                                Sync sync = Sync::kDurable, Access access = Access::kAsBefore);
 
     /// Writes all `length` bytes to an open descriptor, however the system
     /// splits them.

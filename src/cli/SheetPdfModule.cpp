@@ -1,0 +1,7 @@
+#include "cli/SheetPdfModule.h"
+
+extern "C" __attribute__((visibility("default"))) void QuorellReadSheetPage(
+    const std::string& pdf, const SheetLayout& layout, int page, int labels, int dpi,
+    Result<SheetPdfReader::Labels>* read) {
+    *read = SheetPdfReader::ReadPage(pdf, layout, page, labels, dpi);
+}
