@@ -532,7 +532,8 @@ TEST_F(StoreFiles, TwoWritersInterleavedKeepBothKeys) {
             const bool ok = second.Write(SettingsKeys::kLastCertificateFile, wxString("/b.pem"));
             ::_exit(ok ? 0 : 1);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Within the moment a writer waits for another one's change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         otherWaited = ::waitpid(other, &status, WNOHANG) == 0;
     };
     EXPECT_TRUE(first.Write(SettingsKeys::kPasswordRevealed, true));

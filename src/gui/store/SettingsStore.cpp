@@ -116,9 +116,13 @@ public:
     }
 };
 
-/// How long a change waits for another Quorell's change to the same file;
-/// one takes milliseconds, so a longer wait means a stuck process.
-constexpr std::chrono::seconds kLockWait(5);
+/// How long a change waits for another Quorell's change to the same file:
+/// one takes milliseconds, so a lock held longer belongs to a program that
+/// keeps it, and the window must not wait for that.
+constexpr std::chrono::milliseconds kLockWait(200);
+/// At exit no window waits any more; a little longer gives a lock that is
+/// about to go the chance to free.
+constexpr std::chrono::milliseconds kExitLockWait(1000);
 
 /// The file a path finally names, following symbolic links also to a target
 /// that does not exist yet, so that a link is written through, not replaced.
@@ -178,9 +182,11 @@ void ReportUnfit(const wxString& path, const wxString& reason) {
 /// name refers to once locked: a file replaced meanwhile is locked anew.
 class StoreLock {
 public:
-    /// Empty when locked, or when there is no file yet to lock; else the reason.
-    wxString Acquire(const std::string& path) {
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    /// Empty when locked, or when there is no file yet to lock; else the
+    /// reason. Tries for at most `wait`.
+    wxString Acquire(const std::string& path, std::chrono::milliseconds wait) {
+        m_busy = false;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             // Non-blocking: a pipe put in the file's place must not hold the window.
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -193,7 +199,8 @@ public:
                 if (errno != EWOULDBLOCK && errno != EINTR) {
                     return wxSysErrorMsgStr(errno);
                 }
-                if (std::chrono::steady_clock::now() > deadline) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    m_busy = true;
                     return _("another program keeps it locked");
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -207,8 +214,12 @@ public:
         }
     }
 
+    /// Whether the last Acquire failed because another process held the lock.
+    bool Busy() const { return m_busy; }
+
 private:
     std::optional<Descriptor> m_file;  // closed, and so unlocked, when it goes
+    bool m_busy = false;
 };
 
 void EnsureUserFile(const wxString& path) {
@@ -246,7 +257,12 @@ SettingsStore::SettingsStore(const wxString& userFile, const wxString& systemFil
     Load();
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() {
+    // Changes a held lock kept from the file are saved if it has freed by now.
+    if (!m_unsaved.empty() && !m_userFileRefused) {
+        TrySave(kExitLockWait);
+    }
+}
 
 wxString SettingsStore::DefaultUserFile() {
     wxString base;
@@ -391,20 +407,31 @@ wxFileConfig& SettingsStore::File() const {
 bool SettingsStore::Commit(std::function<bool(wxFileConfig&)> apply) {
     const wxString path = File().GetPath();
     m_unsaved.push_back({path, std::move(apply)});
-    const auto inMemoryOnly = [this, &path] {
-        m_unsaved.back().apply(*m_file);
-        m_file->SetPath(path);
-    };
     if (m_userFileRefused) {
         // Held for this session only; the file was reported when found unfit.
-        inMemoryOnly();
+        m_unsaved.back().apply(*m_file);
+        m_file->SetPath(path);
         return false;
     }
+    // While another program keeps the lock, each change tries once without
+    // waiting: a window that writes a key per click must not stall on it.
+    return TrySave(m_lockBusy ? std::chrono::milliseconds(0) : kLockWait);
+}
+
+bool SettingsStore::TrySave(std::chrono::milliseconds wait) {
+    const wxString path = m_file->GetPath();
     StoreLock lock;
-    const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)));
+    const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)), wait);
+    m_lockBusy = lock.Busy();
     if (!lockFailure.empty()) {
-        inMemoryOnly();
-        ReportSaveFailure(lockFailure);
+        // Kept in memory, and replayed onto the file by the next save.
+        m_unsaved.back().apply(*m_file);
+        m_file->SetPath(path);
+        if (m_lockBusy) {
+            ReportLockHeld();
+        } else {
+            ReportSaveFailure(lockFailure);
+        }
         return false;
     }
     // The file as the other windows left it, with this store's changes on top.
@@ -450,7 +477,19 @@ bool SettingsStore::SaveBytes(const void* data, std::size_t length) {
     m_unsaved.clear();
     m_stamp = ReadStamp();
     m_saveFailureReported = false;
+    m_lockHeldReported = false;
     return true;
+}
+
+void SettingsStore::ReportLockHeld() {
+    if (m_lockHeldReported || m_saveFailureReported) {
+        return;
+    }
+    m_lockHeldReported = true;
+    wxLogError(_("Settings are not saved yet: another program keeps \"%s\" locked. Quorell keeps "
+                 "the changes and saves them with a later change, or when it is closed, once "
+                 "the file is free."),
+               m_userFile);
 }
 
 void SettingsStore::ReportSaveFailure(const wxString& reason) {
@@ -505,7 +544,14 @@ bool SettingsStore::HasEntry(const wxString& name) const {
 
 bool SettingsStore::Flush(bool) {
     // Every change is saved at once; what is left is a failed save to retry.
-    return m_unsaved.empty() || (!m_userFileRefused && Commit([](wxFileConfig&) { return true; }));
+    if (m_unsaved.empty()) {
+        return true;
+    }
+    if (m_userFileRefused) {
+        return false;
+    }
+    m_unsaved.push_back({m_file->GetPath(), [](wxFileConfig&) { return true; }});
+    return TrySave(m_lockBusy ? std::chrono::milliseconds(0) : kLockWait);
 }
 
 bool SettingsStore::RenameEntry(const wxString& oldName, const wxString& newName) {
@@ -531,7 +577,7 @@ bool SettingsStore::DeleteAll() {
     bool saved = false;
     if (!m_userFileRefused) {
         StoreLock lock;
-        const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)));
+        const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)), kLockWait);
         if (lockFailure.empty()) {
             saved = SaveBytes("", 0);
         } else {

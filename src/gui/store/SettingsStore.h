@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <functional>
@@ -30,6 +31,10 @@ class wxFileConfig;
 ///   the file is read again, this store's changes are applied to it, and it
 ///   is written whole (a temporary file renamed over it). Two windows then
 ///   keep each other's keys.
+/// - A lock another program keeps is waited for only a moment: the change
+///   holds in memory, the user is told once that it is not saved yet, and
+///   it is saved with the next change, Flush or the store's end once the
+///   lock is free.
 /// - A symbolic link stays a link: its target is the file written.
 /// - A file that is not a regular file, cannot be read or is larger than
 ///   kMaxFileSize is neither read nor written: the store starts from the
@@ -126,11 +131,16 @@ private:
     /// Applies a change and stores it at once, as the registry-backed store
     /// would; false when it did not apply or was not saved.
     bool Commit(std::function<bool(wxFileConfig&)> apply);
+    /// Saves the changes not yet saved, waiting at most `wait` for the lock;
+    /// the newest change, m_unsaved's last, is applied in memory when it fails.
+    bool TrySave(std::chrono::milliseconds wait);
     /// Writes the in-memory file whole over the per-user file's target.
     bool Save();
     bool SaveBytes(const void* data, std::size_t length);
     /// Logs the first of a run of failed saves.
     void ReportSaveFailure(const wxString& reason);
+    /// Says once, until the next save, that another program holds the lock.
+    void ReportLockHeld();
     bool ReadRaw(const wxString& key, wxString* value) const;
 
     wxString m_userFile;
@@ -142,4 +152,7 @@ private:
     mutable bool m_userFileRefused = false;
     mutable bool m_systemFileReported = false;
     bool m_saveFailureReported = false;
+    bool m_lockHeldReported = false;
+    /// The last save found the lock held by another program.
+    bool m_lockBusy = false;
 };
