@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-FUZZ_TARGETS=${FUZZ_TARGETS:-fuzz_certificate fuzz_encoder fuzz_password_generator fuzz_settings fuzz_cli_arguments}
+FUZZ_TARGETS=${FUZZ_TARGETS:-fuzz_certificate fuzz_encoder fuzz_password_generator fuzz_settings fuzz_settings_file fuzz_cli_arguments fuzz_sheet_manifest}
 JOBS=${JOBS:-$(nproc)}
 
 cmake --preset fuzz -B "$FUZZ_DIR" >/dev/null

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -77,11 +79,35 @@ class SettingsFileEncoding : public wxMBConv {
 public:
     size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
                    size_t srcLen = wxNO_LEN) const override {
-        if (!DecodesToUnicode(src, srcLen)) {
-            return wxConvISO8859_1.ToWChar(dst, dstLen, src, srcLen);
+        // The toolkit asks for the length, then for the text: decoded once.
+        const std::string source(src, srcLen == wxNO_LEN ? std::strlen(src) + 1 : srcLen);
+        if (!m_decoded || source != m_source) {
+            // A fresh wxConvAuto each time: it keeps what it found in the first bytes.
+            m_decoded = Decode(wxConvAuto(), src, srcLen);
+            if (!m_decoded || !std::all_of(m_decoded->begin(), m_decoded->end(), [](wchar_t c) {
+                    return static_cast<unsigned long>(c) <= 0x10FFFF;
+                })) {
+                m_decoded = Decode(wxConvISO8859_1, src, srcLen);
+            }
+            m_source = source;
         }
-        // A fresh one each time: it keeps what it found in the first bytes.
-        return wxConvAuto().ToWChar(dst, dstLen, src, srcLen);
+        if (!m_decoded) {
+            return wxCONV_FAILED;
+        }
+        std::optional<std::vector<wchar_t>>& text = m_decoded;
+        const size_t length = text->size();
+        if (dst != nullptr) {
+            if (dstLen < length) {
+                return wxCONV_FAILED;
+            }
+            // The toolkit writes a line only up to a NUL, its line break
+            // with it, so the next line would join it: a NUL byte in the
+            // file reads as U+FFFD. The terminator of a C string stays.
+            const size_t content = srcLen == wxNO_LEN && length > 0 ? length - 1 : length;
+            std::replace_copy(text->begin(), text->begin() + content, dst, L'\0', L'\xFFFD');
+            std::copy(text->begin() + content, text->end(), dst + content);
+        }
+        return length;
     }
     size_t FromWChar(char* dst, size_t dstLen, const wchar_t* src,
                      size_t srcLen = wxNO_LEN) const override {
@@ -91,28 +117,20 @@ public:
     wxMBConv* Clone() const override { return new SettingsFileEncoding; }
 
 private:
-    static bool DecodesToUnicode(const char* src, size_t srcLen) {
-        const size_t length = wxConvAuto().ToWChar(nullptr, 0, src, srcLen);
+    mutable std::string m_source;
+    mutable std::optional<std::vector<wchar_t>> m_decoded;
+
+    static std::optional<std::vector<wchar_t>> Decode(const wxMBConv& conv, const char* src,
+                                                      size_t srcLen) {
+        const size_t length = conv.ToWChar(nullptr, 0, src, srcLen);
         if (length == wxCONV_FAILED) {
-            return false;
+            return std::nullopt;
         }
         std::vector<wchar_t> text(length);
-        wxConvAuto().ToWChar(text.data(), length, src, srcLen);
-        return std::all_of(text.begin(), text.end(),
-                           [](wchar_t c) { return static_cast<unsigned long>(c) <= 0x10FFFF; });
-    }
-};
-
-/// A file store that never writes by itself: the store saves it through
-/// AtomicFile, so the toolkit's own flush on destruction must find nothing
-/// to write (it would replace a link, or leave a temporary file behind).
-class MemoryFileConfig : public wxFileConfig {
-public:
-    using wxFileConfig::wxFileConfig;
-    ~MemoryFileConfig() override {
-        wxLogNull quiet;
-        wxCountingOutputStream sink;
-        Save(sink);  // clears the changed flag
+        if (conv.ToWChar(text.data(), length, src, srcLen) == wxCONV_FAILED) {
+            return std::nullopt;
+        }
+        return text;
     }
 };
 
@@ -257,6 +275,26 @@ SettingsStore::SettingsStore(const wxString& userFile, const wxString& systemFil
     Load();
 }
 
+SettingsStore::SettingsStore(const InMemory& file)
+    : wxConfigBase(SettingsKeys::kAppName, SettingsKeys::kVendorName, wxString(), wxString(),
+                   wxCONFIG_USE_GLOBAL_FILE),
+      m_memory(std::make_unique<Descriptor>(::memfd_create(kFileName, MFD_CLOEXEC))) {
+    SetExpandEnvVars(false);
+    const int fd = m_memory->Get();
+    std::size_t done = 0;
+    while (fd >= 0 && done < file.text.size()) {
+        const ssize_t n = ::write(fd, file.text.data() + done, file.text.size() - done);
+        if (n <= 0 && errno != EINTR) {
+            break;
+        }
+        done += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+    }
+    // A file the toolkit opens by name, as it opens the one on disk.
+    m_userFile = wxString::Format("/proc/self/fd/%d", fd);
+    m_userFileRefused = fd < 0 || done != file.text.size();
+    Load();
+}
+
 SettingsStore::~SettingsStore() {
     // Changes a held lock kept from the file are saved if it has freed by now.
     if (!m_unsaved.empty() && !m_userFileRefused) {
@@ -380,8 +418,11 @@ bool SettingsStore::Load() const {
     // A group header given twice (a section appended by hand) parses as one
     // group, later values winning, but the toolkit asserts on it.
     const NoAssertions noAssertions;
-    m_file = std::make_unique<MemoryFileConfig>(GetAppName(), GetVendorName(), userFile, systemFile,
-                                                style, SettingsFileEncoding());
+    m_file = std::make_unique<wxFileConfig>(GetAppName(), GetVendorName(), userFile, systemFile,
+                                            style, SettingsFileEncoding());
+    // The store saves it through AtomicFile: the toolkit's own flush when it
+    // goes would replace a link, or leave a temporary file behind.
+    m_file->DisableAutoSave();
     m_file->SetExpandEnvVars(false);
     const bool applied = Replay();
     m_file->SetPath(path);
@@ -398,7 +439,7 @@ bool SettingsStore::Replay() const {
 }
 
 wxFileConfig& SettingsStore::File() const {
-    if (!m_userFileRefused && !(ReadStamp() == m_stamp)) {
+    if (!m_memory && !m_userFileRefused && !(ReadStamp() == m_stamp)) {
         Load();
     }
     return *m_file;
@@ -412,6 +453,13 @@ bool SettingsStore::Commit(std::function<bool(wxFileConfig&)> apply) {
         m_unsaved.back().apply(*m_file);
         m_file->SetPath(path);
         return false;
+    }
+    if (m_memory) {
+        // Nothing is saved: the parsed file itself holds the change.
+        const bool applied = m_unsaved.back().apply(*m_file);
+        m_unsaved.clear();
+        m_file->SetPath(path);
+        return applied;
     }
     // While another program keeps the lock, each change tries once without
     // waiting: a window that writes a key per click must not stall on it.
@@ -443,14 +491,19 @@ bool SettingsStore::TrySave(std::chrono::milliseconds wait) {
     return Save() && applied;
 }
 
-bool SettingsStore::Save() {
+std::string SettingsStore::Text() const {
     wxMemoryOutputStream text;
     {
         wxLogNull quiet;
         m_file->Save(text, SettingsFileEncoding());
     }
     const wxStreamBuffer& buffer = *text.GetOutputStreamBuffer();
-    return SaveBytes(buffer.GetBufferStart(), buffer.GetIntPosition());
+    return std::string(static_cast<const char*>(buffer.GetBufferStart()), buffer.GetIntPosition());
+}
+
+bool SettingsStore::Save() {
+    const std::string text = Text();
+    return SaveBytes(text.data(), text.size());
 }
 
 bool SettingsStore::SaveBytes(const void* data, std::size_t length) {
@@ -575,7 +628,9 @@ bool SettingsStore::DeleteAll() {
     // the file is emptied instead.
     m_unsaved.clear();
     bool saved = false;
-    if (!m_userFileRefused) {
+    if (m_memory) {
+        saved = ::ftruncate(m_memory->Get(), 0) == 0;
+    } else if (!m_userFileRefused) {
         StoreLock lock;
         const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)), kLockWait);
         if (lockFailure.empty()) {

@@ -7,11 +7,13 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/confbase.h>
 #include <wx/string.h>
 
+class Descriptor;
 class wxFileConfig;
 
 /// The program's settings store, installed as the toolkit's global
@@ -50,6 +52,14 @@ public:
     SettingsStore();
     /// Explicit files; the per-user one and its folder are created when missing.
     SettingsStore(const wxString& userFile, const wxString& systemFile);
+    /// A per-user file of `text` held in memory, without a machine-wide one.
+    struct InMemory {
+        std::string text;
+    };
+    /// A store over `file.text`, read by the same parser as a file on disk
+    /// and never written: changes stay in memory and Text() is what a save
+    /// would write. Where the parser and the writer are checked alone.
+    explicit SettingsStore(const InMemory& file);
     ~SettingsStore() override;
 
     SettingsStore(const SettingsStore&) = delete;
@@ -69,6 +79,8 @@ public:
     static wxString EscapeReferences(const wxString& text);
 
     const wxString& GetUserFile() const { return m_userFile; }
+    /// What a save writes to the per-user file now.
+    std::string Text() const;
 
     /// Settings files larger than this are neither read nor written.
     static constexpr off_t kMaxFileSize = 1 << 20;
@@ -145,6 +157,8 @@ private:
 
     wxString m_userFile;
     wxString m_systemFile;
+    /// The in-memory per-user file; null for a store on disk.
+    std::unique_ptr<Descriptor> m_memory;
     mutable std::unique_ptr<wxFileConfig> m_file;
     mutable FileStamp m_stamp;
     mutable std::vector<Change> m_unsaved;
