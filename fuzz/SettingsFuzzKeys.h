@@ -78,13 +78,18 @@ inline void AbortOnAssert(const wxString& file, int line, const wxString& func,
     std::abort();
 }
 
-/// "[Group]\nName=value\n" for every key.
+/// Every key holding `value`, each group's keys under one header.
 inline std::string EveryKeyHolding(const std::string& value) {
     std::string file;
+    std::string group;
     for (const Key& key : kKeys) {
         const std::string path = key.name;
         const std::size_t slash = path.find('/');
-        file += "[" + path.substr(0, slash) + "]\n" + path.substr(slash + 1) + "=" + value + "\n";
+        if (path.compare(0, slash, group) != 0 || group.size() != slash) {
+            group = path.substr(0, slash);
+            file += "[" + group + "]\n";
+        }
+        file += path.substr(slash + 1) + "=" + value + "\n";
     }
     return file;
 }
