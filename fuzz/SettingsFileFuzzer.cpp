@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
 #include "fuzz/FuzzCheck.h"
@@ -47,10 +45,7 @@ void RemoveFiles() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static wxInitializer toolkit;
-    FUZZ_CHECK(toolkit.IsOk());
-    wxSetAssertHandler(&AbortOnAssert);
-    wxLog::EnableLogging(false);
+    StartToolkit();
     // Every input writes the files several times: memory is faster than disk.
     const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string dir = std::string(base) + "/quorell-settings-fuzz-XXXXXX";

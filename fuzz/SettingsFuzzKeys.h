@@ -11,6 +11,8 @@
 
 #include <wx/confbase.h>
 #include <wx/debug.h>
+#include <wx/init.h>
+#include <wx/log.h>
 #include <wx/string.h>
 
 #include "core/settings/PrintSettingRanges.h"
@@ -76,6 +78,14 @@ inline void AbortOnAssert(const wxString& file, int line, const wxString& func,
         static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(func.utf8_str()),
         static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(msg.utf8_str()));
     std::abort();
+}
+
+/// The toolkit started once, quiet, its assertions findings.
+inline void StartToolkit() {
+    static wxInitializer toolkit;
+    FUZZ_CHECK(toolkit.IsOk());
+    wxSetAssertHandler(&AbortOnAssert);
+    wxLog::EnableLogging(false);
 }
 
 /// Every key holding `value`, each group's keys under one header.

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
 #include "fuzz/FuzzCheck.h"
@@ -38,10 +36,7 @@ void CheckSavedText(const SettingsStore& store) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static wxInitializer toolkit;
-    FUZZ_CHECK(toolkit.IsOk());
-    wxSetAssertHandler(&AbortOnAssert);
-    wxLog::EnableLogging(false);
+    StartToolkit();
     return 0;
 }
 
