@@ -26,6 +26,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/utils.h>
 
 #include "core/settings/SettingsKeys.h"
@@ -132,6 +133,22 @@ private:
         }
         return text;
     }
+};
+
+/// Collects what the toolkit saves, a line at a time: a memory stream would
+/// grow its buffer by reallocating it for every line.
+class TextOutputStream : public wxOutputStream {
+public:
+    explicit TextOutputStream(std::string& text) : m_text(text) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override {
+        m_text.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+
+private:
+    std::string& m_text;
 };
 
 /// How long a change waits for another Quorell's change to the same file:
@@ -492,13 +509,13 @@ bool SettingsStore::TrySave(std::chrono::milliseconds wait) {
 }
 
 std::string SettingsStore::Text() const {
-    wxMemoryOutputStream text;
+    std::string text;
     {
         wxLogNull quiet;
-        m_file->Save(text, SettingsFileEncoding());
+        TextOutputStream out(text);
+        m_file->Save(out, SettingsFileEncoding());
     }
-    const wxStreamBuffer& buffer = *text.GetOutputStreamBuffer();
-    return std::string(static_cast<const char*>(buffer.GetBufferStart()), buffer.GetIntPosition());
+    return text;
 }
 
 bool SettingsStore::Save() {
