@@ -110,6 +110,19 @@ inline bool WritesStick(const std::string& text) {
     return text.find('!') == std::string::npos;
 }
 
+/// The input as text a user can type: valid UTF-8 of Unicode characters
+/// (wxString::FromUTF8 lets sequences beyond U+10FFFF through), no NUL;
+/// empty when it is none.
+inline wxString Typed(const std::string& text) {
+    const wxString typed = wxString::FromUTF8(text.data(), text.size());
+    for (const wxUniChar c : typed) {
+        if (c == 0 || c.GetValue() > 0x10FFFF) {
+            return wxString();
+        }
+    }
+    return typed;
+}
+
 /// Reads every key as the program does, holds it to its reader's range and
 /// writes it back (booleans flipped); unless a key may be locked, what was
 /// written must read back.

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool writesStick = WritesStick(text);
     ReadAndWriteEveryKey(store, writesStick);
     // Any text the user can type, stored and read back as typed.
-    const wxString typed = wxString::FromUTF8(text.data(), text.size());
-    if (writesStick && !typed.empty() && typed.find(wxUniChar(0)) == wxString::npos) {
+    const wxString typed = Typed(text);
+    if (writesStick && !typed.empty()) {
         FUZZ_CHECK(store.Write(SettingsKeys::kCharactersExcludedFromPasswordGeneration, typed));
         FUZZ_CHECK(store.Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
                               wxString()) == typed);
