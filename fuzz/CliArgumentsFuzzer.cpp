@@ -1,30 +1,171 @@
 // quorell-cli's planning of a command line: any arguments, split at NUL
 // bytes, against the command table. Nothing is read or written; the plan
-// must hold together with the arguments it came from.
+// must hold together with the arguments it came from, and a sheet's run
+// must hand on exactly the options it was given.
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/CliExtras.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/sheet/SheetLayout.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
 
-bool StartsWith(const std::string& s, const char* prefix) {
+bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-/// True when an argument could be one of the options that need the extras
-/// module, in either spelling.
-bool MayNameAnExtrasOption(const std::vector<std::string>& args) {
+const std::vector<CliCommandInfo>& Commands() {
+    static const std::vector<CliCommandInfo> commands = CliCommands();
+    return commands;
+}
+
+const CliCommandInfo* CommandNamed(const std::string& name) {
+    for (const CliCommandInfo& command : Commands()) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+/// Every option name of any command.
+const std::set<std::string>& AllOptions() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all;
+        for (const CliCommandInfo& command : Commands()) {
+            for (const CliCommandInfo::Option& option : command.options) {
+                all.insert(option.name);
+            }
+        }
+        return all;
+    }();
+    return names;
+}
+
+/// Whether the option could have come from the arguments after the command.
+bool Given(const std::vector<std::string>& args, const std::string& name) {
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (StartsWith(args[i], "--cert") || StartsWith(args[i], "--caption")) {
+        if (args[i] == name || (StartsWith(name, "--") && StartsWith(args[i], name + "="))) {
             return true;
         }
     }
     return false;
+}
+
+/// What the sheet command asks of the module; nothing is done.
+class RecordingExtras : public CliExtras {
+public:
+    std::optional<SheetRequest> sheet;
+
+    std::vector<unsigned char> Seal(const std::string&, const std::string&) override {
+        FUZZ_CHECK(false);
+        return {};
+    }
+    std::string Thumbprint(const std::string&) override {
+        FUZZ_CHECK(false);
+        return {};
+    }
+    std::vector<std::string> Generate(const PasswordClasses&, int, int) override {
+        FUZZ_CHECK(false);
+        return {};
+    }
+    Result<std::vector<unsigned char>> Caption(const unsigned char*, std::size_t, int,
+                                               const std::string&) override {
+        FUZZ_CHECK(false);
+        return Result<std::vector<unsigned char>>::Failure("");
+    }
+    void Sheet(const SheetRequest& request) override { sheet = request; }
+};
+
+int NoHandOver(int, char**) {
+    FUZZ_CHECK(false);
+    return 1;
+}
+
+/// A length option as the sheet reads it: refused with a reason, or a
+/// positive number of millimetres that does not depend on the bare unit
+/// when the text names its own.
+void CheckLength(const std::string& text) {
+    const Result<double> named = SheetLayout::ParseLength(text, "");
+    const Result<double> mm = SheetLayout::ParseLength(text, "mm");
+    const Result<double> in = SheetLayout::ParseLength(text, "in");
+    for (const Result<double>* length : {&named, &mm, &in}) {
+        FUZZ_CHECK(*length ? length->Value() > 0 && !std::isnan(length->Value())
+                           : !length->Reason().empty());
+    }
+    if (named) {
+        FUZZ_CHECK(mm && in && mm.Value() == named.Value() && in.Value() == named.Value());
+    } else if (mm) {
+        // A bare number, taken in the unit the option gives it.
+        FUZZ_CHECK(in && in.Value() == mm.Value() * 25.4);
+        const Result<double> spelled = SheetLayout::ParseLength(text + "mm", "");
+        FUZZ_CHECK(spelled && spelled.Value() == mm.Value());
+    } else {
+        FUZZ_CHECK(!in);
+    }
+}
+
+/// Runs a planned sheet command against recording extras and checks what
+/// reached them against the options.
+void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& options) {
+    std::vector<std::string> line = {"quorell-cli"};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : line) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    RecordingExtras extras;
+    // The usage errors would flood the run; the status says enough.
+    std::streambuf* const errors = std::cerr.rdbuf(nullptr);
+    const int status = RunCli(static_cast<int>(line.size()), argv.data(), &extras, NoHandOver);
+    std::cerr.clear();
+    std::cerr.rdbuf(errors);
+
+    if (!extras.sheet) {
+        FUZZ_CHECK(status == 2);
+        return;
+    }
+    // A successful run closes standard output; the next one needs it again.
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    FUZZ_CHECK(status == 0);
+    const SheetRequest& request = *extras.sheet;
+    FUZZ_CHECK(options.Operands().size() == 1 && request.manifest == options.Operands().front());
+    FUZZ_CHECK(options.Has("-o") && request.output == options.Value("-o"));
+    FUZZ_CHECK(request.output != "-");
+    FUZZ_CHECK(request.record == options.Value("--record"));
+    FUZZ_CHECK(options.Has("--record") != request.record.empty());
+    FUZZ_CHECK(request.size == options.Value("--size", "1.5in"));
+    FUZZ_CHECK(request.minModule == options.Value("--min-module", "0.3"));
+    FUZZ_CHECK(request.paper == options.Value("--paper"));
+    FUZZ_CHECK(request.length >= SettingsKeys::kMinPasswordLength &&
+               request.length <= SettingsKeys::kMaxPasswordLength);
+    FUZZ_CHECK(request.classes.lowercase == !options.Has("--no-lowercase"));
+    FUZZ_CHECK(request.classes.uppercase == !options.Has("--no-uppercase"));
+    FUZZ_CHECK(request.classes.digits == !options.Has("--no-digits"));
+    FUZZ_CHECK(request.classes.punctuation == !options.Has("--no-punctuation"));
+    FUZZ_CHECK(request.classes.excluded == options.Value("--exclude"));
+
+    CheckLength(request.size);
+    CheckLength(request.minModule);
+    if (!request.paper.empty()) {
+        const Result<SheetLayout::Paper> paper = SheetLayout::PaperNamed(request.paper);
+        FUZZ_CHECK(!paper || (paper.Value().name == request.paper && paper.Value().width > 0 &&
+                              paper.Value().height > paper.Value().width));
+        FUZZ_CHECK(paper || !paper.Reason().empty());
+    }
 }
 
 }  // namespace
@@ -53,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case CliPlan::Action::kHelp:
             // Help is the tool's own, whatever else is on the line.
             FUZZ_CHECK(!plan.needsExtras);
-            FUZZ_CHECK(StartsWith(plan.text, ("Usage: quorell-cli " + plan.command).c_str()));
+            FUZZ_CHECK(StartsWith(plan.text, "Usage: quorell-cli " + plan.command));
             break;
         case CliPlan::Action::kUsageError:
             FUZZ_CHECK(!plan.needsExtras);
@@ -63,25 +204,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case CliPlan::Action::kRun: {
             FUZZ_CHECK(!args.empty() && plan.command == args.front());
             FUZZ_CHECK(plan.options.has_value());
-            if (plan.command == "png") {
-                // Only an option that needs them sends png to the module.
-                FUZZ_CHECK(!plan.needsExtras || MayNameAnExtrasOption(args));
-                FUZZ_CHECK(plan.needsExtras ==
-                           (plan.options->Has("--cert") || plan.options->Has("--caption")));
-            } else {
-                FUZZ_CHECK(plan.command == "seal" || plan.command == "thumbprint" ||
-                           plan.command == "generate");
-                FUZZ_CHECK(plan.needsExtras);
-            }
-            // Every number an option may hold is read within its range or refused.
-            for (const char* name : {"--module-size", "--margin", "--dpi", "--length", "--count"}) {
-                try {
-                    const int value = plan.options->Int(name, 7, -5, 300);
-                    FUZZ_CHECK(value >= -5 && value <= 300);
-                    FUZZ_CHECK(plan.options->Has(name) || value == 7);
-                } catch (const UsageError&) {
-                    FUZZ_CHECK(plan.options->Has(name));
+            const CliCommandInfo* command = CommandNamed(plan.command);
+            FUZZ_CHECK(command != nullptr);
+            // The module is loaded exactly when the command or an option given needs it.
+            bool needsExtras = command->needsExtras;
+            std::set<std::string> own;
+            for (const CliCommandInfo::Option& option : command->options) {
+                own.insert(option.name);
+                if (plan.options->Has(option.name)) {
+                    FUZZ_CHECK(Given(args, option.name));
+                    needsExtras = needsExtras || option.needsExtras;
                 }
+                // Every number an option may hold is read within its range or refused.
+                if (option.valued) {
+                    try {
+                        const int value = plan.options->Int(option.name, 7, -5, 300);
+                        FUZZ_CHECK(value >= -5 && value <= 300);
+                        FUZZ_CHECK(plan.options->Has(option.name) || value == 7);
+                    } catch (const UsageError&) {
+                        FUZZ_CHECK(plan.options->Has(option.name));
+                    }
+                }
+            }
+            FUZZ_CHECK(plan.needsExtras == needsExtras);
+            // No other command's option is taken for this one's.
+            for (const std::string& name : AllOptions()) {
+                FUZZ_CHECK(own.count(name) != 0 || !plan.options->Has(name));
+            }
+            if (plan.command == "sheet") {
+                CheckSheetRun(args, *plan.options);
             }
             break;
         }

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kCapacity = 2953;
 // Larger images only repeat the same rows more often: their time grows, not
 // the code they run.
-constexpr std::uint32_t kMaxSide = 1024;
+constexpr std::uint32_t kMaxSide = 512;
 constexpr std::size_t kHeader = 6;
 
 }  // namespace

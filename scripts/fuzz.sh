@@ -4,16 +4,16 @@
 # its committed corpus. New inputs and findings go to a scratch folder in
 # the build directory, never into fuzz/corpus; a finding stops the run.
 #   FUZZ_SECONDS  time per target (default 60)
-#   FUZZ_TARGETS  which targets (default all)
+#   FUZZ_TARGETS  which targets (default all that fuzz/CMakeLists.txt defines)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-FUZZ_TARGETS=${FUZZ_TARGETS:-fuzz_certificate fuzz_encoder fuzz_password_generator fuzz_settings fuzz_cli_arguments}
 JOBS=${JOBS:-$(nproc)}
 
 cmake --preset fuzz -B "$FUZZ_DIR" >/dev/null
+FUZZ_TARGETS=${FUZZ_TARGETS:-$(cat "$FUZZ_DIR/fuzz/targets.txt")}
 # shellcheck disable=SC2086
 cmake --build "$FUZZ_DIR" -j "$JOBS" --target $FUZZ_TARGETS
 
@@ -32,7 +32,7 @@ for target in $FUZZ_TARGETS; do
     echo "fuzz: $target found a problem; the input is in $scratch/findings/" >&2
     status=1
   else
-    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$scratch/log" || true
+    grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)' "$scratch/log" || true
   fi
 done
 exit $status

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CliExtras.h"
@@ -411,6 +412,20 @@ int CloseStandardOutput(int status) {
 }
 
 }  // namespace
+
+std::vector<CliCommandInfo> CliCommands() {
+    std::vector<CliCommandInfo> commands;
+    for (const Command& command : kCommands) {
+        CliCommandInfo info;
+        info.name = command.name;
+        info.needsExtras = command.needsExtras;
+        for (const Option& option : command.options) {
+            info.options.push_back({option.name, option.valued, option.needsExtras});
+        }
+        commands.push_back(std::move(info));
+    }
+    return commands;
+}
 
 CliPlan PlanCli(const std::vector<std::string>& all) {
     CliPlan plan;

@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(EachClass, LastClass, ::testing::ValuesIn(kClassIds));
 // ---------------------------------------------------------------------------
 // OK writes every key and flushes; Cancel writes nothing.
 
-TEST_F(PreferencesDialogTest, OkWritesEveryKeyAndFlushes) {
+TEST_F(PreferencesDialogTest, OkWritesTheChangedKeysAndFlushes) {
     Store().Write(K::kPrintBarcodeDPI, 300);
     Store().Flush();
     auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
@@ -268,9 +268,10 @@ TEST_F(PreferencesDialogTest, OkWritesEveryKeyAndFlushes) {
     EXPECT_EQ(OnDisk(K::kPrintPixelsPerBarcodeDot), "32");
     EXPECT_EQ(OnDisk(K::kPrintBarcodeMarginDots), "4");
     EXPECT_EQ(OnDisk(K::kUseUppercase), "0");
-    EXPECT_EQ(OnDisk(K::kUseLowercase), "1");
-    EXPECT_EQ(OnDisk(K::kUseNumbers), "1");
     EXPECT_EQ(OnDisk(K::kUsePunctuation), "0");
+    // Left as shown: not written, so another window's change to them stays.
+    EXPECT_EQ(OnDisk(K::kUseLowercase), "<absent>");
+    EXPECT_EQ(OnDisk(K::kUseNumbers), "<absent>");
     EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "0Ol1");
     EXPECT_EQ(OnDisk(K::kClearClipboardSeconds), "0");
     // Keys the dialog does not own stay as they were.
@@ -279,19 +280,17 @@ TEST_F(PreferencesDialogTest, OkWritesEveryKeyAndFlushes) {
     EXPECT_EQ(OnDisk(K::kPasswordLength), "<absent>");
 }
 
-TEST_F(PreferencesDialogTest, OkWithoutChangesWritesTheShownValues) {
+TEST_F(PreferencesDialogTest, OkWithoutChangesWritesNothing) {
     Store().Write(K::kPrintSize, 30);
     auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
     EXPECT_EQ(RunModal(*dialog, [&] { Click(dialog->FindWindow(wxID_OK)); }), wxID_OK);
     EXPECT_EQ(OnDisk(K::kPrintSize), "30");
-    EXPECT_EQ(OnDisk(K::kPrintPixelsPerBarcodeDot), "64");
-    EXPECT_EQ(OnDisk(K::kPrintBarcodeMarginDots), "8");
     for (const char* key :
-         {K::kUseUppercase, K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation}) {
-        EXPECT_EQ(OnDisk(key), "1") << key;
+         {K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots, K::kUseUppercase,
+          K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation,
+          K::kCharactersExcludedFromPasswordGeneration, K::kClearClipboardSeconds}) {
+        EXPECT_EQ(OnDisk(key), "<absent>") << key;
     }
-    EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "");
-    EXPECT_EQ(OnDisk(K::kClearClipboardSeconds), "60");
 }
 
 TEST_F(PreferencesDialogTest, CancelWritesNothing) {

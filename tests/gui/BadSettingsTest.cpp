@@ -373,7 +373,9 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     EXPECT_EQ(shown.length, used.passwordLength);
     EXPECT_EQ(shown.copyToClipboard, used.copyToClipboard);
 
-    // The preferences show the values in use; confirming stores them clean.
+    // The preferences show the values in use; confirming them as shown
+    // writes nothing, the readers go on holding them in range.
+    const std::string beforeOk = testsupport::ReadFile(UserFile());
     PreferencesShown prefs;
     wxTEST_DIALOG(Command(wxID_PREFERENCES), ConfirmPreferences(&prefs));
     EXPECT_EQ(prefs.printSize, used.printSize);
@@ -381,10 +383,12 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     EXPECT_EQ(prefs.margin, used.margin);
     EXPECT_EQ(prefs.classes, std::vector<bool>(4, used.characterClasses));
     EXPECT_TRUE(ShownAsStored(prefs.excluded, c.value));
-    wxConfigBase* store = wxConfigBase::Get();
-    EXPECT_EQ(store->ReadLong(K::kPrintSize, -1), used.printSize);
-    EXPECT_EQ(store->ReadLong(K::kPrintPixelsPerBarcodeDot, -1), used.pixelsPerDot);
-    EXPECT_EQ(store->ReadLong(K::kPrintBarcodeMarginDots, -1), used.margin);
+    if (used.characterClasses) {
+        EXPECT_EQ(testsupport::ReadFile(UserFile()), beforeOk);
+    } else {
+        // The class ticked to make OK acceptable is the one change written.
+        EXPECT_TRUE(wxConfigBase::Get()->ReadBool(K::kUseLowercase, false));
+    }
 
     std::vector<wxString> expectedErrors;
     if (used.lengthReport != nullptr) {

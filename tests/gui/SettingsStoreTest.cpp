@@ -316,6 +316,25 @@ TEST(StoreGarbageFile, BytesThatAreNoUtf8StillLetEveryWriteThrough) {
     }
 }
 
+TEST(StoreGarbageFile, ANulByteKeepsTheLinesAfterItOnEveryWrite) {
+    // Latin-1 and UTF-8 alike: the toolkit would write the line only up to
+    // the NUL, so the next line, a group header here, would join it.
+    for (const std::string& dump : {std::string("/a\0b", 4), std::string("/caf\xE9\0", 6)}) {
+        TempDir dir;
+        WriteFile(dir.File("Quorell.conf"), "[Preferences]\nDumpCMSDir=" + dump +
+                                                "\n[ApplicationState]\nPasswordEncrypted=1\n");
+        {
+            SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+            EXPECT_TRUE(store.Write(SettingsKeys::kPrintSize, 20));
+        }
+        SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
+        EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordEncrypted, false));
+        EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 20);
+        // The NUL reads as U+FFFD, before and after the write alike.
+        EXPECT_NE(again.Read(SettingsKeys::kDumpCMSDir, "").Find(wxUniChar(0xFFFD)), wxNOT_FOUND);
+    }
+}
+
 TEST(StoreFilesLock, MachineWideKeyMarkedWithABangIsLocked) {
     // The toolkit's file store keeps a key written "!Name=value" as it is:
     // an administrator's way to fix a preset for everyone.
@@ -532,7 +551,8 @@ TEST_F(StoreFiles, TwoWritersInterleavedKeepBothKeys) {
             const bool ok = second.Write(SettingsKeys::kLastCertificateFile, wxString("/b.pem"));
             ::_exit(ok ? 0 : 1);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Within the moment a writer waits for another one's change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         otherWaited = ::waitpid(other, &status, WNOHANG) == 0;
     };
     EXPECT_TRUE(first.Write(SettingsKeys::kPasswordRevealed, true));

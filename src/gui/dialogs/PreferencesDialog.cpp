@@ -84,6 +84,21 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
 
     ApplyCharacterClassRule();
     UpdateLabels();
+    m_loaded = Shown();
+}
+
+PreferencesDialog::Values PreferencesDialog::Shown() const {
+    Values v;
+    v.printSize = Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue();
+    v.pixelsPerDot = Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue();
+    v.marginDots = Find<wxSpinCtrl>(ID_MARGIN_DOTS)->GetValue();
+    v.clearSeconds = Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)->GetValue();
+    v.lowercase = Find<wxCheckBox>(ID_USE_LOWERCASE)->GetValue();
+    v.uppercase = Find<wxCheckBox>(ID_USE_UPPERCASE)->GetValue();
+    v.numbers = Find<wxCheckBox>(ID_USE_NUMBERS)->GetValue();
+    v.punctuation = Find<wxCheckBox>(ID_USE_PUNCTUATION)->GetValue();
+    v.excluded = Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->GetValue();
+    return v;
 }
 
 PreferencesDialog::~PreferencesDialog() = default;
@@ -155,18 +170,24 @@ void PreferencesDialog::OnOK(wxCommandEvent& event) {
         return;
     }
 
+    // Only what the user changed: another window may have stored the rest
+    // since this dialog read it.
     namespace K = SettingsKeys;
-    m_config->Write(K::kPrintSize, Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue());
-    m_config->Write(K::kPrintPixelsPerBarcodeDot, Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue());
-    m_config->Write(K::kPrintBarcodeMarginDots, Find<wxSpinCtrl>(ID_MARGIN_DOTS)->GetValue());
-    m_config->Write(K::kUseLowercase, Find<wxCheckBox>(ID_USE_LOWERCASE)->GetValue());
-    m_config->Write(K::kUseUppercase, Find<wxCheckBox>(ID_USE_UPPERCASE)->GetValue());
-    m_config->Write(K::kUseNumbers, Find<wxCheckBox>(ID_USE_NUMBERS)->GetValue());
-    m_config->Write(K::kUsePunctuation, Find<wxCheckBox>(ID_USE_PUNCTUATION)->GetValue());
-    m_config->Write(K::kCharactersExcludedFromPasswordGeneration,
-                    Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->GetValue());
-    m_config->Write(K::kClearClipboardSeconds,
-                    Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)->GetValue());
+    const Values now = Shown();
+    const auto store = [this](const char* key, const auto& was, const auto& is) {
+        if (is != was) {
+            m_config->Write(key, is);
+        }
+    };
+    store(K::kPrintSize, m_loaded.printSize, now.printSize);
+    store(K::kPrintPixelsPerBarcodeDot, m_loaded.pixelsPerDot, now.pixelsPerDot);
+    store(K::kPrintBarcodeMarginDots, m_loaded.marginDots, now.marginDots);
+    store(K::kUseLowercase, m_loaded.lowercase, now.lowercase);
+    store(K::kUseUppercase, m_loaded.uppercase, now.uppercase);
+    store(K::kUseNumbers, m_loaded.numbers, now.numbers);
+    store(K::kUsePunctuation, m_loaded.punctuation, now.punctuation);
+    store(K::kCharactersExcludedFromPasswordGeneration, m_loaded.excluded, now.excluded);
+    store(K::kClearClipboardSeconds, m_loaded.clearSeconds, now.clearSeconds);
     m_config->Flush();
     event.Skip();
 }

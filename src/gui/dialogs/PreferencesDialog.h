@@ -8,8 +8,9 @@ class wxConfigBase;
 /// Edits the printing preferences (printed size, pixels per barcode dot,
 /// margin), the password-generation preferences (character classes,
 /// excluded characters) and the delay after which the clipboard is cleared.
-/// Loads them from the settings store when built and writes them back,
-/// flushed, on OK; Cancel writes nothing. At least one character class
+/// Loads them from the settings store when built; on OK writes back, flushed,
+/// only what the user changed here, so that a change another window made
+/// meanwhile stays. Cancel writes nothing. At least one character class
 /// always stays ticked while the user edits.
 class PreferencesDialog : public wxDialog {
 public:
@@ -22,6 +23,14 @@ public:
     PreferencesDialog& operator=(const PreferencesDialog&) = delete;
 
 private:
+    /// What the controls hold, one field a stored key.
+    struct Values {
+        int printSize = 0, pixelsPerDot = 0, marginDots = 0, clearSeconds = 0;
+        bool lowercase = false, uppercase = false, numbers = false, punctuation = false;
+        wxString excluded;
+    };
+    Values Shown() const;
+
     void OnOK(wxCommandEvent& event);
     void OnPrintSettingChanged(wxCommandEvent& event);
     void OnCharacterClassClicked(wxCommandEvent& event);
@@ -35,6 +44,7 @@ private:
     Control* Find(int id) const;
 
     wxConfigBase* m_config = nullptr;  // the global store, not owned
+    Values m_loaded;                   // as shown when the dialog opened
     wxString m_sizeLabelFormat;
     wxString m_dotLabelFormat;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/utils.h>
 
 #include "core/settings/SettingsKeys.h"
@@ -77,11 +80,35 @@ class SettingsFileEncoding : public wxMBConv {
 public:
     size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
                    size_t srcLen = wxNO_LEN) const override {
-        if (!DecodesToUnicode(src, srcLen)) {
-            return wxConvISO8859_1.ToWChar(dst, dstLen, src, srcLen);
+        // The toolkit asks for the length, then for the text: decoded once.
+        const std::string source(src, srcLen == wxNO_LEN ? std::strlen(src) + 1 : srcLen);
+        if (!m_decoded || source != m_source) {
+            // A fresh wxConvAuto each time: it keeps what it found in the first bytes.
+            m_decoded = Decode(wxConvAuto(), src, srcLen);
+            if (!m_decoded || !std::all_of(m_decoded->begin(), m_decoded->end(), [](wchar_t c) {
+                    return static_cast<unsigned long>(c) <= 0x10FFFF;
+                })) {
+                m_decoded = Decode(wxConvISO8859_1, src, srcLen);
+            }
+            m_source = source;
         }
-        // A fresh one each time: it keeps what it found in the first bytes.
-        return wxConvAuto().ToWChar(dst, dstLen, src, srcLen);
+        if (!m_decoded) {
+            return wxCONV_FAILED;
+        }
+        std::optional<std::vector<wchar_t>>& text = m_decoded;
+        const size_t length = text->size();
+        if (dst != nullptr) {
+            if (dstLen < length) {
+                return wxCONV_FAILED;
+            }
+            // The toolkit writes a line only up to a NUL, its line break
+            // with it, so the next line would join it: a NUL byte in the
+            // file reads as U+FFFD. The terminator of a C string stays.
+            const size_t content = srcLen == wxNO_LEN && length > 0 ? length - 1 : length;
+            std::replace_copy(text->begin(), text->begin() + content, dst, L'\0', L'\xFFFD');
+            std::copy(text->begin() + content, text->end(), dst + content);
+        }
+        return length;
     }
     size_t FromWChar(char* dst, size_t dstLen, const wchar_t* src,
                      size_t srcLen = wxNO_LEN) const override {
@@ -91,34 +118,46 @@ public:
     wxMBConv* Clone() const override { return new SettingsFileEncoding; }
 
 private:
-    static bool DecodesToUnicode(const char* src, size_t srcLen) {
-        const size_t length = wxConvAuto().ToWChar(nullptr, 0, src, srcLen);
+    mutable std::string m_source;
+    mutable std::optional<std::vector<wchar_t>> m_decoded;
+
+    static std::optional<std::vector<wchar_t>> Decode(const wxMBConv& conv, const char* src,
+                                                      size_t srcLen) {
+        const size_t length = conv.ToWChar(nullptr, 0, src, srcLen);
         if (length == wxCONV_FAILED) {
-            return false;
+            return std::nullopt;
         }
         std::vector<wchar_t> text(length);
-        wxConvAuto().ToWChar(text.data(), length, src, srcLen);
-        return std::all_of(text.begin(), text.end(),
-                           [](wchar_t c) { return static_cast<unsigned long>(c) <= 0x10FFFF; });
+        if (conv.ToWChar(text.data(), length, src, srcLen) == wxCONV_FAILED) {
+            return std::nullopt;
+        }
+        return text;
     }
 };
 
-/// A file store that never writes by itself: the store saves it through
-/// AtomicFile, so the toolkit's own flush on destruction must find nothing
-/// to write (it would replace a link, or leave a temporary file behind).
-class MemoryFileConfig : public wxFileConfig {
+/// Collects what the toolkit saves, a line at a time: a memory stream would
+/// grow its buffer by reallocating it for every line.
+class TextOutputStream : public wxOutputStream {
 public:
-    using wxFileConfig::wxFileConfig;
-    ~MemoryFileConfig() override {
-        wxLogNull quiet;
-        wxCountingOutputStream sink;
-        Save(sink);  // clears the changed flag
+    explicit TextOutputStream(std::string& text) : m_text(text) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override {
+        m_text.append(static_cast<const char*>(buffer), size);
+        return size;
     }
+
+private:
+    std::string& m_text;
 };
 
-/// How long a change waits for another Quorell's change to the same file;
-/// one takes milliseconds, so a longer wait means a stuck process.
-constexpr std::chrono::seconds kLockWait(5);
+/// How long a change waits for another Quorell's change to the same file:
+/// one takes milliseconds, so a lock held longer belongs to a program that
+/// keeps it, and the window must not wait for that.
+constexpr std::chrono::milliseconds kLockWait(200);
+/// At exit no window waits any more; a little longer gives a lock that is
+/// about to go the chance to free.
+constexpr std::chrono::milliseconds kExitLockWait(1000);
 
 /// The file a path finally names, following symbolic links also to a target
 /// that does not exist yet, so that a link is written through, not replaced.
@@ -178,9 +217,11 @@ void ReportUnfit(const wxString& path, const wxString& reason) {
 /// name refers to once locked: a file replaced meanwhile is locked anew.
 class StoreLock {
 public:
-    /// Empty when locked, or when there is no file yet to lock; else the reason.
-    wxString Acquire(const std::string& path) {
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    /// Empty when locked, or when there is no file yet to lock; else the
+    /// reason. Tries for at most `wait`.
+    wxString Acquire(const std::string& path, std::chrono::milliseconds wait) {
+        m_busy = false;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             // Non-blocking: a pipe put in the file's place must not hold the window.
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -193,7 +234,8 @@ public:
                 if (errno != EWOULDBLOCK && errno != EINTR) {
                     return wxSysErrorMsgStr(errno);
                 }
-                if (std::chrono::steady_clock::now() > deadline) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    m_busy = true;
                     return _("another program keeps it locked");
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -207,8 +249,12 @@ public:
         }
     }
 
+    /// Whether the last Acquire failed because another process held the lock.
+    bool Busy() const { return m_busy; }
+
 private:
     std::optional<Descriptor> m_file;  // closed, and so unlocked, when it goes
+    bool m_busy = false;
 };
 
 void EnsureUserFile(const wxString& path) {
@@ -246,7 +292,32 @@ SettingsStore::SettingsStore(const wxString& userFile, const wxString& systemFil
     Load();
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::SettingsStore(const InMemory& file)
+    : wxConfigBase(SettingsKeys::kAppName, SettingsKeys::kVendorName, wxString(), wxString(),
+                   wxCONFIG_USE_GLOBAL_FILE),
+      m_memory(std::make_unique<Descriptor>(::memfd_create(kFileName, MFD_CLOEXEC))) {
+    SetExpandEnvVars(false);
+    const int fd = m_memory->Get();
+    std::size_t done = 0;
+    while (fd >= 0 && done < file.text.size()) {
+        const ssize_t n = ::write(fd, file.text.data() + done, file.text.size() - done);
+        if (n <= 0 && errno != EINTR) {
+            break;
+        }
+        done += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+    }
+    // A file the toolkit opens by name, as it opens the one on disk.
+    m_userFile = wxString::Format("/proc/self/fd/%d", fd);
+    m_userFileRefused = fd < 0 || done != file.text.size();
+    Load();
+}
+
+SettingsStore::~SettingsStore() {
+    // Changes a held lock kept from the file are saved if it has freed by now.
+    if (!m_unsaved.empty() && !m_userFileRefused) {
+        TrySave(kExitLockWait);
+    }
+}
 
 wxString SettingsStore::DefaultUserFile() {
     wxString base;
@@ -364,8 +435,11 @@ bool SettingsStore::Load() const {
     // A group header given twice (a section appended by hand) parses as one
     // group, later values winning, but the toolkit asserts on it.
     const NoAssertions noAssertions;
-    m_file = std::make_unique<MemoryFileConfig>(GetAppName(), GetVendorName(), userFile, systemFile,
-                                                style, SettingsFileEncoding());
+    m_file = std::make_unique<wxFileConfig>(GetAppName(), GetVendorName(), userFile, systemFile,
+                                            style, SettingsFileEncoding());
+    // The store saves it through AtomicFile: the toolkit's own flush when it
+    // goes would replace a link, or leave a temporary file behind.
+    m_file->DisableAutoSave();
     m_file->SetExpandEnvVars(false);
     const bool applied = Replay();
     m_file->SetPath(path);
@@ -382,7 +456,7 @@ bool SettingsStore::Replay() const {
 }
 
 wxFileConfig& SettingsStore::File() const {
-    if (!m_userFileRefused && !(ReadStamp() == m_stamp)) {
+    if (!m_memory && !m_userFileRefused && !(ReadStamp() == m_stamp)) {
         Load();
     }
     return *m_file;
@@ -391,20 +465,38 @@ wxFileConfig& SettingsStore::File() const {
 bool SettingsStore::Commit(std::function<bool(wxFileConfig&)> apply) {
     const wxString path = File().GetPath();
     m_unsaved.push_back({path, std::move(apply)});
-    const auto inMemoryOnly = [this, &path] {
-        m_unsaved.back().apply(*m_file);
-        m_file->SetPath(path);
-    };
     if (m_userFileRefused) {
         // Held for this session only; the file was reported when found unfit.
-        inMemoryOnly();
+        m_unsaved.back().apply(*m_file);
+        m_file->SetPath(path);
         return false;
     }
+    if (m_memory) {
+        // Nothing is saved: the parsed file itself holds the change.
+        const bool applied = m_unsaved.back().apply(*m_file);
+        m_unsaved.clear();
+        m_file->SetPath(path);
+        return applied;
+    }
+    // While another program keeps the lock, each change tries once without
+    // waiting: a window that writes a key per click must not stall on it.
+    return TrySave(m_lockBusy ? std::chrono::milliseconds(0) : kLockWait);
+}
+
+bool SettingsStore::TrySave(std::chrono::milliseconds wait) {
+    const wxString path = m_file->GetPath();
     StoreLock lock;
-    const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)));
+    const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)), wait);
+    m_lockBusy = lock.Busy();
     if (!lockFailure.empty()) {
-        inMemoryOnly();
-        ReportSaveFailure(lockFailure);
+        // Kept in memory, and replayed onto the file by the next save.
+        m_unsaved.back().apply(*m_file);
+        m_file->SetPath(path);
+        if (m_lockBusy) {
+            ReportLockHeld();
+        } else {
+            ReportSaveFailure(lockFailure);
+        }
         return false;
     }
     // The file as the other windows left it, with this store's changes on top.
@@ -416,14 +508,19 @@ bool SettingsStore::Commit(std::function<bool(wxFileConfig&)> apply) {
     return Save() && applied;
 }
 
-bool SettingsStore::Save() {
-    wxMemoryOutputStream text;
+std::string SettingsStore::Text() const {
+    std::string text;
     {
         wxLogNull quiet;
-        m_file->Save(text, SettingsFileEncoding());
+        TextOutputStream out(text);
+        m_file->Save(out, SettingsFileEncoding());
     }
-    const wxStreamBuffer& buffer = *text.GetOutputStreamBuffer();
-    return SaveBytes(buffer.GetBufferStart(), buffer.GetIntPosition());
+    return text;
+}
+
+bool SettingsStore::Save() {
+    const std::string text = Text();
+    return SaveBytes(text.data(), text.size());
 }
 
 bool SettingsStore::SaveBytes(const void* data, std::size_t length) {
@@ -450,7 +547,19 @@ bool SettingsStore::SaveBytes(const void* data, std::size_t length) {
     m_unsaved.clear();
     m_stamp = ReadStamp();
     m_saveFailureReported = false;
+    m_lockHeldReported = false;
     return true;
+}
+
+void SettingsStore::ReportLockHeld() {
+    if (m_lockHeldReported || m_saveFailureReported) {
+        return;
+    }
+    m_lockHeldReported = true;
+    wxLogError(_("Settings are not saved yet: another program keeps \"%s\" locked. Quorell keeps "
+                 "the changes and saves them with a later change, or when it is closed, once "
+                 "the file is free."),
+               m_userFile);
 }
 
 void SettingsStore::ReportSaveFailure(const wxString& reason) {
@@ -505,7 +614,14 @@ bool SettingsStore::HasEntry(const wxString& name) const {
 
 bool SettingsStore::Flush(bool) {
     // Every change is saved at once; what is left is a failed save to retry.
-    return m_unsaved.empty() || (!m_userFileRefused && Commit([](wxFileConfig&) { return true; }));
+    if (m_unsaved.empty()) {
+        return true;
+    }
+    if (m_userFileRefused) {
+        return false;
+    }
+    m_unsaved.push_back({m_file->GetPath(), [](wxFileConfig&) { return true; }});
+    return TrySave(m_lockBusy ? std::chrono::milliseconds(0) : kLockWait);
 }
 
 bool SettingsStore::RenameEntry(const wxString& oldName, const wxString& newName) {
@@ -529,9 +645,11 @@ bool SettingsStore::DeleteAll() {
     // the file is emptied instead.
     m_unsaved.clear();
     bool saved = false;
-    if (!m_userFileRefused) {
+    if (m_memory) {
+        saved = ::ftruncate(m_memory->Get(), 0) == 0;
+    } else if (!m_userFileRefused) {
         StoreLock lock;
-        const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)));
+        const wxString lockFailure = lock.Acquire(FollowLinks(Narrow(m_userFile)), kLockWait);
         if (lockFailure.empty()) {
             saved = SaveBytes("", 0);
         } else {

@@ -2,15 +2,18 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/confbase.h>
 #include <wx/string.h>
 
+class Descriptor;
 class wxFileConfig;
 
 /// The program's settings store, installed as the toolkit's global
@@ -30,6 +33,10 @@ class wxFileConfig;
 ///   the file is read again, this store's changes are applied to it, and it
 ///   is written whole (a temporary file renamed over it). Two windows then
 ///   keep each other's keys.
+/// - A lock another program keeps is waited for only a moment: the change
+///   holds in memory, the user is told once that it is not saved yet, and
+///   it is saved with the next change, Flush or the store's end once the
+///   lock is free.
 /// - A symbolic link stays a link: its target is the file written.
 /// - A file that is not a regular file, cannot be read or is larger than
 ///   kMaxFileSize is neither read nor written: the store starts from the
@@ -45,6 +52,14 @@ public:
     SettingsStore();
     /// Explicit files; the per-user one and its folder are created when missing.
     SettingsStore(const wxString& userFile, const wxString& systemFile);
+    /// A per-user file of `text` held in memory, without a machine-wide one.
+    struct InMemory {
+        std::string text;
+    };
+    /// A store over `file.text`, read by the same parser as a file on disk
+    /// and never written: changes stay in memory and Text() is what a save
+    /// would write. Where the parser and the writer are checked alone.
+    explicit SettingsStore(const InMemory& file);
     ~SettingsStore() override;
 
     SettingsStore(const SettingsStore&) = delete;
@@ -64,6 +79,8 @@ public:
     static wxString EscapeReferences(const wxString& text);
 
     const wxString& GetUserFile() const { return m_userFile; }
+    /// What a save writes to the per-user file now.
+    std::string Text() const;
 
     /// Settings files larger than this are neither read nor written.
     static constexpr off_t kMaxFileSize = 1 << 20;
@@ -126,15 +143,22 @@ private:
     /// Applies a change and stores it at once, as the registry-backed store
     /// would; false when it did not apply or was not saved.
     bool Commit(std::function<bool(wxFileConfig&)> apply);
+    /// Saves the changes not yet saved, waiting at most `wait` for the lock;
+    /// the newest change, m_unsaved's last, is applied in memory when it fails.
+    bool TrySave(std::chrono::milliseconds wait);
     /// Writes the in-memory file whole over the per-user file's target.
     bool Save();
     bool SaveBytes(const void* data, std::size_t length);
     /// Logs the first of a run of failed saves.
     void ReportSaveFailure(const wxString& reason);
+    /// Says once, until the next save, that another program holds the lock.
+    void ReportLockHeld();
     bool ReadRaw(const wxString& key, wxString* value) const;
 
     wxString m_userFile;
     wxString m_systemFile;
+    /// The in-memory per-user file; null for a store on disk.
+    std::unique_ptr<Descriptor> m_memory;
     mutable std::unique_ptr<wxFileConfig> m_file;
     mutable FileStamp m_stamp;
     mutable std::vector<Change> m_unsaved;
@@ -142,4 +166,7 @@ private:
     mutable bool m_userFileRefused = false;
     mutable bool m_systemFileReported = false;
     bool m_saveFailureReported = false;
+    bool m_lockHeldReported = false;
+    /// The last save found the lock held by another program.
+    bool m_lockBusy = false;
 };
