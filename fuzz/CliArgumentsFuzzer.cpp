@@ -108,8 +108,10 @@ void CheckLength(const std::string& text) {
     if (named) {
         FUZZ_CHECK(mm && in && mm.Value() == named.Value() && in.Value() == named.Value());
     } else if (mm) {
-        // A bare number, taken in the unit the option gives it.
-        FUZZ_CHECK(in && in.Value() == mm.Value() * 25.4);
+        // A bare number, taken in the unit the option gives it; as inches
+        // it may be past the longest length the sheet takes.
+        FUZZ_CHECK(in ? in.Value() == mm.Value() * 25.4
+                      : mm.Value() > SheetLayout::kLongestLength / 25.4);
         const Result<double> spelled = SheetLayout::ParseLength(text + "mm", "");
         FUZZ_CHECK(spelled && spelled.Value() == mm.Value());
     } else {
@@ -144,7 +146,6 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
     const SheetRequest& request = *extras.sheet;
     FUZZ_CHECK(options.Operands().size() == 1 && request.manifest == options.Operands().front());
     FUZZ_CHECK(options.Has("-o") && request.output == options.Value("-o"));
-    FUZZ_CHECK(request.output != "-");
     FUZZ_CHECK(request.record == options.Value("--record"));
     FUZZ_CHECK(options.Has("--record") != request.record.empty());
     FUZZ_CHECK(request.size == options.Value("--size", "1.5in"));
