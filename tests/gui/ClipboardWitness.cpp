@@ -5,6 +5,7 @@
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -75,10 +76,26 @@ void ClipboardWitness::UserActs() const {
     if (!OnWayland()) {
         return;
     }
+    // The compositor takes a selection only with the serial of an input
+    // event the window has had, so the key must have arrived, however busy
+    // the machine is, before the test copies.
+    struct KeySeen : wxEventFilter {
+        bool seen = false;
+        int FilterEvent(wxEvent& event) override {
+            if (event.GetEventType() == wxEVT_KEY_DOWN || event.GetEventType() == wxEVT_KEY_UP) {
+                seen = true;
+            }
+            return Event_Skip;
+        }
+    } filter;
+    wxEvtHandler::AddFilter(&filter);
     // wtype loses the first keys unless it waits a little after starting.
     const testsupport::CommandResult typed = ReadWithProgram(m_dir, "wtype -s 150 -k F24");
+    const bool arrived = typed.exitCode == 0 && WaitFor([&] { return filter.seen; }, 5);
+    wxEvtHandler::RemoveFilter(&filter);
     ASSERT_EQ(typed.exitCode, 0) << "wtype failed";
-    WaitFor([] { return false; }, 0.2);  // the key's events arrive
+    EXPECT_TRUE(arrived) << "the window never had the key";
+    WaitFor([] { return false; }, 0.05);  // its release too
 }
 
 void ClipboardWitness::Copy(const std::string& text) const {
