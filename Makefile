@@ -3,6 +3,9 @@
 
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+# scripts/bench.sh and scripts/fuzz.sh read these from the environment.
+export BENCH_DIR ?= build-bench
+export FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps build run test bench fuzz clean install deb
@@ -44,5 +47,6 @@ install:
 deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# Every build folder the commands above make.
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)

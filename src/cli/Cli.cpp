@@ -36,7 +36,38 @@ const char* const kUsage =
     "The password is read from the first line of standard input, never from\n"
     "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
 
+/// An integer option's name, default and range: what the command reads and
+/// what its help says.
+struct IntOption {
+    const char* name;
+    int fallback;
+    int min;
+    int max;
+};
+
 // The defaults are the window's own, so "as the window's export does" holds.
+constexpr IntOption kModuleSizeOption{"--module-size", OutputDefaults::kModuleSize, 1, 255};
+constexpr IntOption kMarginOption{"--margin", OutputDefaults::kMargin, 0, 64};
+constexpr IntOption kDpiOption{"--dpi", OutputDefaults::kDpi, 1, 1000000};
+constexpr IntOption kLengthOption{"--length", SettingsKeys::kDefaultPasswordLength,
+                                  SettingsKeys::kMinPasswordLength,
+                                  SettingsKeys::kMaxPasswordLength};
+constexpr IntOption kCountOption{"--count", 1, 1, 100000};
+// 0 is no count a user may give: it stands for one thread a processor.
+constexpr IntOption kJobsOption{"--jobs", 0, 1, 1024};
+constexpr const char* kDefaultLabelSize = "1.5in";
+constexpr const char* kDefaultMinModule = "0.3";
+
+int Read(const CommandLine& cl, const IntOption& option) {
+    return cl.Int(option.name, option.fallback, option.min, option.max);
+}
+
+/// "1 to 255 (default 8)".
+std::string RangeText(const IntOption& option) {
+    return std::to_string(option.min) + " to " + std::to_string(option.max) + " (default " +
+           std::to_string(option.fallback) + ")";
+}
+
 const std::string kPngHelp =
     "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE]\n"
     "                       [--caption TEXT] -o FILE\n"
@@ -46,15 +77,15 @@ const std::string kPngHelp =
     "that certificate instead of the password itself. With --caption the text is\n"
     "printed under the code, as the window's export does.\n"
     "\n"
-    "  --module-size N  pixels per module, 1 to 255 (default " +
-    std::to_string(OutputDefaults::kModuleSize) +
-    ")\n"
-    "  --margin N       quiet zone in modules, 0 to 64 (default " +
-    std::to_string(OutputDefaults::kMargin) +
-    ")\n"
-    "  --dpi N          resolution recorded in the file, 1 to 1000000 (default " +
-    std::to_string(OutputDefaults::kDpi) +
-    ")\n"
+    "  --module-size N  pixels per module, " +
+    RangeText(kModuleSizeOption) +
+    "\n"
+    "  --margin N       quiet zone in modules, " +
+    RangeText(kMarginOption) +
+    "\n"
+    "  --dpi N          resolution recorded in the file, " +
+    RangeText(kDpiOption) +
+    "\n"
     "  --cert FILE      device certificate, DER or PEM\n"
     "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
     "                   (" +
@@ -78,44 +109,53 @@ const char* const kThumbprintHelp =
     "Prints the SHA-1 thumbprint of the certificate in FILE (DER or PEM) as two\n"
     "lines of 20 hexadecimal digits.\n";
 
-const char* const kGenerateHelp =
+const std::string kGenerateHelp =
     "Usage: quorell-cli generate [--length N] [--count N] [--no-lowercase]\n"
     "                            [--no-uppercase] [--no-digits] [--no-punctuation]\n"
     "                            [--exclude CHARS]\n"
     "\n"
     "Prints random passwords, one per line.\n"
     "\n"
-    "  --length N        characters per password, 8 to 255 (default 64)\n"
-    "  --count N         how many passwords, 1 to 100000 (default 1)\n"
+    "  --length N        characters per password, " +
+    RangeText(kLengthOption) +
+    "\n"
+    "  --count N         how many passwords, " +
+    RangeText(kCountOption) +
+    "\n"
     "  --no-lowercase    leave out a-z\n"
     "  --no-uppercase    leave out A-Z\n"
     "  --no-digits       leave out 0-9\n"
     "  --no-punctuation  leave out punctuation\n"
     "  --exclude CHARS   characters never to use\n";
 
-const char* const kSheetHelp =
-    "Usage: quorell-cli sheet [--size LENGTH] [--paper a4|letter] [--min-module MM]\n"
-    "                         [--record FILE] [--jobs N] [--check-pdf]\n"
-    "                         [--allow-unreadable-captions]\n"
-    "                         [generate's options] MANIFEST -o FILE\n"
-    "\n"
-    "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
-    "for its certificate as a QR code, its name under it and, small, the\n"
-    "certificate's thumbprint. Every label is checked before the file is written:\n"
-    "its modules must be large enough to print, its name must be drawable and at\n"
-    "least 6 pt, and its code is read back. The PDF and the record are replaced\n"
-    "together, or neither is.\n"
-    "\n"
-    "MANIFEST is CSV with the header name,certificate and an optional password\n"
-    "column; certificates are DER or PEM, relative to the manifest's folder (links\n"
-    "resolved). Spaces and tabs around an unquoted field are dropped; a quoted\n"
-    "field keeps what its quotes hold. A device whose password is empty or blank\n"
-    "gets a generated one. A manifest holding passwords must be readable and\n"
-    "writable by its owner alone (chmod go-rwx).\n"
-    "\n"
-    "  --size LENGTH     the label's barcode side, in mm or in (default 1.5in)\n"
+const std::string kSheetHelp =
+    std::string(
+        "Usage: quorell-cli sheet [--size LENGTH] [--paper a4|letter] [--min-module MM]\n"
+        "                         [--record FILE] [--jobs N] [--check-pdf]\n"
+        "                         [--allow-unreadable-captions]\n"
+        "                         [generate's options] MANIFEST -o FILE\n"
+        "\n"
+        "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
+        "for its certificate as a QR code, its name under it and, small, the\n"
+        "certificate's thumbprint. Every label is checked before the file is written:\n"
+        "its modules must be large enough to print, its name must be drawable and at\n"
+        "least 6 pt, and its code is read back. The PDF and the record are replaced\n"
+        "together, or neither is.\n"
+        "\n"
+        "MANIFEST is CSV with the header name,certificate and an optional password\n"
+        "column; certificates are DER or PEM, relative to the manifest's folder (links\n"
+        "resolved). Spaces and tabs around an unquoted field are dropped; a quoted\n"
+        "field keeps what its quotes hold. A device whose password is empty or blank\n"
+        "gets a generated one. A manifest holding passwords must be readable and\n"
+        "writable by its owner alone (chmod go-rwx).\n"
+        "\n"
+        "  --size LENGTH     the label's barcode side, in mm or in (default ") +
+    kDefaultLabelSize +
+    ")\n"
     "  --paper NAME      a4 or letter (default: the locale's paper size)\n"
-    "  --min-module MM   smallest printed module, mm (default 0.3)\n"
+    "  --min-module MM   smallest printed module, mm (default " +
+    kDefaultMinModule +
+    ")\n"
     "  --record FILE     write name, thumbprint and each generated password as CSV,\n"
     "                    readable by its owner alone; without it generated\n"
     "                    passwords exist only inside their envelopes\n"
@@ -204,9 +244,9 @@ void NoOperands(const CommandLine& cl) {
 void RunPng(const Job& job) {
     const CommandLine& cl = job.cl;
     NoOperands(cl);
-    const int moduleSize = cl.Int("--module-size", OutputDefaults::kModuleSize, 1, 255);
-    const int margin = cl.Int("--margin", OutputDefaults::kMargin, 0, 64);
-    const int dpi = cl.Int("--dpi", OutputDefaults::kDpi, 1, 1000000);
+    const int moduleSize = Read(cl, kModuleSizeOption);
+    const int margin = Read(cl, kMarginOption);
+    const int dpi = Read(cl, kDpiOption);
     const std::string caption = cl.Value("--caption");
     if (caption.find_first_of("\r\n") != std::string::npos) {
         throw UsageError("the caption must be one line");
@@ -263,8 +303,7 @@ void RunThumbprint(const Job& job) {
 }
 
 int PasswordLength(const CommandLine& cl) {
-    return cl.Int("--length", SettingsKeys::kDefaultPasswordLength,
-                  SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+    return Read(cl, kLengthOption);
 }
 
 PasswordClasses ClassesOf(const CommandLine& cl) {
@@ -281,7 +320,7 @@ void RunGenerate(const Job& job) {
     const CommandLine& cl = job.cl;
     NoOperands(cl);
     const int length = PasswordLength(cl);
-    const int count = cl.Int("--count", 1, 1, 100000);
+    const int count = Read(cl, kCountOption);
     const PasswordClasses classes = ClassesOf(cl);
     std::string out;
     for (const std::string& password : job.extras->Generate(classes, length, count)) {
@@ -306,16 +345,16 @@ void RunSheet(const Job& job) {
     if (cl.Has("--record") && request.record.empty()) {
         throw UsageError("--record needs a file name");
     }
-    request.size = cl.Value("--size", "1.5in");
+    request.size = cl.Value("--size", kDefaultLabelSize);
     request.paper = cl.Value("--paper");
     if (cl.Has("--paper") && request.paper.empty()) {
         throw UsageError("--paper needs a name: a4 or letter");
     }
     request.allowUnreadableCaptions = cl.Has("--allow-unreadable-captions");
-    request.minModule = cl.Value("--min-module", "0.3");
+    request.minModule = cl.Value("--min-module", kDefaultMinModule);
     request.classes = ClassesOf(cl);
     request.length = PasswordLength(cl);
-    request.jobs = cl.Int("--jobs", 0, 1, 1024);
+    request.jobs = Read(cl, kJobsOption);
     request.checkPdf = cl.Has("--check-pdf");
     job.extras->Sheet(request);
 }
@@ -329,9 +368,9 @@ struct Option {
 
 /// The character classes and length of generated passwords.
 const std::vector<Option> kGeneratorOptions = {
-    {"--length", true, false},        {"--exclude", true, false},
-    {"--no-lowercase", false, false}, {"--no-uppercase", false, false},
-    {"--no-digits", false, false},    {"--no-punctuation", false, false},
+    {kLengthOption.name, true, false}, {"--exclude", true, false},
+    {"--no-lowercase", false, false},  {"--no-uppercase", false, false},
+    {"--no-digits", false, false},     {"--no-punctuation", false, false},
 };
 
 std::vector<Option> Plus(std::vector<Option> options, const std::vector<Option>& more) {
@@ -353,23 +392,23 @@ const Command kCommands[] = {
     {"png",
      kPngHelp.c_str(),
      false,
-     {{"--module-size", true, false},
-      {"--margin", true, false},
-      {"--dpi", true, false},
+     {{kModuleSizeOption.name, true, false},
+      {kMarginOption.name, true, false},
+      {kDpiOption.name, true, false},
       {"--cert", true, true},
       {"--caption", true, true},
       {"-o", true, false}},
      RunPng},
     {"seal", kSealHelp, true, {{"--cert", true, false}, {"-o", true, false}}, RunSeal},
     {"thumbprint", kThumbprintHelp, true, {}, RunThumbprint},
-    {"generate", kGenerateHelp, true, Plus({{"--count", true, false}}, kGeneratorOptions),
-     RunGenerate},
-    {"sheet", kSheetHelp, true,
+    {"generate", kGenerateHelp.c_str(), true,
+     Plus({{kCountOption.name, true, false}}, kGeneratorOptions), RunGenerate},
+    {"sheet", kSheetHelp.c_str(), true,
      Plus({{"--size", true, false},
            {"--paper", true, false},
            {"--min-module", true, false},
            {"--record", true, false},
-           {"--jobs", true, false},
+           {kJobsOption.name, true, false},
            {"--check-pdf", false, false},
            {"--allow-unreadable-captions", false, false},
            {"-o", true, false}},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "core/output/OutputDefaults.h"
 #include "support/BarcodeWitness.h"
@@ -448,6 +450,43 @@ TEST(Cli, EveryCommandHasHelp) {
         EXPECT_NE(r.out.find(std::string("quorell-cli ") + command), std::string::npos);
     }
     EXPECT_EQ(Cli("--help").exitCode, 0);
+}
+
+TEST(Cli, TheRangesTheHelpStatesAreTheOnesTheCommandAccepts) {
+    // The help is read as a user reads it; the tool is the witness of what holds.
+    const std::regex stated(R"(^  (--[a-z-]+) N .* (\d+) to (\d+) \(default (\d+)\)$)");
+    int ranges = 0;
+    const struct {
+        const char* command;
+        const char* rest;
+    } commands[] = {{"png", " -o -"}, {"generate", ""}};
+    for (const auto& [command, rest] : commands) {
+        const std::string help = Cli(std::string(command) + " --help").out;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_match(line, m, stated)) {
+                continue;
+            }
+            ++ranges;
+            const long min = std::stol(m[2]);
+            const long max = std::stol(m[3]);
+            const long fallback = std::stol(m[4]);
+            EXPECT_TRUE(min <= fallback && fallback <= max) << line;
+            const auto run = [&](long value) {
+                return Cli(std::string(command) + " " + m[1].str() + " " + std::to_string(value) +
+                               rest,
+                           "abc\n")
+                    .exitCode;
+            };
+            EXPECT_EQ(run(min), 0) << line;
+            EXPECT_EQ(run(max), 0) << line;
+            EXPECT_EQ(run(min - 1), 2) << line;
+            EXPECT_EQ(run(max + 1), 2) << line;
+        }
+    }
+    // --module-size, --margin, --dpi, --length and --count.
+    EXPECT_EQ(ranges, 5);
 }
 
 }  // namespace

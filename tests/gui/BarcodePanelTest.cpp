@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -10,6 +11,7 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include "core/barcode/PngWriter.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/display/BarcodePanel.h"
@@ -35,15 +37,14 @@ protected:
         return m_panel->LoadImage(stream);
     }
 
-    /// A square picture of the given side: black inside a one-pixel white ring.
+    /// A square picture of the given side: black inside a one-pixel white
+    /// ring, as the encoder writes it (a symbol of dark modules only, one
+    /// pixel each, in a quiet zone of one).
     bool LoadSquare(int side) {
-        wxImage image(side, side);
-        image.SetRGB(wxRect(0, 0, side, side), 255, 255, 255);
-        image.SetRGB(wxRect(1, 1, side - 2, side - 2), 0, 0, 0);
-        wxMemoryOutputStream out;
-        image.SaveFile(out, wxBITMAP_TYPE_PNG);
-        wxMemoryInputStream in(out);
-        return m_panel->LoadImage(in);
+        std::vector<unsigned char> modules(std::size_t(side - 2) * (side - 2), 1);
+        const QRcode symbol{1, side - 2, modules.data()};
+        std::vector<unsigned char> png;
+        return WriteQRCodePng(symbol, 1, 1, 72, &png) && LoadPng(png.data(), png.size());
     }
 
     /// Paints the panel on a w x h area of the test's background colour.
@@ -204,20 +205,6 @@ TEST_F(DisplayTest, UnchangedPaintReusesTheDarkBoxes) {
     EXPECT_NE(m_panel->GetDarkBoxes(), larger) << "kept the boxes of the last barcode";
 }
 
-TEST_F(DisplayTest, UnchangedPaintReusesTheScaledBitmap) {
-    // Pictures in any other format than the barcode's are drawn as a bitmap.
-    ASSERT_TRUE(LoadSquare(50));
-    Paint(400, 300);
-    const wxBitmap first = m_panel->GetScaledBitmap();
-    ASSERT_TRUE(first.IsOk());
-    Paint(400, 300);
-    EXPECT_TRUE(m_panel->GetScaledBitmap().IsSameAs(first)) << "rescaled on an unchanged paint";
-    Paint(500, 300);
-    EXPECT_TRUE(m_panel->GetScaledBitmap().IsSameAs(first));
-    Paint(500, 400);
-    EXPECT_FALSE(m_panel->GetScaledBitmap().IsSameAs(first)) << "kept a stale size";
-}
-
 TEST_F(DisplayTest, EmptyPanelPaintsNothing) {
     EXPECT_FALSE(m_panel->HasImage());
     EXPECT_EQ(Painted(Paint(300, 200)), wxRect());
@@ -239,10 +226,21 @@ TEST_F(DisplayTest, AreaWithoutWidthOrHeightHasNoSquare) {
 
 TEST_F(DisplayTest, StreamThatIsNoImageLeavesThePanelEmpty) {
     ASSERT_TRUE(LoadSquare(50));
-    wxLogNull quiet;  // the toolkit warns about the unknown format
     const char text[] = "this is not an image";
     wxMemoryInputStream stream(text, sizeof text);
     EXPECT_FALSE(m_panel->LoadImage(stream));
+    EXPECT_FALSE(m_panel->HasImage());
+    EXPECT_EQ(Painted(Paint(300, 200)), wxRect());
+}
+
+TEST_F(DisplayTest, PngInAnotherFormatThanTheEncodersLeavesThePanelEmpty) {
+    ASSERT_TRUE(LoadSquare(50));
+    wxImage colour(50, 50);
+    colour.SetRGB(wxRect(10, 10, 30, 30), 255, 255, 255);
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(colour.SaveFile(out, wxBITMAP_TYPE_PNG));
+    wxMemoryInputStream in(out);
+    EXPECT_FALSE(m_panel->LoadImage(in));
     EXPECT_FALSE(m_panel->HasImage());
     EXPECT_EQ(Painted(Paint(300, 200)), wxRect());
 }

@@ -38,17 +38,12 @@ bool BarcodePanel::LoadImage(wxInputStream& stream) {
     const auto* start = static_cast<const unsigned char*>(buffer->GetBufferStart());
     const auto* data = static_cast<const unsigned char*>(buffer->GetBufferPos());
     const std::size_t length = buffer->GetBufferSize() - static_cast<std::size_t>(data - start);
-    if (packed.DecodePng(data, length)) {
-        return true;
-    }
-    wxMemoryInputStream again(data, length);
-    return image.LoadFile(again, wxBITMAP_TYPE_ANY, -1);
+    // The encoder makes nothing but 1-bit PNG.
+    return packed.DecodePng(data, length);
 }
 
 void BarcodePanel::ClearImage() {
     packed.Clear();
-    image = wxImage();
-    bitmap = wxBitmap();
     scaledWidth = 0.0;
     scaledHeight = 0.0;
     offsetX = 0.0;
@@ -91,15 +86,6 @@ void BarcodePanel::Draw(wxDC& dc) {
     // hard.
     const double left = std::floor(offsetX);
     const double top = std::floor(offsetY);
-    if (!packed.IsOk()) {
-        gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
-        gc->SetAntialiasMode(wxANTIALIAS_NONE);
-        if (!bitmap.IsOk() || !sameSide) {
-            bitmap = wxBitmap(ScaledImage(side));
-        }
-        gc->DrawBitmap(bitmap, left, top, side, side);
-        return;
-    }
     if (!dark || !sameSide) {
         // The boxes' buffer is kept unless someone still holds the old ones.
         if (!dark || dark.use_count() != 1) {
@@ -123,10 +109,6 @@ void BarcodePanel::Draw(wxDC& dc) {
 }
 
 const wxImage& BarcodePanel::ScaledImage(int side) {
-    if (!packed.IsOk()) {
-        scaled = image.Scale(side, side, wxIMAGE_QUALITY_NEAREST);
-        return scaled;
-    }
     // The pixel buffer is kept while the side holds and nobody else shares
     // it, so a keystroke does not allocate a fresh full-size image.
     if (!scaled.IsOk() || scaled.GetWidth() != side || scaled.GetHeight() != side ||

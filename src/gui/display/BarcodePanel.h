@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 
@@ -18,7 +17,8 @@ class BarcodePanel : public wxPanel {
 public:
     explicit BarcodePanel(wxWindow* parent);
 
-    /// Clears, then decodes the stream (format detected). Does not refresh.
+    /// Clears, then decodes the stream, a 1-bit PNG as the encoder makes it;
+    /// any other content gives false and an empty panel. Does not refresh.
     bool LoadImage(wxInputStream& stream);
     /// Drops the barcode. Does not refresh.
     void ClearImage();
@@ -37,20 +37,17 @@ public:
     /// come out one pixel short of min(w, h) through rounding.
     static int DrawnSide(double iw, double ih, double w, double h);
 
-    bool HasImage() const { return packed.IsOk() || image.IsOk(); }
+    bool HasImage() const { return packed.IsOk(); }
     /// Size of the barcode as decoded, unscaled; 0 while there is none.
-    int ImageWidth() const { return packed.IsOk() ? packed.GetWidth() : image.GetWidth(); }
-    int ImageHeight() const { return packed.IsOk() ? packed.GetHeight() : image.GetHeight(); }
+    int ImageWidth() const { return packed.GetWidth(); }
+    int ImageHeight() const { return packed.GetHeight(); }
     /// The barcode scaled by nearest neighbour to side x side pixels: what
     /// a paint shows, pixel for pixel.
     const wxImage& ScaledImage(int side);
-    /// The dark pixels of a 1-bit barcode as the last paint drew them, as
+    /// The dark pixels of the barcode as the last paint drew them, as
     /// boxes from the square's corner; kept while the image and side hold.
     using DarkBoxes = std::vector<PackedImage::Box>;
     std::shared_ptr<const DarkBoxes> GetDarkBoxes() const { return dark; }
-    /// The bitmap the last paint drew of a barcode in any other format;
-    /// kept while the image and side hold.
-    const wxBitmap& GetScaledBitmap() const { return bitmap; }
     double GetScaledWidth() const { return scaledWidth; }
     double GetScaledHeight() const { return scaledHeight; }
     double GetOffsetX() const { return offsetX; }
@@ -60,17 +57,14 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 
-    // A 1-bit barcode is kept packed (see PackedImage); `image` holds what
-    // arrives in any other format.
+    // The barcode is kept packed (see PackedImage).
     PackedImage packed;
-    wxImage image;
-    // A 1-bit barcode is drawn as its dark boxes at scaledWidth, reused
+    // It is drawn as its dark boxes at scaledWidth, reused
     // while that side holds; the boxes cost the symbol's size, where a
     // scaled bitmap costs the panel's on every change (scaling, converting
     // and sending every pixel to the display server).
     std::shared_ptr<DarkBoxes> dark;
-    wxImage scaled;   // the pixels of `bitmap`, kept for their buffer
-    wxBitmap bitmap;  // `image` scaled to scaledWidth; reused while that side holds
+    wxImage scaled;  // ScaledImage's pixels, kept for their buffer
     double scaledWidth = -1.0;
     double scaledHeight = -1.0;
     double offsetX = 0.0;

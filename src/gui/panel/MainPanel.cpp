@@ -179,6 +179,8 @@ bool MainPanel::IsBarcodeAvailable() const {
 void MainPanel::DoGenerateQRCode() {
     const bool encrypt = m_encryptCheck->GetValue();
     m_display->ShowHint(m_activePassword->IsEmpty());
+    // IsValid only says a certificate is held: an expired one is "valid" here
+    // and still seals, with the status's warning.
     if (m_activePassword->IsEmpty() || (encrypt && !m_certificate.IsValid())) {
         // Drop the encoder's symbol too: with encryption asked for, the last
         // plain barcode must not stay available for export, print or copy.
@@ -283,7 +285,7 @@ void MainPanel::UpdateEncryptionStatus() {
     if (!m_encryptCheck->GetValue()) {
         m_statusText = _("Password WILL NOT be encrypted.");
         m_statusColour = m_defaultStatusColour;
-    } else if (!m_certificate.IsValid()) {
+    } else if (!m_certificate.IsValid()) {  // held, expired or not
         m_statusText = _("Choose a valid certificate to encrypt the password.");
         if (!m_certificateProblem.empty()) {
             m_statusText += "\n" + m_certificateProblem;
