@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/PngInspect.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -73,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(GeometryCase{21, 4, 8, 232, 29}, GeometryCase{21, 4, 3, 87, 11},
                           GeometryCase{21, 0, 1, 21, 3}, GeometryCase{25, 0, 5, 125, 16},
                           GeometryCase{177, 4, 1, 185, 24}, GeometryCase{21, 3, 11, 297, 38}),
-        ::testing::Values(PngCompression::Speed, PngCompression::Size)));
+        ::testing::Values(PngCompression::Speed, PngCompression::Size)),
+    [](const ::testing::TestParamInfo<std::tuple<GeometryCase, PngCompression>>& info) {
+        const GeometryCase& c = std::get<0>(info.param);
+        const bool speed = std::get<1>(info.param) == PngCompression::Speed;
+        return testsupport::CaseName("Width", c.width, "_Margin", c.margin, "_Module", c.moduleSize,
+                                     speed ? "_Speed" : "_Size");
+    });
 
 TEST(PngWriter, SizeCompressionMakesSmallerFilesOfTheSameImage) {
     FakeSymbol symbol(177);

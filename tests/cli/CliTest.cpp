@@ -11,6 +11,7 @@
 #include "core/output/OutputDefaults.h"
 #include "support/BarcodeWitness.h"
 #include "support/CryptoWitness.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -171,7 +172,20 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"generate --length 256", "", 2, "--length"},
         ErrorCase{"generate --no-lowercase --no-uppercase --no-digits --exclude "
                   "'!@#$%^&*()`~-_=+[{]}\\|;:'\\''\",<.>/?'",
-                  "", 1, "no characters left"}));
+                  "", 1, "no characters left"}),
+    // The arguments, and the input where it is not the usual one-line password.
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+        const ErrorCase& c = info.param;
+        std::string name = testsupport::NameFromText(c.args, "NoArguments");
+        if (c.input.empty()) {
+            name += "_NoInput";
+        } else if (c.input.size() > 100) {
+            name += "_InputOf" + std::to_string(c.input.size()) + "Bytes";
+        } else if (c.input != "pw\n") {
+            name += "_Input" + testsupport::NameFromText(c.input);
+        }
+        return name;
+    });
 
 TEST(Cli, ACertificateComesThroughAPipeWithinTheSizeLimit) {
     // Through bash, as a script hands them over: process substitution, and

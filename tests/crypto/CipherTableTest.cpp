@@ -1,4 +1,5 @@
 #include "core/crypto/CipherTable.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 #include <openssl/objects.h>
@@ -43,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Names match exactly.
         CipherCase{"aes-128", 0, 0}, CipherCase{"AES128", 0, 0}, CipherCase{"3des", 0, 0},
         CipherCase{"DESEDE", 0, 0}, CipherCase{"RC2-40 ", 0, 0}, CipherCase{"AES-128-CBC", 0, 0},
-        CipherCase{"AES-12", 0, 0}, CipherCase{"", 0, 0}));
+        CipherCase{"AES-12", 0, 0}, CipherCase{"", 0, 0}),
+    [](const ::testing::TestParamInfo<CipherCase>& info) {
+        return testsupport::NameFromText(info.param.name);
+    });
 
 }  // namespace

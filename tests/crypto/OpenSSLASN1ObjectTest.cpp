@@ -1,4 +1,5 @@
 #include "core/crypto/OpenSSLASN1Object.h"
+#include "support/TestNames.h"
 
 #include <string>
 
@@ -44,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FromTextCase{"RSA Encryption", false},        // nor long names
                       FromTextCase{"pkcs7-envelopedData", false}, FromTextCase{"", false},
                       FromTextCase{"3.1", false},  // the first arc is 0, 1 or 2
-                      FromTextCase{"1.2a", false}, FromTextCase{"not an identifier", false}));
+                      FromTextCase{"1.2a", false}, FromTextCase{"not an identifier", false}),
+    [](const ::testing::TestParamInfo<FromTextCase>& info) {
+        return testsupport::NameFromText(info.param.text);
+    });
 
 TEST(OpenSSLASN1Object, NewHolderIsEmpty) {
     OpenSSLASN1Object object;

@@ -23,6 +23,7 @@
 #include <openssl/x509.h>
 
 #include "support/CryptoWitness.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -160,7 +161,10 @@ TEST_P(ThumbprintTest, TwentyHexDigitsLineBreakTwentyMoreAsOpensslShows) {
 
 INSTANTIATE_TEST_SUITE_P(OpenSSLX509, ThumbprintTest,
                          ::testing::Values("rsa-cert.pem", "rsa-cert.der", "rsa-noskid-cert.pem",
-                                           "ec-cert.pem"));
+                                           "ec-cert.pem"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return testsupport::NameFromText(info.param);
+                         });
 
 using Source = OpenSSLX509::Source;
 

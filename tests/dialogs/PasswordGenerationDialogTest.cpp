@@ -14,6 +14,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -88,16 +89,21 @@ TEST_P(OpenWithStored, ShowsTheStoredChoicesWithinRangeReportedOnce) {
     EXPECT_EQ(Log().Errors(), c.errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenWithStored,
-                         ::testing::Values(OpenCase{{}, {}, 64, "64", true, {}},
-                                           OpenCase{100, false, 100, "100", false, {}},
-                                           OpenCase{8, true, 8, "8", true, {}},
-                                           OpenCase{255, {}, 255, "255", true, {}},
-                                           OpenCase{7, {}, 8, "8", true, {kMin}},
-                                           OpenCase{256, {}, 255, "255", true, {kMax}},
-                                           OpenCase{-5, {}, 8, "8", true, {kMin}},
-                                           OpenCase{0, {}, 8, "8", true, {kMin}},
-                                           OpenCase{2147483647L, {}, 255, "255", true, {kMax}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenWithStored,
+    ::testing::Values(OpenCase{{}, {}, 64, "64", true, {}},
+                      OpenCase{100, false, 100, "100", false, {}},
+                      OpenCase{8, true, 8, "8", true, {}}, OpenCase{255, {}, 255, "255", true, {}},
+                      OpenCase{7, {}, 8, "8", true, {kMin}},
+                      OpenCase{256, {}, 255, "255", true, {kMax}},
+                      OpenCase{-5, {}, 8, "8", true, {kMin}}, OpenCase{0, {}, 8, "8", true, {kMin}},
+                      OpenCase{2147483647L, {}, 255, "255", true, {kMax}}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) {
+        const OpenCase& c = info.param;
+        const std::string length = c.storedLength ? std::to_string(*c.storedLength) : "Absent";
+        const char* copy = !c.storedCopy ? "Absent" : *c.storedCopy ? "On" : "Off";
+        return "Length" + testsupport::NameFromText(length) + "_Copy" + copy;
+    });
 
 TEST_F(PasswordGenerationDialogTest, OffersGeneratePasswordAndCancel) {
     auto dialog = Open();
@@ -165,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LengthText,
                                            TextCase{"99999999999999999999999999", 64, {kMax}},
                                            TextCase{"-5", 64, {kMin}}, TextCase{"-0", 64, {kMin}},
                                            TextCase{"+300", 64, {kMax}}, TextCase{"e5", 64, {kMin}},
-                                           TextCase{"1e5", 64, {kMin}}));
+                                           TextCase{"1e5", 64, {kMin}}),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                             return "Text_" + testsupport::NameFromText(info.param.text, "Nothing");
+                         });
 
 TEST_F(PasswordGenerationDialogTest, ReportsAsAnErrorFromOk) {
     PasswordGenerationDialog dialog(nullptr, wxID_ANY, "Strong Password Generator");

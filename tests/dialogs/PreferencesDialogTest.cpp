@@ -242,7 +242,19 @@ TEST_P(LastClass, CannotBeUntickedUntilAnotherIsTicked) {
     EXPECT_FALSE(Class(other)->IsEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachClass, LastClass, ::testing::ValuesIn(kClassIds));
+INSTANTIATE_TEST_SUITE_P(EachClass, LastClass, ::testing::ValuesIn(kClassIds),
+                         [](const ::testing::TestParamInfo<int>& info) -> std::string {
+                             switch (info.param) {
+                                 case ID_USE_UPPERCASE:
+                                     return "Uppercase";
+                                 case ID_USE_LOWERCASE:
+                                     return "Lowercase";
+                                 case ID_USE_NUMBERS:
+                                     return "Numbers";
+                                 default:
+                                     return "Punctuation";
+                             }
+                         });
 
 // ---------------------------------------------------------------------------
 // OK writes every key and flushes; Cancel writes nothing.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -81,13 +82,62 @@ const std::string kFullPool =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"
     "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
 
-/// What every reader makes of the stored value.
+/// What every reader makes of the stored value: each key's default unless
+/// a case says otherwise.
 struct Used {
-    bool revealed, encrypted, copyToClipboard;
-    int passwordLength;
-    const char* lengthReport;  // null: none
-    int printSize, pixelsPerDot, margin, dpi, pointSize;
-    bool characterClasses, dump;
+    bool revealed = false;
+    bool encrypted = false;
+    bool copyToClipboard = true;
+    int passwordLength = 64;
+    const char* lengthReport = nullptr;  // null: none
+    int printSize = 10;
+    int pixelsPerDot = 64;
+    int margin = 8;
+    int pointSize = 12;
+    bool characterClasses = true;
+    bool dump = false;
+
+    Used& Revealed(bool on) {
+        revealed = on;
+        return *this;
+    }
+    Used& Encrypted(bool on) {
+        encrypted = on;
+        return *this;
+    }
+    Used& CopyToClipboard(bool on) {
+        copyToClipboard = on;
+        return *this;
+    }
+    Used& PasswordLength(int length, const char* report) {
+        passwordLength = length;
+        lengthReport = report;
+        return *this;
+    }
+    Used& PrintSize(int size) {
+        printSize = size;
+        return *this;
+    }
+    Used& PixelsPerDot(int pixels) {
+        pixelsPerDot = pixels;
+        return *this;
+    }
+    Used& Margin(int modules) {
+        margin = modules;
+        return *this;
+    }
+    Used& PointSize(int points) {
+        pointSize = points;
+        return *this;
+    }
+    Used& CharacterClasses(bool on) {
+        characterClasses = on;
+        return *this;
+    }
+    Used& Dump(bool on) {
+        dump = on;
+        return *this;
+    }
 };
 
 struct GarbageCase {
@@ -100,18 +150,38 @@ const char* const kTooSmall = "The minimum value allowed is 8";
 const char* const kTooLarge = "The maximum value allowed is 255";
 
 const GarbageCase kCases[] = {
-    {"NotANumber", "banana", {false, false, true, 64, nullptr, 10, 64, 8, 600, 12, true, false}},
-    {"Blank", "", {false, false, true, 64, nullptr, 10, 64, 8, 600, 12, true, false}},
-    {"Zero", "0", {false, false, false, 8, kTooSmall, 5, 1, 1, 1, 1, false, false}},
-    {"Negative",
-     "-99999999999999999999",
-     {true, true, true, 8, kTooSmall, 5, 1, 1, 1, 1, true, true}},
-    {"Huge",
-     "99999999999999999999",
-     {true, true, true, 255, kTooLarge, 80, 255, 16, 1000000, 144, true, true}},
-    {"HugeText",
-     std::string(100000, 'x'),
-     {false, false, true, 64, nullptr, 10, 64, 8, 600, 12, true, false}},
+    {"NotANumber", "banana", Used()},
+    {"Blank", "", Used()},
+    {"Zero", "0",
+     Used()
+         .CopyToClipboard(false)
+         .PasswordLength(8, kTooSmall)
+         .PrintSize(5)
+         .PixelsPerDot(1)
+         .Margin(1)
+         .PointSize(1)
+         .CharacterClasses(false)},
+    {"Negative", "-99999999999999999999",
+     Used()
+         .Revealed(true)
+         .Encrypted(true)
+         .PasswordLength(8, kTooSmall)
+         .PrintSize(5)
+         .PixelsPerDot(1)
+         .Margin(1)
+         .PointSize(1)
+         .Dump(true)},
+    {"Huge", "99999999999999999999",
+     Used()
+         .Revealed(true)
+         .Encrypted(true)
+         .PasswordLength(255, kTooLarge)
+         .PrintSize(80)
+         .PixelsPerDot(255)
+         .Margin(16)
+         .PointSize(144)
+         .Dump(true)},
+    {"HugeText", std::string(100000, 'x'), Used()},
 };
 
 void PrintTo(const GarbageCase& c, std::ostream* os) {
@@ -232,6 +302,9 @@ private:
     PreferencesShown* m_shown;
 };
 
+/// The window started on a settings file with the case's value under every
+/// key. Each test runs one command; the log must then hold exactly what that
+/// command reports.
 class GarbageInEveryKey : public GuiTest, public testing::WithParamInterface<GarbageCase> {
 protected:
     void SetUp() override {
@@ -239,12 +312,22 @@ protected:
         PrintJobs().clear();
         // Room for the largest print size (8 inches) and caption (144 points).
         guitest::Printer() = {300, 300, {2600, 3400}};
+        m_folder.emplace(m_dir.Path());
+        testsupport::WriteFile(UserFile(), FileWithEveryKey(GetParam().value));
+        InstallStore();
+        OpenFrame();
     }
     void TearDown() override {
+        EXPECT_EQ(m_log->Errors(), m_reported);
+        CloseFrame();
+        m_folder.reset();
         PrintJobs().clear();
         guitest::Printer() = guitest::SimulatedPrinter();
         GuiTest::TearDown();
     }
+
+    const GarbageCase& Case() const { return GetParam(); }
+    const Used& Uses() const { return GetParam().used; }
 
     wxTextCtrl* Field(int id) { return wxStaticCast(m_frame->FindWindow(id), wxTextCtrl); }
     wxCheckBox* EncryptSwitch() {
@@ -252,6 +335,18 @@ protected:
     }
     wxString StatusLabel() {
         return wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText)->GetLabel();
+    }
+    /// A caption and "hunter2" typed; a barcode once encryption is off.
+    void TypePassword() {
+        Field(ID_CAPTION)->SetValue("Wi-Fi");
+        Panel()->GetActivePasswordField()->SetValue("hunter2");
+    }
+    void TypePasswordUnencrypted() {
+        TypePassword();
+        if (Uses().encrypted) {
+            SetEncrypt(false);
+        }
+        ASSERT_TRUE(Panel()->IsBarcodeAvailable());
     }
     void Export(const std::string& path) {
         wxTEST_DIALOG(Command(ID_EXPORT_BARCODE), AnswerFileDialog(path));
@@ -261,56 +356,62 @@ protected:
         return DecodeImage(image, m_dir.File("decoded-" + std::to_string(++m_decoded) + ".png"));
     }
 
+    std::vector<wxString> m_reported;  // what the command puts in the log
+
 private:
+    std::optional<WorkingFolder> m_folder;
     int m_decoded = 0;
 };
 
-TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
-    const GarbageCase& c = GetParam();
-    const Used& used = c.used;
-    const WorkingFolder folder(m_dir.Path());
-    testsupport::WriteFile(UserFile(), FileWithEveryKey(c.value));
-    InstallStore();
-    OpenFrame();
-
-    // Start: the panel's three keys.
-    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), used.revealed);
-    EXPECT_EQ(Field(ID_MASKED_PASSWORD)->IsShown(), !used.revealed);
-    EXPECT_EQ(EncryptSwitch()->GetValue(), used.encrypted);
-    EXPECT_TRUE(ShownAsStored(Field(ID_CERTIFICATE_FILE)->GetValue(), c.value));
+TEST_P(GarbageInEveryKey, StartsWithThePanelsThreeKeys) {
+    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), Uses().revealed);
+    EXPECT_EQ(Field(ID_MASKED_PASSWORD)->IsShown(), !Uses().revealed);
+    EXPECT_EQ(EncryptSwitch()->GetValue(), Uses().encrypted);
+    EXPECT_TRUE(ShownAsStored(Field(ID_CERTIFICATE_FILE)->GetValue(), Case().value));
     // Under the request, the reason the stored path gives no certificate.
     EXPECT_EQ(StatusLabel().BeforeFirst('\n'),
-              used.encrypted ? "Choose a valid certificate to encrypt the password."
-                             : "Password WILL NOT be encrypted.");
+              Uses().encrypted ? "Choose a valid certificate to encrypt the password."
+                               : "Password WILL NOT be encrypted.");
+}
 
-    // Typing; a barcode once encryption is off.
-    Field(ID_CAPTION)->SetValue("Wi-Fi");
-    Panel()->GetActivePasswordField()->SetValue("hunter2");
-    EXPECT_EQ(Panel()->IsBarcodeAvailable(), !used.encrypted);
-    if (used.encrypted) {
+TEST_P(GarbageInEveryKey, TypingShowsABarcodeOnceEncryptionIsOff) {
+    TypePassword();
+    EXPECT_EQ(Panel()->IsBarcodeAvailable(), !Uses().encrypted);
+    if (Uses().encrypted) {
         SetEncrypt(false);
     }
     ASSERT_TRUE(Panel()->IsBarcodeAvailable());
     EXPECT_EQ(DecodeDisplay(), "hunter2");
     EXPECT_EQ(StatusText(), "Unencrypted Password: 7 characters");
+}
 
-    // Reveal and hide, back to where it started.
+TEST_P(GarbageInEveryKey, RevealAndHideGoBackToWhereItStarted) {
+    ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
     Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
-    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), !used.revealed);
+    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), !Uses().revealed);
     Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
-    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), used.revealed);
+    EXPECT_EQ(Field(ID_REVEALED_PASSWORD)->IsShown(), Uses().revealed);
     EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "hunter2");
+}
 
-    // Copy and export.
+TEST_P(GarbageInEveryKey, CopyPutsTheBarcodeOnTheClipboard) {
+    ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
     Command(ID_COPY_BARCODE);
     EXPECT_EQ(Decode(ClipboardBitmap()), "hunter2");
+}
+
+TEST_P(GarbageInEveryKey, ExportWritesTheBarcode) {
+    ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
     Export(m_dir.File("plain.png"));
     EXPECT_EQ(testsupport::DecodeBarcode(m_dir.File("plain.png")), "hunter2");
+}
 
-    // Print: the size, margin and caption size in their ranges (the module
-    // size and resolution are kept but no longer shape the page). "hunter2"
-    // is a symbol of 21 modules.
-    const std::uint32_t modules = 21 + 2 * used.margin;
+// The size, margin and caption size in their ranges (the module size and
+// resolution are kept but no longer shape the page). "hunter2" is a symbol
+// of 21 modules.
+TEST_P(GarbageInEveryKey, PrintKeepsSizeMarginAndCaptionInTheirRanges) {
+    ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
+    const std::uint32_t modules = 21 + 2 * Uses().margin;
     const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Panel()->GetEncoder());
     EXPECT_EQ(DecodeGray(print.GetPngData(), print.GetPngLength()).width, modules)
         << "one pixel a module";
@@ -319,20 +420,22 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     ASSERT_EQ(PrintJobs()[0].pagesPrinted, 1);
     EXPECT_EQ(Decode(PrintJobs()[0].page), "hunter2");
     const GrayPixels page = ToGray(PrintJobs()[0].page);
-    const double square = used.printSize * 300 / 10.0;
+    const double square = Uses().printSize * 300 / 10.0;
     const double ink = square * 21 / modules;
     GrayPixels::Box top, code, caption;
     ASSERT_TRUE(page.DarkBox(0, page.height, &top));
     ASSERT_TRUE(page.DarkBox(top.top, top.top + std::lround(ink) + 2, &code));
     EXPECT_NEAR(code.right - code.left, ink, 3);
-    const double em = (300 / 72) * used.pointSize;
-    const double quiet = square * used.margin / modules;
+    const double em = (300 / 72) * Uses().pointSize;
+    const double quiet = square * Uses().margin / modules;
     if (em >= 24) {  // smaller captions are too few pixels to measure
         ASSERT_TRUE(page.DarkBox(code.bottom + std::lround(quiet / 2), page.height, &caption));
         EXPECT_NEAR(caption.bottom - caption.top, 0.7 * em, 0.2 * em);
     }
+}
 
-    // Sealed for a device, exported with the dump where the keys say.
+TEST_P(GarbageInEveryKey, SealedExportWritesTheDumpWhereTheKeysSay) {
+    ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
     AnswerFileDialog certificate(cryptotest::Fixture("rsa-cert.pem"));
     wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)), certificate);
     SetEncrypt(true);
@@ -341,66 +444,69 @@ TEST_P(GarbageInEveryKey, WindowStartsAndEveryCommandWorks) {
     std::uint32_t envelopeLength = 0;
     ASSERT_TRUE(Panel()->GetEncoder().GetBinaryData(&envelope, &envelopeLength));
     Export(m_dir.File("sealed.png"));
-    const fs::path dump = m_dir.Path() / c.value / "sealed.bin";
+    const fs::path dump = m_dir.Path() / Case().value / "sealed.bin";
     boost::system::error_code tooLong;
-    EXPECT_EQ(fs::exists(dump, tooLong), used.dump);
-    if (used.dump) {
+    EXPECT_EQ(fs::exists(dump, tooLong), Uses().dump);
+    if (Uses().dump) {
         EXPECT_EQ(testsupport::ReadFile(dump.string()),
                   std::string(reinterpret_cast<const char*>(envelope), envelopeLength));
     }
-    SetEncrypt(false);
+}
 
-    // Generating: the length and the clipboard choice the dialog offers, the
-    // character classes and exclusions of the preferences.
+// The length and the clipboard choice the dialog offers, the character
+// classes and exclusions of the preferences.
+TEST_P(GarbageInEveryKey, GenerationUsesTheLengthClassesAndExclusions) {
+    ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
     ASSERT_NO_FATAL_FAILURE(PutTextOnClipboard("before"));
     GenerationShown shown;
-    if (used.characterClasses) {
+    if (Uses().characterClasses) {
         wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown));
         const std::string password = Panel()->GetActivePasswordField()->GetValue().utf8_string();
-        EXPECT_EQ(password.size(), static_cast<std::size_t>(used.passwordLength));
+        EXPECT_EQ(password.size(), static_cast<std::size_t>(Uses().passwordLength));
         std::string pool = kFullPool;
+        const std::string& value = Case().value;
         pool.erase(std::remove_if(pool.begin(), pool.end(),
-                                  [&](char ch) { return c.value.find(ch) != std::string::npos; }),
+                                  [&](char ch) { return value.find(ch) != std::string::npos; }),
                    pool.end());
         EXPECT_EQ(password.find_first_not_of(pool), std::string::npos) << password;
         EXPECT_EQ(DecodeDisplay(), password);
-        EXPECT_EQ(ClipboardText(), used.copyToClipboard ? wxString(password) : "before");
+        EXPECT_EQ(ClipboardText(), Uses().copyToClipboard ? wxString(password) : "before");
     } else {
         // No class left: the failure message, and the password as it was.
         wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), ConfirmGeneration(&shown), AnswerMessageBox());
         EXPECT_EQ(Panel()->GetActivePasswordField()->GetValue(), "hunter2");
     }
-    EXPECT_EQ(shown.length, used.passwordLength);
-    EXPECT_EQ(shown.copyToClipboard, used.copyToClipboard);
+    EXPECT_EQ(shown.length, Uses().passwordLength);
+    EXPECT_EQ(shown.copyToClipboard, Uses().copyToClipboard);
+    // A length out of range is reported when the dialog opens.
+    if (Uses().lengthReport != nullptr) {
+        m_reported.push_back(Uses().lengthReport);
+    }
+}
 
-    // The preferences show the values in use; confirming them as shown
-    // writes nothing, the readers go on holding them in range.
+TEST_P(GarbageInEveryKey, PreferencesShowTheValuesInUseAndWriteOnlyWhatChanged) {
+    // Confirming them as shown writes nothing; the readers go on holding
+    // them in range.
     const std::string beforeOk = testsupport::ReadFile(UserFile());
     PreferencesShown prefs;
     wxTEST_DIALOG(Command(wxID_PREFERENCES), ConfirmPreferences(&prefs));
-    EXPECT_EQ(prefs.printSize, used.printSize);
-    EXPECT_EQ(prefs.pixelsPerDot, used.pixelsPerDot);
-    EXPECT_EQ(prefs.margin, used.margin);
-    EXPECT_EQ(prefs.classes, std::vector<bool>(4, used.characterClasses));
-    EXPECT_TRUE(ShownAsStored(prefs.excluded, c.value));
-    if (used.characterClasses) {
+    EXPECT_EQ(prefs.printSize, Uses().printSize);
+    EXPECT_EQ(prefs.pixelsPerDot, Uses().pixelsPerDot);
+    EXPECT_EQ(prefs.margin, Uses().margin);
+    EXPECT_EQ(prefs.classes, std::vector<bool>(4, Uses().characterClasses));
+    EXPECT_TRUE(ShownAsStored(prefs.excluded, Case().value));
+    if (Uses().characterClasses) {
         EXPECT_EQ(testsupport::ReadFile(UserFile()), beforeOk);
     } else {
         // The class ticked to make OK acceptable is the one change written.
         EXPECT_TRUE(wxConfigBase::Get()->ReadBool(K::kUseLowercase, false));
     }
-
-    std::vector<wxString> expectedErrors;
-    if (used.lengthReport != nullptr) {
-        expectedErrors.push_back(used.lengthReport);
-    }
-    if (!used.characterClasses) {
-        expectedErrors.push_back(
+    // No class ticked: confirming is refused until one is.
+    if (!Uses().characterClasses) {
+        m_reported.push_back(
             "No characters are left to generate from: every character of the chosen kinds is "
             "excluded.");
     }
-    EXPECT_EQ(m_log->Errors(), expectedErrors);
-    CloseFrame();
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GarbageInEveryKey, testing::ValuesIn(kCases),

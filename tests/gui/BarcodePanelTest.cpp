@@ -15,6 +15,7 @@
 #include "core/barcode/QRCodeEncoder.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/display/BarcodePanel.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 using guitest::DecodeImage;
@@ -105,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{264, 517, 330, 330, 93.5, 0.0},
                     // Inexact division: one pixel short.
                     FitCase{232, 599, 401, 400, 99.5, 0.5}, FitCase{232, 401, 599, 400, 0.5, 99.5},
-                    FitCase{264, 100, 100, 100, 0.0, 0.0}, FitCase{100, 640, 640, 640, 0.0, 0.0}));
+                    FitCase{264, 100, 100, 100, 0.0, 0.0}, FitCase{100, 640, 640, 640, 0.0, 0.0}),
+    [](const testing::TestParamInfo<FitCase>& info) {
+        const FitCase& c = info.param;
+        return testsupport::CaseName("Image", c.imageSide, "_Panel", c.width, "x", c.height);
+    });
 
 TEST_F(DisplayTest, BarcodeKeepsHardModuleEdgesAtAnySize) {
     QRCodeEncoder encoder;

@@ -31,6 +31,7 @@
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "support/ExpectDialog.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -205,7 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
                     // Characters outside every class do not void the rest of the list.
                     PoolCase{false, false, true, false, "0123\xE2\x82\xAC\xC3\xA9", "456789"},
                     // A reference-like text is excluded as typed, character by character.
-                    PoolCase{true, false, false, false, "$HOME", "ABCDFGIJKLNPQRSTUVWXYZ"}));
+                    PoolCase{true, false, false, false, "$HOME", "ABCDFGIJKLNPQRSTUVWXYZ"}),
+    [](const testing::TestParamInfo<PoolCase>& info) {
+        const PoolCase& c = info.param;
+        std::string name;
+        for (const auto& [on, kind] : {std::pair{c.upper, "Uppercase"},
+                                       {c.lower, "Lowercase"},
+                                       {c.numbers, "Numbers"},
+                                       {c.punctuation, "Punctuation"}}) {
+            if (on) {
+                name += name.empty() ? kind : std::string("_") + kind;
+            }
+        }
+        if (*c.excluded != '\0') {
+            name += "_Excluding" + testsupport::NameFromText(c.excluded);
+        }
+        return name;
+    });
 
 TEST_F(GeneratePasswordCommandTest, PreferencesTakeEffectOnTheNextRunOnly) {
     OpenFrame();
@@ -298,9 +315,13 @@ TEST_P(EmptyPool, ReportsAndKeepsWhatWasTyped) {
     EXPECT_EQ(ClipboardText().utf8_string(), "before");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmptyPool,
-                         testing::Values(EmptyPoolCase{false, ""},
-                                         EmptyPoolCase{true, "0123456789"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyPool, testing::Values(EmptyPoolCase{false, ""}, EmptyPoolCase{true, "0123456789"}),
+    [](const testing::TestParamInfo<EmptyPoolCase>& info) {
+        return info.param.classesOn
+                   ? testsupport::CaseName("Numbers_Excluding", info.param.excluded)
+                   : std::string("NoClass");
+    });
 
 // ---------------------------------------------------------------------------
 // A length typed with real keys: taken as typed, checked when confirmed.
@@ -368,7 +389,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedLength,
                                          TypedLengthCase{"BackSpace", "", 64, kTooShort},
                                          TypedLengthCase{"minus 5", "-5", 64, kTooShort},
                                          TypedLengthCase{"2 5 6", "256", 25, kTooLong},
-                                         TypedLengthCase{"1 0 0 0", "1000", 100, kTooLong}));
+                                         TypedLengthCase{"1 0 0 0", "1000", 100, kTooLong}),
+                         [](const testing::TestParamInfo<TypedLengthCase>& info) {
+                             return "Typed_" +
+                                    testsupport::NameFromText(info.param.text, "Nothing");
+                         });
 
 // ---------------------------------------------------------------------------
 // Where the commands are offered: accelerator, tool and menu all open the dialogs.

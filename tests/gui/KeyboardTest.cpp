@@ -16,6 +16,7 @@
 #include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "support/TestNames.h"
 
 using guitest::Click;
 using guitest::GuiTest;
@@ -325,7 +326,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mnemonic,
                          testing::Values(MnemonicCase{"alt+p", false, ID_MASKED_PASSWORD},
                                          MnemonicCase{"alt+p", true, ID_REVEALED_PASSWORD},
                                          MnemonicCase{"alt+c", false, ID_CAPTION},
-                                         MnemonicCase{"alt+c", true, ID_CAPTION}));
+                                         MnemonicCase{"alt+c", true, ID_CAPTION}),
+                         [](const testing::TestParamInfo<MnemonicCase>& info) {
+                             return testsupport::CaseName(
+                                 info.param.keys, info.param.revealed ? "_Revealed" : "_Masked");
+                         });
 
 TEST_F(KeyboardTest, TabPassesTheCertificatePathBy) {
     wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, "/tmp/device.pem");

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -39,7 +40,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SheetLength,
                                            Length{"40cm", "", 0}, Length{"mm", "mm", 0},
                                            Length{"-4mm", "", 0}, Length{"0mm", "", 0},
                                            Length{"nanmm", "", 0}, Length{"40mmx", "", 0},
-                                           Length{" 40mm", "", 0}));
+                                           Length{" 40mm", "", 0}),
+                         [](const ::testing::TestParamInfo<Length>& info) {
+                             std::string name = testsupport::NameFromText(info.param.text);
+                             if (*info.param.bareUnit != '\0') {
+                                 name += std::string("_Bare") + info.param.bareUnit;
+                             }
+                             return name;
+                         });
 
 TEST(SheetPaper, NamesTheTwoSizesAndRefusesOthers) {
     EXPECT_DOUBLE_EQ(SheetLayout::PaperNamed("a4").Value().width, 210);
@@ -91,7 +99,11 @@ TEST_P(SheetGrid, FillsThePageWithoutOverlap) {
 INSTANTIATE_TEST_SUITE_P(Table, SheetGrid,
                          ::testing::Values(Grid{"a4", 38.1, 4, 5}, Grid{"letter", 38.1, 4, 4},
                                            Grid{"a4", 40, 4, 5}, Grid{"a4", 190, 1, 1},
-                                           Grid{"a4", 20, 7, 7}));
+                                           Grid{"a4", 20, 7, 7}),
+                         [](const ::testing::TestParamInfo<Grid>& info) {
+                             return testsupport::CaseName(info.param.paper, "_Label",
+                                                          info.param.label, "mm");
+                         });
 
 TEST(SheetGrid, RefusesALabelWiderThanThePage) {
     const Result<SheetLayout> layout =
