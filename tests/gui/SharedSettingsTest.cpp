@@ -71,7 +71,7 @@ T* Control(wxWindow* dialog, int id) {
 /// `flock FILE sleep 60`: another program keeping the settings file locked.
 class HeldLock {
 public:
-    explicit HeldLock(const std::string& file) {
+    explicit HeldLock(const std::string& file) : m_file(file) {
         std::vector<std::string> strings = {"/usr/bin/flock", file, "/bin/sleep", "60"};
         std::vector<char*> argv;
         for (std::string& s : strings) {
@@ -107,10 +107,22 @@ public:
             ::kill(-m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
             m_started = false;
+            // sleep is not our child: the lock is gone only once it has died too.
+            for (int i = 0; m_held && i < 500; ++i) {
+                const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+                m_held = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                if (m_held) {
+                    ::usleep(10000);
+                }
+            }
         }
     }
 
 private:
+    std::string m_file;
     pid_t m_pid = -1;
     bool m_started = false;
     bool m_held = false;
