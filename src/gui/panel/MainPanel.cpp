@@ -37,6 +37,7 @@
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/display/BarcodePanel.h"
+#include "gui/layout/Contrast.h"
 #include "gui/layout/Mnemonic.h"
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
@@ -319,6 +320,9 @@ void MainPanel::ShowStatus(const wxString& problem) {
     m_shownStatusColour = colour;
     m_statusLabel->SetLabel(text);
     m_statusLabel->SetBackgroundColour(colour);
+    // The theme's text colour may be light (dark themes): on a status colour
+    // the text takes a colour of its own; unset goes back to the theme's.
+    m_statusLabel->SetForegroundColour(colour.IsOk() ? ReadableOn(colour, *wxBLACK) : wxColour());
     m_statusLabel->Refresh();
     // The label changes between one and several lines.
     Layout();
