@@ -16,7 +16,9 @@
 
 namespace {
 
-const wxSize kMinimumSize(600, 600);
+// Fits a 1024 x 568 work area with a title bar, and 960 x 600 logical
+// pixels at twice the scale; the window still opens at 600 x 600.
+const wxSize kMinimumSize(600, 500);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
@@ -110,6 +111,7 @@ wxBEGIN_EVENT_TABLE(MainPanel, wxPanel)
     EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
     EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
     EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText)
+    EVT_SIZE(MainPanel::OnSize)
 wxEND_EVENT_TABLE()
 
 MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -325,7 +327,27 @@ void MainPanel::ShowStatus(const wxString& problem) {
     m_statusLabel->SetForegroundColour(colour.IsOk() ? ReadableOn(colour, *wxBLACK) : wxColour());
     m_statusLabel->Refresh();
     // The label changes between one and several lines.
+    FitStatusLabel();
     Layout();
+}
+
+void MainPanel::FitStatusLabel() {
+    const int width = GetClientSize().x;
+    // Laying out the controls sizes the panel before the label is known.
+    if (m_statusLabel == nullptr || width <= 0) {
+        return;
+    }
+    // The toolkit wraps the label within its width but would give it the
+    // height of its unwrapped lines, cutting off what wraps.
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(static_cast<GtkWidget*>(m_statusLabel->GetHandle()),
+                                              width, &minimum, &natural);
+    m_statusLabel->SetMinSize(wxSize(1, natural));
+}
+
+void MainPanel::OnSize(wxSizeEvent& event) {
+    FitStatusLabel();
+    event.Skip();
 }
 
 void MainPanel::SetStatusBarText(const wxString& text) {
