@@ -40,6 +40,7 @@
 #include "gui/display/BarcodePanel.h"
 #include "gui/layout/Contrast.h"
 #include "gui/layout/Mnemonic.h"
+#include "gui/layout/ScreenReader.h"
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
@@ -142,6 +143,12 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_display = new BarcodePanel(this);
     GetSizer()->Add(m_display, 1, wxEXPAND, 0);
 
+    // The revealed field has no label of its own; the path field only shows.
+    NameForScreenReaders(m_revealedPassword, _("Password"));
+    NameForScreenReaders(m_certificateFile, _("Device certificate file"));
+    ShowAsImageToScreenReaders(m_display);
+    NameForScreenReaders(m_display, _("QR code"));
+
     // No password yet: these only set up the first barcode.
     m_encoder->SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
     m_encoder->SetDpi(OutputDefaults::kDpi).IgnoreError();
@@ -188,6 +195,8 @@ void MainPanel::DoGenerateQRCode() {
         m_encoder->SetText(std::string()).IgnoreError();
         m_display->ClearImage();
         m_display->Refresh(true);
+        DescribeForScreenReaders(m_display,
+                                 m_display->IsHintShown() ? BarcodePanel::HintText() : wxString());
         SetStatusBarText(wxEmptyString);
         ShowStatus(wxEmptyString);
         return;
@@ -198,8 +207,11 @@ void MainPanel::DoGenerateQRCode() {
     const int characters = static_cast<int>(m_activePassword->GetLastPosition());
     wxString summary;
     wxString problem;
+    // What the barcode carries, for screen readers: never the password.
+    wxString carries;
     if (!encrypt) {
         summary.Printf(_("Unencrypted Password: %d characters"), characters);
+        carries.Printf(_("password, %d characters"), characters);
         m_encoder->SetText(bytes).IgnoreError();
     } else {
         m_display->ClearImage();
@@ -207,6 +219,9 @@ void MainPanel::DoGenerateQRCode() {
         try {
             envelope = SealBytes(bytes, m_certificate.GetX509());
             summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters,
+                           static_cast<int>(envelope.size()));
+            carries.Printf(_("sealed for %s, %d bytes"),
+                           wxString::FromUTF8(m_certificate.FormatSubject()),
                            static_cast<int>(envelope.size()));
         } catch (const OpenSSLException& e) {
             // Said where the encryption status is, not in a box that would
@@ -225,6 +240,7 @@ void MainPanel::DoGenerateQRCode() {
     }
     SetStatusBarText(summary);
     ShowStatus(problem);
+    DescribeForScreenReaders(m_display, m_encoder->HasImage() ? carries : wxString());
 
     if (m_encoder->HasImage()) {
         wxMemoryInputStream png(m_encoder->GetPngData(), m_encoder->GetPngLength());
