@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/config.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -117,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "Das Passwort wird verschlüsselt. Fingerabdruck des "
                                "Verschlüsselungszertifikats:\n"}),
     [](const testing::TestParamInfo<GermanCase>& info) { return info.param.name; });
+
+TEST_F(GermanWindow, EveryMenuItemHasALetterOfItsOwn) {
+    OpenFrame();
+    EXPECT_EQ(m_frame->GetMenuBar()->GetMenuLabelText(0), wxString::FromUTF8("Datei"));
+    EXPECT_EQ(guitest::ItemsWithoutOwnMnemonic(m_frame->GetMenuBar()), std::vector<std::string>());
+}
 
 // The longest reason the label gives, at the window's smallest size: the
 // label wraps it and is as tall as the wrapped lines, all of it above the

@@ -88,6 +88,8 @@ TEST_F(MainFrameTest, MenusToolsAndStatusBarAsListed) {
 
     wxMenuBar* menus = m_frame->GetMenuBar();
     ASSERT_EQ(menus->GetMenuCount(), 3u);
+    // Every item can be chosen by its letter once its menu is open.
+    EXPECT_EQ(guitest::ItemsWithoutOwnMnemonic(menus), std::vector<std::string>());
     EXPECT_EQ(menus->GetMenuLabel(0), "&File");
     EXPECT_EQ(menus->GetMenuLabel(1), "&Edit");
     EXPECT_EQ(menus->GetMenuLabel(2), "&Help");

@@ -78,26 +78,26 @@ void QuorellMainFrame::CreateMenus() {
     file->Append(ID_PRINT_BARCODE, _("&Print Barcode...\tCtrl-P"),
                  _("Print the barcode to a printer"));
     file->AppendSeparator();
-    file->Append(wxID_PREFERENCES, _("Quorell Preferences..."));
+    file->Append(wxID_PREFERENCES, _("&Quorell Preferences..."));
     file->AppendSeparator();
     file->Append(wxID_EXIT, _("E&xit"));
     bar->Append(file, _("&File"));
 
     auto* edit = new wxMenu;
-    edit->Append(wxID_CUT, _("Cut\tCtrl-X"));
-    edit->Append(wxID_COPY, _("Copy\tCtrl-C"));
-    edit->Append(wxID_PASTE, _("Paste\tCtrl-V"));
-    edit->Append(wxID_SELECTALL, _("Select All\tCtrl-A"));
+    edit->Append(wxID_CUT, _("Cu&t\tCtrl-X"));
+    edit->Append(wxID_COPY, _("&Copy\tCtrl-C"));
+    edit->Append(wxID_PASTE, _("&Paste\tCtrl-V"));
+    edit->Append(wxID_SELECTALL, _("Select &All\tCtrl-A"));
     edit->AppendSeparator();
-    edit->Append(ID_COPY_BARCODE, _("Copy Barcode to Clipboard\tShift-Ctrl-C"));
+    edit->Append(ID_COPY_BARCODE, _("Copy &Barcode to Clipboard\tShift-Ctrl-C"));
     edit->AppendSeparator();
-    edit->Append(ID_GENERATE_PASSWORD, _("Generate a Random Password...\tCtrl-G"),
+    edit->Append(ID_GENERATE_PASSWORD, _("&Generate a Random Password...\tCtrl-G"),
                  _("Open the password generation dialog"));
     bar->Append(edit, _("&Edit"));
 
     auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, _("About Quorell..."));
-    help->Append(ID_OPEN_WEBSITE, _("Open Kestrovane Website"));
+    help->Append(wxID_ABOUT, _("&About Quorell..."));
+    help->Append(ID_OPEN_WEBSITE, _("Open Kestrovane &Website"));
     bar->Append(help, _("&Help"));
 
     SetMenuBar(bar);
