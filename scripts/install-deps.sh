@@ -37,6 +37,8 @@ PACKAGES=(
   copyq copyq-plugins
   # the window's text contrast measured again under a dark theme
   gnome-themes-extra
+  # the window read over the accessibility bus, as a screen reader does
+  python3-pyatspi at-spi2-core
   # make run without a display: finding the window on the virtual one
   x11-utils
   # benchmarks and fuzzing
