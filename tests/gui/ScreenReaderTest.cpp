@@ -99,6 +99,24 @@ TEST_F(ScreenReaderTest, ControlsAreNamedAndTheBarcodeIsAnImageThatSaysWhatItCar
     EXPECT_EQ(NameOf(barcode), "QR code");
     EXPECT_EQ(DescriptionOf(barcode), "Type a password to see its QR code");
     EXPECT_EQ(NameOf(Field(ID_CERTIFICATE_FILE)), "Device certificate file");
+    // The status is a live region: its changes are spoken as they happen.
+    AtkAttributeSet* attributes =
+        atk_object_get_attributes(Accessible(m_frame->FindWindow(ID_ENCRYPTION_STATUS)));
+    std::string live;
+    for (GSList* a = attributes; a != nullptr; a = a->next) {
+        const auto* attribute = static_cast<AtkAttribute*>(a->data);
+        if (std::string(attribute->name) == "live") {
+            live = attribute->value;
+        }
+    }
+    atk_attribute_set_free(attributes);
+    EXPECT_EQ(live, "polite");
+    // Other labels are not.
+    attributes = atk_object_get_attributes(Accessible(m_frame->FindWindow(ID_CAPTION_LABEL)));
+    for (GSList* a = attributes; a != nullptr; a = a->next) {
+        EXPECT_NE(std::string(static_cast<AtkAttribute*>(a->data)->name), "live");
+    }
+    atk_attribute_set_free(attributes);
 
     Field(ID_MASKED_PASSWORD)->SetValue(kTyped);
     EXPECT_EQ(DescriptionOf(barcode), "password, 15 characters");

@@ -10,6 +10,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TYPED = "Typed-Secret-42"
 failures = []
@@ -22,10 +23,13 @@ def check(ok, what):
 
 def wait_for(condition, seconds=10.0):
     end = time.time() + seconds
+    context = GLib.MainContext.default()
     while time.time() < end:
         if condition():
             return True
-        time.sleep(0.1)
+        while context.iteration(False):
+            pass
+        time.sleep(0.05)
     return condition()
 
 
@@ -97,6 +101,22 @@ def main(program):
             "Unencrypted Password: 15 characters" in (n.name or "") for n in walk(app))),
             "the status bar's text is not readable")
         expect_password_nowhere(app)
+
+        # The status is a live region, and turning red is an event on it.
+        status = find(app, pyatspi.ROLE_LABEL, "Password WILL NOT be encrypted.")
+        check(status is not None and "live:polite" in status.getAttributes(),
+              "the status is no live region")
+        heard = []
+
+        def listen(event):
+            if "Choose a valid certificate" in str(event.any_data) + (event.source.name or ""):
+                heard.append(event.type)
+
+        pyatspi.Registry.registerEventListener(listen, "object:property-change:accessible-name",
+                                               "object:text-changed")
+        find(app, pyatspi.ROLE_CHECK_BOX, "Encrypt password").queryAction().doAction(0)
+        check(wait_for(lambda: heard), "turning red raised no event on the status")
+        find(app, pyatspi.ROLE_CHECK_BOX, "Encrypt password").queryAction().doAction(0)
 
         reveal = find(app, pyatspi.ROLE_PUSH_BUTTON, "Reveal Password")
         reveal.queryAction().doAction(0)

@@ -11,3 +11,7 @@ void DescribeForScreenReaders(wxWindow* window, const wxString& description);
 void ShowAsImageToScreenReaders(wxWindow* window);
 /// Presents a top-level window as a dialog, not a frame.
 void ShowAsDialogToScreenReaders(wxWindow* window);
+/// Marks a window whose text changes are to be spoken as they happen (a
+/// polite live region), as a status is; false when the toolkit's object for
+/// it cannot carry the mark.
+bool AnnounceChangesToScreenReaders(wxWindow* window);

@@ -148,6 +148,8 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     NameForScreenReaders(m_certificateFile, _("Device certificate file"));
     ShowAsImageToScreenReaders(m_display);
     NameForScreenReaders(m_display, _("QR code"));
+    // A change of status (turning red) is spoken when it happens.
+    AnnounceChangesToScreenReaders(m_statusLabel);
 
     // No password yet: these only set up the first barcode.
     m_encoder->SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
