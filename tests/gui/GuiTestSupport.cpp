@@ -62,8 +62,10 @@ wxImage RenderDisplay(BarcodePanel* panel) {
 wxImage GrabScreen(wxWindow* window, const std::string& path) {
     // ImageMagick reads the X server's pixels; the toolkit's screen context
     // keeps returning its first picture on this platform.
-    const wxSize size = window->GetClientSize();
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    // The toolkit counts in logical pixels; the X server in device pixels.
+    const double scale = window->GetContentScaleFactor();
+    const wxSize size = window->GetClientSize() * scale;
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0)) * scale;
     const std::string geometry = std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
                                  std::to_string(origin.x) + "+" + std::to_string(origin.y);
     const testsupport::CommandResult r =

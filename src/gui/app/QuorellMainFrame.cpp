@@ -106,12 +106,12 @@ void QuorellMainFrame::CreateMenus() {
 void QuorellMainFrame::CreateTools() {
     wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxNO_BORDER, wxID_ANY);
     tools->SetMargins(2, 2);
-    tools->AddTool(ID_EXPORT_BARCODE, _("Export"), GetToolBitmap(TOOL_PICTURE_EXPORT), wxNullBitmap,
+    tools->AddTool(ID_EXPORT_BARCODE, _("Export"), GetToolBundle(TOOL_PICTURE_EXPORT), wxNullBitmap,
                    wxITEM_NORMAL, _("Export barcode to file"), wxEmptyString);
-    tools->AddTool(ID_PRINT_BARCODE, _("Print"), GetToolBitmap(TOOL_PICTURE_PRINT), wxNullBitmap,
+    tools->AddTool(ID_PRINT_BARCODE, _("Print"), GetToolBundle(TOOL_PICTURE_PRINT), wxNullBitmap,
                    wxITEM_NORMAL, _("Print the current barcode"), wxEmptyString);
     tools->AddTool(ID_GENERATE_PASSWORD, _("Generate Password..."),
-                   GetToolBitmap(TOOL_PICTURE_GENERATE_PASSWORD), wxNullBitmap, wxITEM_NORMAL,
+                   GetToolBundle(TOOL_PICTURE_GENERATE_PASSWORD), wxNullBitmap, wxITEM_NORMAL,
                    _("Generate a random strong password"), _("Generate a random strong password"));
     tools->Realize();
 }
