@@ -35,6 +35,10 @@ PACKAGES=(
   # a clipboard manager watching the copies, with the image plugin it
   # recommends (which makes it keep pictures)
   copyq copyq-plugins
+  # the window's text contrast measured again under a dark theme
+  gnome-themes-extra
+  # the window read over the accessibility bus, as a screen reader does
+  python3-pyatspi at-spi2-core
   # make run without a display: finding the window on the virtual one
   x11-utils
   # benchmarks and fuzzing

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/config.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 #include <wx/uiaction.h>
@@ -18,6 +21,7 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/app/Translations.h"
+#include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "support/CryptoWitness.h"
@@ -47,7 +51,7 @@ void PrintTo(const GermanCase& c, std::ostream* os) {
 const char* const kEnglish[] = {"Password",  "Unencrypted", "characters", "Data", "bytes",
                                 "encrypted", "Choose",      "Thumbprint", "WILL"};
 
-class GermanWindowTest : public GuiTest, public testing::WithParamInterface<GermanCase> {
+class GermanWindow : public GuiTest {
 protected:
     void SetUp() override {
         for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
@@ -67,6 +71,8 @@ protected:
 
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
+
+class GermanWindowTest : public GermanWindow, public testing::WithParamInterface<GermanCase> {};
 
 TEST_P(GermanWindowTest, TypingShowsGermanStatusTexts) {
     const GermanCase& c = GetParam();
@@ -112,5 +118,52 @@ INSTANTIATE_TEST_SUITE_P(
                                "Das Passwort wird verschlüsselt. Fingerabdruck des "
                                "Verschlüsselungszertifikats:\n"}),
     [](const testing::TestParamInfo<GermanCase>& info) { return info.param.name; });
+
+TEST_F(GermanWindow, EveryMenuItemHasALetterOfItsOwn) {
+    OpenFrame();
+    EXPECT_EQ(m_frame->GetMenuBar()->GetMenuLabelText(0), wxString::FromUTF8("Datei"));
+    EXPECT_EQ(guitest::ItemsWithoutOwnMnemonic(m_frame->GetMenuBar()), std::vector<std::string>());
+}
+
+// The longest reason the label gives, at the window's smallest size: the
+// label wraps it and is as tall as the wrapped lines, all of it above the
+// barcode, so "einen RSA-Schlüssel haben." is on screen.
+TEST_F(GermanWindow, LongReasonWrapsWholeAtTheSmallestSize) {
+    const std::string certificate = m_dir.File("device.pem");
+    WriteFile(certificate, ReadFile(Fixture("ec-cert.pem")));
+    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    OpenFrame();
+    m_frame->SetSize(m_frame->GetMinSize());
+    auto* label = wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
+    const wxString reason = wxString::FromUTF8(
+        "Dieses Zertifikat hat einen Schlüssel auf elliptischen Kurven; das "
+        "Gerätezertifikat muss einen RSA-Schlüssel haben.");
+    ASSERT_NE(label->GetLabel().Find(reason), wxNOT_FOUND) << label->GetLabel().utf8_string();
+
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label->GetHandle()));
+    const auto allocated = [&] {
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(label->GetHandle()), &a);
+        return a;
+    };
+    PangoRectangle ink, logical;
+    ASSERT_TRUE(WaitFor([&] {
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        return allocated().width == m_frame->GetClientSize().x &&
+               logical.height <= allocated().height;
+    }));
+    EXPECT_TRUE(pango_layout_is_wrapped(layout));
+    EXPECT_FALSE(pango_layout_is_ellipsized(layout));
+    EXPECT_LE(logical.width, allocated().width);
+    EXPECT_LE(logical.height, allocated().height);
+    EXPECT_EQ(wxString::FromUTF8(pango_layout_get_text(layout)), label->GetLabel());
+    // Nothing of it under the barcode area or out of the window.
+    const wxRect labelRect = label->GetRect();
+    EXPECT_LE(labelRect.GetBottom(), Panel()->GetClientSize().y);
+    const wxWindow* barcode = Panel()->GetBarcodePanel();
+    EXPECT_LE(labelRect.GetBottom(), barcode->GetRect().GetTop());
+    EXPECT_GT(barcode->GetSize().y, 0);
+}
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <utility>
 
 #include <boost/filesystem.hpp>
 
@@ -11,6 +13,7 @@
 #include <wx/config.h>
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include "gui/app/QuorellMainFrame.h"
@@ -59,8 +62,10 @@ wxImage RenderDisplay(BarcodePanel* panel) {
 wxImage GrabScreen(wxWindow* window, const std::string& path) {
     // ImageMagick reads the X server's pixels; the toolkit's screen context
     // keeps returning its first picture on this platform.
-    const wxSize size = window->GetClientSize();
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    // The toolkit counts in logical pixels; the X server in device pixels.
+    const double scale = window->GetContentScaleFactor();
+    const wxSize size = window->GetClientSize() * scale;
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0)) * scale;
     const std::string geometry = std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
                                  std::to_string(origin.x) + "+" + std::to_string(origin.y);
     const testsupport::CommandResult r =
@@ -71,6 +76,32 @@ wxImage GrabScreen(wxWindow* window, const std::string& path) {
         return wxImage();
     }
     return image;
+}
+
+std::vector<std::string> ItemsWithoutOwnMnemonic(const wxMenuBar* bar) {
+    std::vector<std::string> lacking;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        std::map<wxUniChar, int> letters;
+        std::vector<std::pair<wxString, wxUniChar>> items;
+        for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            if (item->IsSeparator()) {
+                continue;
+            }
+            const wxString label = item->GetItemLabel().BeforeFirst('\t');
+            const int at = label.Find('&');
+            const wxUniChar letter = at != wxNOT_FOUND && at + 1 < static_cast<int>(label.size())
+                                         ? wxUniChar(wxToupper(label[at + 1]))
+                                         : wxUniChar(0);
+            items.emplace_back(label, letter);
+            ++letters[letter];
+        }
+        for (const auto& [label, letter] : items) {
+            if (letter == 0 || letters[letter] > 1) {
+                lacking.push_back(label.utf8_string());
+            }
+        }
+    }
+    return lacking;
 }
 
 void Click(wxWindow* control) {

@@ -21,6 +21,7 @@ class BarcodePanel;
 class MainPanel;
 class QuorellMainFrame;
 class SettingsStore;
+class wxMenuBar;
 class wxWindow;
 
 namespace guitest {
@@ -58,6 +59,10 @@ wxImage ClipboardBitmap();
 /// there are none.
 wxRect BoundingBox(const wxImage& image,
                    const std::function<bool(unsigned char, unsigned char, unsigned char)>& counts);
+/// The labels of the menu items that have no mnemonic, or one another item
+/// of the same menu has too.
+std::vector<std::string> ItemsWithoutOwnMnemonic(const wxMenuBar* bar);
+
 /// The text on the clipboard; empty when there is none.
 wxString ClipboardText();
 void PutTextOnClipboard(const wxString& text);

@@ -337,19 +337,15 @@ TEST_F(KeyboardTest, TabPassesTheCertificatePathBy) {
     OpenFrame();
     Focus(Field(ID_MASKED_PASSWORD));
     std::vector<int> order;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         PressKeys("Tab");
         const wxWindow* focus = wxWindow::FindFocus();
         order.push_back(focus != nullptr ? focus->GetId() : -1);
     }
-    // Reveal, caption, switch, choose button, the barcode display, and round
-    // again to the password.
-    const std::vector<int> expected = {ID_REVEAL_BUTTON,
-                                       ID_CAPTION,
-                                       ID_ENCRYPT_CHECK,
-                                       ID_CHOOSE_CERTIFICATE,
-                                       Panel()->GetBarcodePanel()->GetId(),
-                                       ID_MASKED_PASSWORD};
+    // Reveal, caption, switch, choose button, and round again to the
+    // password: the barcode display, a picture, is passed by too.
+    const std::vector<int> expected = {ID_REVEAL_BUTTON, ID_CAPTION, ID_ENCRYPT_CHECK,
+                                       ID_CHOOSE_CERTIFICATE, ID_MASKED_PASSWORD};
     EXPECT_EQ(order, expected);
 
     // Still there to read and copy: a click focuses it and selects within it.

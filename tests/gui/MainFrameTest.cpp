@@ -3,6 +3,7 @@
 
 #include <wx/accel.h>
 #include <wx/checkbox.h>
+#include <wx/config.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -18,6 +19,7 @@
 #include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "support/CryptoWitness.h"
 
 using guitest::Click;
 using guitest::GuiTest;
@@ -78,15 +80,16 @@ const std::vector<bool> kAllOff(5, false);
 TEST_F(MainFrameTest, MenusToolsAndStatusBarAsListed) {
     OpenFrame();
     EXPECT_EQ(m_frame->GetTitle(), "Quorell");
-    EXPECT_EQ(m_frame->GetMinSize(), wxSize(600, 600));
     EXPECT_EQ(m_frame->GetSize(), wxSize(600, 600));
     m_frame->SetSize(400, 300);
-    EXPECT_EQ(m_frame->GetSize(), wxSize(600, 600));
+    EXPECT_EQ(m_frame->GetSize(), m_frame->GetMinSize());
     EXPECT_EQ(m_frame->GetStatusBar()->GetFieldsCount(), 1);
     EXPECT_EQ(StatusText(), wxString::FromUTF8(kCopyrightNotice));
 
     wxMenuBar* menus = m_frame->GetMenuBar();
     ASSERT_EQ(menus->GetMenuCount(), 3u);
+    // Every item can be chosen by its letter once its menu is open.
+    EXPECT_EQ(guitest::ItemsWithoutOwnMnemonic(menus), std::vector<std::string>());
     EXPECT_EQ(menus->GetMenuLabel(0), "&File");
     EXPECT_EQ(menus->GetMenuLabel(1), "&Edit");
     EXPECT_EQ(menus->GetMenuLabel(2), "&Help");
@@ -132,6 +135,41 @@ TEST_F(MainFrameTest, MenusToolsAndStatusBarAsListed) {
     for (const int size : iconSizes) {
         EXPECT_EQ(m_frame->GetIcons().GetIcon(size, wxIconBundle::FALLBACK_NONE).GetWidth(), size);
     }
+}
+
+// A 1024 x 600 screen less a 32-pixel panel, or 960 x 600 logical pixels at
+// twice the scale, each less a title bar: the smallest window fits, with
+// every control, the whole status label and the status bar on it and a
+// barcode that still scans.
+TEST_F(MainFrameTest, FitsSmallWorkAreasAtItsSmallestSize) {
+    const int kTitleBar = 40;
+    const std::string certificate = m_dir.File("device.pem");
+    testsupport::WriteFile(certificate, testsupport::ReadFile(cryptotest::Fixture("rsa-cert.pem")));
+    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    OpenFrame();
+    const wxSize smallest = m_frame->GetMinSize();
+    EXPECT_LE(smallest.x, 960);
+    EXPECT_LE(smallest.y + kTitleBar, 568);
+    m_frame->SetSize(smallest);
+    Panel()->GetActivePasswordField()->SetValue("small screen");
+    ASSERT_TRUE(WaitFor([&] { return m_frame->GetSize() == smallest; }));
+    m_frame->SendSizeEvent();
+    WaitFor([] { return false; }, 0.3);
+
+    const wxRect inside(Panel()->GetClientSize());
+    for (wxWindow* child : Panel()->GetChildren()) {
+        if (child->IsShown()) {
+            EXPECT_TRUE(inside.Contains(child->GetRect()))
+                << child->GetName() << " " << child->GetId() << " at "
+                << child->GetRect().GetBottom() << " of " << inside.GetBottom();
+        }
+    }
+    const wxRect frame = m_frame->GetScreenRect();
+    EXPECT_TRUE(frame.Contains(m_frame->GetStatusBar()->GetScreenRect()));
+    EXPECT_TRUE(frame.Contains(Panel()->GetScreenRect()));
+    EXPECT_GE(Panel()->GetBarcodePanel()->GetSize().y, 150);
+    EXPECT_FALSE(DecodeDisplay().empty());
 }
 
 TEST_F(MainFrameTest, AboutBoxDescribesTheProgram) {

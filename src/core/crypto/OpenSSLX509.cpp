@@ -15,6 +15,7 @@
 #include <openssl/x509v3.h>
 
 #include "core/crypto/OpenSSLException.h"
+#include "core/crypto/OpenSSLMemBIO.h"
 #include "core/util/Descriptor.h"
 
 namespace {
@@ -102,6 +103,19 @@ Status OpenSSLX509::LoadFromFile(const std::string& path, Source source) {
         return bytes.GetStatus();
     }
     return LoadFromMemory(bytes.Value().data(), bytes.Value().size());
+}
+
+std::string OpenSSLX509::FormatSubject() const {
+    if (!m_cert) {
+        return {};
+    }
+    OpenSSLMemBIO out;
+    if (X509_NAME_print_ex(out.GetBIO(), X509_get_subject_name(m_cert.get()), 0,
+                           XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        return {};
+    }
+    const std::vector<unsigned char> bytes = out.GetContents();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string OpenSSLX509::FormatThumbprint() const {

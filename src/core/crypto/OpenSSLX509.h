@@ -41,6 +41,10 @@ public:
     /// or "Thumbprint not available." when there is none to compute.
     std::string FormatThumbprint() const;
 
+    /// The subject's name in one line of UTF-8, as "CN=device,O=Maker";
+    /// empty when there is no certificate.
+    std::string FormatSubject() const;
+
     /// Whether a password can be sealed for the held certificate: it needs an
     /// RSA public key and a subject key identifier. Reasons: "This
     /// certificate has an elliptic-curve key; the device certificate must

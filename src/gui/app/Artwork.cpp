@@ -25,13 +25,35 @@ wxImage LoadArtwork(const char* name) {
 
 }  // namespace
 
-wxBitmap GetToolBitmap(int index) {
-    static const char* const kNames[] = {"tool-export.png", "tool-print.png", "tool-generate.png"};
+namespace {
+
+/// The tool picture's file at `size` pixels: "tool-export.png" at 48.
+wxBitmap ToolBitmapAt(int index, int size) {
+    static const char* const kNames[] = {"export", "print", "generate"};
     if (index < 0 || index >= static_cast<int>(sizeof kNames / sizeof kNames[0])) {
         return wxBitmap();
     }
-    const wxImage image = LoadArtwork(kNames[index]);
+    const wxString name = size == 48 ? wxString::Format("tool-%s.png", kNames[index])
+                                     : wxString::Format("tool-%s-%d.png", kNames[index], size);
+    const wxImage image = LoadArtwork(name.utf8_str());
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+}  // namespace
+
+wxBitmap GetToolBitmap(int index) {
+    return ToolBitmapAt(index, 48);
+}
+
+wxBitmapBundle GetToolBundle(int index) {
+    wxVector<wxBitmap> sizes;
+    for (const int size : {48, 72, 96}) {
+        const wxBitmap bitmap = ToolBitmapAt(index, size);
+        if (bitmap.IsOk()) {
+            sizes.push_back(bitmap);
+        }
+    }
+    return wxBitmapBundle::FromBitmaps(sizes);
 }
 
 wxIcon GetAppIcon(int size) {

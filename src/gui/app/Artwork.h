@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 
@@ -13,6 +14,9 @@ enum ToolPicture {
 
 /// Returns the tool picture of that index, or an empty bitmap for any other.
 wxBitmap GetToolBitmap(int index);
+/// The tool picture at 48, 72 and 96 pixels, so scaled displays draw it
+/// sharp; empty for any other index.
+wxBitmapBundle GetToolBundle(int index);
 
 /// The application icon at every size it is drawn in (16 to 256 pixels).
 wxIconBundle GetAppIcons();

@@ -1,5 +1,7 @@
 #include "gui/app/DeferredStatusBar.h"
 
+#include "gui/layout/ScreenReader.h"
+
 DeferredStatusBar::DeferredStatusBar(wxWindow* parent, wxWindowID id, long style,
                                      const wxString& name)
     : wxStatusBar(parent, id, style, name) {}
@@ -9,4 +11,6 @@ void DeferredStatusBar::DoUpdateStatusText(int number) {
     if (GetFieldRect(number, field)) {
         Refresh(true, &field);
     }
+    // The bar is drawn by hand: screen readers get its text as its name.
+    NameForScreenReaders(this, GetStatusText(0));
 }

@@ -16,7 +16,9 @@
 
 namespace {
 
-const wxSize kMinimumSize(600, 600);
+// Fits a 1024 x 568 work area with a title bar, and 960 x 600 logical
+// pixels at twice the scale; the window still opens at 600 x 600.
+const wxSize kMinimumSize(600, 500);
 
 }  // namespace
 
@@ -76,26 +78,26 @@ void QuorellMainFrame::CreateMenus() {
     file->Append(ID_PRINT_BARCODE, _("&Print Barcode...\tCtrl-P"),
                  _("Print the barcode to a printer"));
     file->AppendSeparator();
-    file->Append(wxID_PREFERENCES, _("Quorell Preferences..."));
+    file->Append(wxID_PREFERENCES, _("&Quorell Preferences..."));
     file->AppendSeparator();
     file->Append(wxID_EXIT, _("E&xit"));
     bar->Append(file, _("&File"));
 
     auto* edit = new wxMenu;
-    edit->Append(wxID_CUT, _("Cut\tCtrl-X"));
-    edit->Append(wxID_COPY, _("Copy\tCtrl-C"));
-    edit->Append(wxID_PASTE, _("Paste\tCtrl-V"));
-    edit->Append(wxID_SELECTALL, _("Select All\tCtrl-A"));
+    edit->Append(wxID_CUT, _("Cu&t\tCtrl-X"));
+    edit->Append(wxID_COPY, _("&Copy\tCtrl-C"));
+    edit->Append(wxID_PASTE, _("&Paste\tCtrl-V"));
+    edit->Append(wxID_SELECTALL, _("Select &All\tCtrl-A"));
     edit->AppendSeparator();
-    edit->Append(ID_COPY_BARCODE, _("Copy Barcode to Clipboard\tShift-Ctrl-C"));
+    edit->Append(ID_COPY_BARCODE, _("Copy &Barcode to Clipboard\tShift-Ctrl-C"));
     edit->AppendSeparator();
-    edit->Append(ID_GENERATE_PASSWORD, _("Generate a Random Password...\tCtrl-G"),
+    edit->Append(ID_GENERATE_PASSWORD, _("&Generate a Random Password...\tCtrl-G"),
                  _("Open the password generation dialog"));
     bar->Append(edit, _("&Edit"));
 
     auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, _("About Quorell..."));
-    help->Append(ID_OPEN_WEBSITE, _("Open Kestrovane Website"));
+    help->Append(wxID_ABOUT, _("&About Quorell..."));
+    help->Append(ID_OPEN_WEBSITE, _("Open Kestrovane &Website"));
     bar->Append(help, _("&Help"));
 
     SetMenuBar(bar);
@@ -104,12 +106,12 @@ void QuorellMainFrame::CreateMenus() {
 void QuorellMainFrame::CreateTools() {
     wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxNO_BORDER, wxID_ANY);
     tools->SetMargins(2, 2);
-    tools->AddTool(ID_EXPORT_BARCODE, _("Export"), GetToolBitmap(TOOL_PICTURE_EXPORT), wxNullBitmap,
+    tools->AddTool(ID_EXPORT_BARCODE, _("Export"), GetToolBundle(TOOL_PICTURE_EXPORT), wxNullBitmap,
                    wxITEM_NORMAL, _("Export barcode to file"), wxEmptyString);
-    tools->AddTool(ID_PRINT_BARCODE, _("Print"), GetToolBitmap(TOOL_PICTURE_PRINT), wxNullBitmap,
+    tools->AddTool(ID_PRINT_BARCODE, _("Print"), GetToolBundle(TOOL_PICTURE_PRINT), wxNullBitmap,
                    wxITEM_NORMAL, _("Print the current barcode"), wxEmptyString);
     tools->AddTool(ID_GENERATE_PASSWORD, _("Generate Password..."),
-                   GetToolBitmap(TOOL_PICTURE_GENERATE_PASSWORD), wxNullBitmap, wxITEM_NORMAL,
+                   GetToolBundle(TOOL_PICTURE_GENERATE_PASSWORD), wxNullBitmap, wxITEM_NORMAL,
                    _("Generate a random strong password"), _("Generate a random strong password"));
     tools->Realize();
 }

@@ -15,6 +15,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/layout/Mnemonic.h"
+#include "gui/layout/ScreenReader.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
     m_lengthText = wxStaticCast(FindWindow(ID_PW_LENGTH_TEXT), wxTextCtrl);
     m_lengthText->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_lengthValue));
     FocusNextShownOnMnemonic(FindWindow(ID_PWGEN_LABEL));
+    ShowAsDialogToScreenReaders(this);
+    NameForScreenReaders(m_lengthText, _("Length of the password, in characters"));
 
     const wxConfigBase* config = wxConfigBase::Get();
     const bool copyToClipboard =

@@ -17,6 +17,7 @@
 #include "core/settings/ClearClipboardSeconds.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
+#include "gui/layout/ScreenReader.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
                                      const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr) {
     PreferencesDialogLayout(this, true, true);
+    ShowAsDialogToScreenReaders(this);
+    // Each spin box sits inside a sentence; it is named by the whole of it.
+    NameForScreenReaders(FindWindow(ID_PIXELS_PER_DOT),
+                         _("Printer pixels per barcode dot in the printed barcode"));
+    NameForScreenReaders(FindWindow(ID_MARGIN_DOTS),
+                         _("Margin around the printed barcode, in barcode dots"));
+    NameForScreenReaders(FindWindow(ID_CLEAR_CLIPBOARD_SECONDS),
+                         _("Seconds after which the clipboard is cleared"));
 
     m_config = wxConfigBase::Get(true);
 

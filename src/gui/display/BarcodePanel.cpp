@@ -11,6 +11,7 @@
 #include <wx/settings.h>
 #include <wx/stream.h>
 
+#include "gui/layout/Contrast.h"
 #include "gui/output/DcGraphics.h"
 
 wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel)
@@ -133,7 +134,12 @@ wxString BarcodePanel::HintText() {
 void BarcodePanel::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (hintShown && !HasImage()) {
-        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        // The theme's grey for disabled text is too faint to read a hint by;
+        // the margin is for the toolkit's idea of the background being a
+        // shade off what the theme paints.
+        dc.SetTextForeground(ReadableOn(GetBackgroundColour(),
+                                        wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT),
+                                        kReadableContrast + 0.5));
         dc.DrawLabel(HintText(), wxRect(dc.GetSize()), wxALIGN_CENTRE);
         return;
     }

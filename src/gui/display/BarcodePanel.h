@@ -38,6 +38,9 @@ public:
     static int DrawnSide(double iw, double ih, double w, double h);
 
     bool HasImage() const { return packed.IsOk(); }
+
+    /// A picture with nothing to do with keys: Tab passes it by.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
     /// Size of the barcode as decoded, unscaled; 0 while there is none.
     int ImageWidth() const { return packed.GetWidth(); }
     int ImageHeight() const { return packed.GetHeight(); }

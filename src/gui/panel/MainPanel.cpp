@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
@@ -37,7 +38,9 @@
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/display/BarcodePanel.h"
+#include "gui/layout/Contrast.h"
 #include "gui/layout/Mnemonic.h"
+#include "gui/layout/ScreenReader.h"
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
@@ -109,6 +112,7 @@ wxBEGIN_EVENT_TABLE(MainPanel, wxPanel)
     EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
     EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
     EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText)
+    EVT_SIZE(MainPanel::OnSize)
 wxEND_EVENT_TABLE()
 
 MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -138,6 +142,14 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 
     m_display = new BarcodePanel(this);
     GetSizer()->Add(m_display, 1, wxEXPAND, 0);
+
+    // The revealed field has no label of its own; the path field only shows.
+    NameForScreenReaders(m_revealedPassword, _("Password"));
+    NameForScreenReaders(m_certificateFile, _("Device certificate file"));
+    ShowAsImageToScreenReaders(m_display);
+    NameForScreenReaders(m_display, _("QR code"));
+    // A change of status (turning red) is spoken when it happens.
+    AnnounceChangesToScreenReaders(m_statusLabel);
 
     // No password yet: these only set up the first barcode.
     m_encoder->SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
@@ -187,6 +199,8 @@ void MainPanel::DoGenerateQRCode() {
         m_encoder->SetText(std::string()).IgnoreError();
         m_display->ClearImage();
         m_display->Refresh(true);
+        DescribeForScreenReaders(m_display,
+                                 m_display->IsHintShown() ? BarcodePanel::HintText() : wxString());
         SetStatusBarText(wxEmptyString);
         ShowStatus(wxEmptyString);
         return;
@@ -197,8 +211,11 @@ void MainPanel::DoGenerateQRCode() {
     const int characters = static_cast<int>(m_activePassword->GetLastPosition());
     wxString summary;
     wxString problem;
+    // What the barcode carries, for screen readers: never the password.
+    wxString carries;
     if (!encrypt) {
         summary.Printf(_("Unencrypted Password: %d characters"), characters);
+        carries.Printf(_("password, %d characters"), characters);
         m_encoder->SetText(bytes).IgnoreError();
     } else {
         m_display->ClearImage();
@@ -206,6 +223,9 @@ void MainPanel::DoGenerateQRCode() {
         try {
             envelope = SealBytes(bytes, m_certificate.GetX509());
             summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters,
+                           static_cast<int>(envelope.size()));
+            carries.Printf(_("sealed for %s, %d bytes"),
+                           wxString::FromUTF8(m_certificate.FormatSubject()),
                            static_cast<int>(envelope.size()));
         } catch (const OpenSSLException& e) {
             // Said where the encryption status is, not in a box that would
@@ -224,6 +244,7 @@ void MainPanel::DoGenerateQRCode() {
     }
     SetStatusBarText(summary);
     ShowStatus(problem);
+    DescribeForScreenReaders(m_display, m_encoder->HasImage() ? carries : wxString());
 
     if (m_encoder->HasImage()) {
         wxMemoryInputStream png(m_encoder->GetPngData(), m_encoder->GetPngLength());
@@ -321,9 +342,32 @@ void MainPanel::ShowStatus(const wxString& problem) {
     m_shownStatusColour = colour;
     m_statusLabel->SetLabel(text);
     m_statusLabel->SetBackgroundColour(colour);
+    // The theme's text colour may be light (dark themes): on a status colour
+    // the text takes a colour of its own; unset goes back to the theme's.
+    m_statusLabel->SetForegroundColour(colour.IsOk() ? ReadableOn(colour, *wxBLACK) : wxColour());
     m_statusLabel->Refresh();
     // The label changes between one and several lines.
+    FitStatusLabel();
     Layout();
+}
+
+void MainPanel::FitStatusLabel() {
+    const int width = GetClientSize().x;
+    // Laying out the controls sizes the panel before the label is known.
+    if (m_statusLabel == nullptr || width <= 0) {
+        return;
+    }
+    // The toolkit wraps the label within its width but would give it the
+    // height of its unwrapped lines, cutting off what wraps.
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(static_cast<GtkWidget*>(m_statusLabel->GetHandle()),
+                                              width, &minimum, &natural);
+    m_statusLabel->SetMinSize(wxSize(1, natural));
+}
+
+void MainPanel::OnSize(wxSizeEvent& event) {
+    FitStatusLabel();
+    event.Skip();
 }
 
 void MainPanel::SetStatusBarText(const wxString& text) {

@@ -92,6 +92,9 @@ private:
     void LoadCertificate(const wxString& path);
     /// Shows the encryption status with `problem`, if any, under it on red.
     void ShowStatus(const wxString& problem);
+    /// Gives the status label the height its text takes wrapped at the panel's width.
+    void FitStatusLabel();
+    void OnSize(wxSizeEvent& event);
     /// Field 0 of the frame's status bar, when there is one.
     void SetStatusBarText(const wxString& text);
     /// Sets `target` to `text`, which the masked limit must not cut.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Quorell's artwork as RGBA PNG files: the application icon at every
-size the window manager may ask for, and the three 48 x 48 tool pictures;
+size the window manager may ask for, and the three 48 x 48 tool pictures
+(also at 72 and 96 pixels for displays at 1.5 and 2 times the scale);
 and the application icon once more as SVG, for the desktop's scalable theme.
 
 The pictures are plain vector shapes rasterised with 4 x 4 supersampling, so
@@ -200,8 +201,8 @@ def app_icon(size):
     return c
 
 
-def tool_export():
-    c = Canvas(48)
+def tool_export(size=48):
+    c = Canvas(size)
     barcode_label(c, 0.03, 0.10, 0.73, 0.80)
     arrow = [(0.40, 0.56), (0.68, 0.56), (0.68, 0.42), (0.97, 0.70),
              (0.68, 0.98), (0.68, 0.84), (0.40, 0.84)]
@@ -210,8 +211,8 @@ def tool_export():
     return c
 
 
-def tool_print():
-    c = Canvas(48)
+def tool_print(size=48):
+    c = Canvas(size)
     # Paper feeding in at the back.
     c.frame(0.24, 0.04, 0.76, 0.40, 0.025, LABEL_EDGE, WHITE)
     # Printer body.
@@ -225,8 +226,8 @@ def tool_print():
     return c
 
 
-def tool_generate():
-    c = Canvas(48)
+def tool_generate(size=48):
+    c = Canvas(size)
     # Isometric cube of 3 x 3 x 3 small blocks, each face in its own shade.
     top = (150, 196, 236)
     left = (70, 130, 196)
@@ -338,9 +339,12 @@ def app_icon_svg():
 def main():
     for size in (16, 24, 32, 48, 64, 128, 256):
         write_png("app-icon-%d.png" % size, size, app_icon(size).rows())
-    write_png("tool-export.png", 48, tool_export().rows())
-    write_png("tool-print.png", 48, tool_print().rows())
-    write_png("tool-generate.png", 48, tool_generate().rows())
+    # The tool pictures also at 1.5 and 2 times, for scaled displays.
+    for name, draw in (("export", tool_export), ("print", tool_print),
+                       ("generate", tool_generate)):
+        write_png("tool-%s.png" % name, 48, draw().rows())
+        for size in (72, 96):
+            write_png("tool-%s-%d.png" % (name, size), size, draw(size).rows())
     with open("app-icon.svg", "w") as f:
         f.write(app_icon_svg())
 
