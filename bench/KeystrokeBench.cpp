@@ -16,7 +16,6 @@
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealContent.h"
-#include "core/output/OutputDefaults.h"
 #include "gui/display/BarcodePanel.h"
 
 namespace {
@@ -83,12 +82,9 @@ private:
     BarcodePanel* m_panel;
 };
 
-/// An encoder set up as the main panel sets up its own.
+/// An encoder as the main panel holds its own: the output defaults.
 QRCodeEncoder ScreenEncoder() {
-    QRCodeEncoder encoder;
-    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
-    encoder.SetDpi(OutputDefaults::kDpi).IgnoreError();
-    return encoder;
+    return QRCodeEncoder();
 }
 
 /// The RSA-2048 test certificate; false (and the benchmark skipped) without it.

@@ -17,7 +17,6 @@
 #include <wx/graphics.h>
 
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/output/OutputDefaults.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/output/BarcodePrintout.h"
 
@@ -25,7 +24,6 @@ namespace {
 
 QRCodeEncoder Version40() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
     encoder.SetText(std::string(2953, 'v')).IgnoreError();
     return encoder;
 }

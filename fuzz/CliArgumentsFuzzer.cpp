@@ -77,7 +77,7 @@ public:
         FUZZ_CHECK(false);
         return {};
     }
-    std::vector<std::string> Generate(const PasswordClasses&, int, int) override {
+    std::vector<std::string> Generate(const PasswordCharacters&, int, int) override {
         FUZZ_CHECK(false);
         return {};
     }
@@ -153,11 +153,11 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
     FUZZ_CHECK(request.paper == options.Value("--paper"));
     FUZZ_CHECK(request.length >= SettingsKeys::kMinPasswordLength &&
                request.length <= SettingsKeys::kMaxPasswordLength);
-    FUZZ_CHECK(request.classes.lowercase == !options.Has("--no-lowercase"));
-    FUZZ_CHECK(request.classes.uppercase == !options.Has("--no-uppercase"));
-    FUZZ_CHECK(request.classes.digits == !options.Has("--no-digits"));
-    FUZZ_CHECK(request.classes.punctuation == !options.Has("--no-punctuation"));
-    FUZZ_CHECK(request.classes.excluded == options.Value("--exclude"));
+    FUZZ_CHECK(request.characters.useLowercase == !options.Has("--no-lowercase"));
+    FUZZ_CHECK(request.characters.useUppercase == !options.Has("--no-uppercase"));
+    FUZZ_CHECK(request.characters.useNumbers == !options.Has("--no-digits"));
+    FUZZ_CHECK(request.characters.usePunctuation == !options.Has("--no-punctuation"));
+    FUZZ_CHECK(request.characters.excluded == options.Value("--exclude"));
 
     CheckLength(request.size);
     CheckLength(request.minModule);

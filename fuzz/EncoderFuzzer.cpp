@@ -39,15 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* payload = data + kHeader;
     const std::size_t length = size - kHeader;
 
+    QRCodeEncoder::Rendering rendering;
+    rendering.margin = margin;
+    rendering.dpi = dpi;
+    rendering.compression = compression;
+    rendering.moduleSize = 1;
     QRCodeEncoder encoder;
-    encoder.SetMargin(margin).IgnoreError();
-    encoder.SetDpi(dpi).IgnoreError();
-    encoder.SetCompression(compression).IgnoreError();
-    encoder.SetModuleSize(1).IgnoreError();
     Status made = Status::Ok();
     std::size_t encoded = length;
     if (binary) {
-        made = encoder.SetBinaryData(payload, static_cast<std::uint32_t>(length));
+        made = encoder.Encode(payload, static_cast<std::uint32_t>(length), rendering);
         const unsigned char* held = nullptr;
         std::uint32_t heldLength = 0;
         FUZZ_CHECK(encoder.GetBinaryData(&held, &heldLength));
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(length == 0 || std::memcmp(held, payload, length) == 0);
     } else {
         const std::string text(reinterpret_cast<const char*>(payload), length);
-        made = encoder.SetText(text);
+        made = encoder.Encode(text, rendering);
         encoded = std::min(length, text.find('\0'));
     }
     FUZZ_CHECK(made.IsOk() == encoder.HasImage());
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(image.GetHeight() == image.GetWidth() && modules >= 21 + 2 * std::uint32_t(margin));
     const int moduleSize = static_cast<int>(
         std::clamp<std::uint32_t>(kMaxSide / modules, 1, std::uint32_t(wantedModuleSize)));
-    FUZZ_CHECK(encoder.SetModuleSize(moduleSize));
+    rendering.moduleSize = moduleSize;
+    FUZZ_CHECK(encoder.SetRendering(rendering));
     FUZZ_CHECK(encoder.GetDpi() == dpi);
 
     // Whole modules, a white quiet zone, the finder pattern's dark corner.

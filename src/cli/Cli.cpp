@@ -254,20 +254,20 @@ void RunPng(const Job& job) {
     const std::string output = RequireOutput(cl);
     const std::string password = ReadPassword();
 
-    QRCodeEncoder encoder;
-    // No input yet: these only set up the symbol made below.
-    encoder.SetModuleSize(moduleSize).IgnoreError();
-    encoder.SetMargin(margin).IgnoreError();
-    encoder.SetDpi(dpi).IgnoreError();
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = moduleSize;
+    rendering.margin = margin;
+    rendering.dpi = dpi;
     // The file is kept: worth the small extra time of real compression.
-    encoder.SetCompression(PngCompression::Size).IgnoreError();
+    rendering.compression = PngCompression::Size;
+    QRCodeEncoder encoder;
     if (cl.Has("--cert")) {
         const std::vector<unsigned char> der = job.extras->Seal(password, cl.Value("--cert"));
-        if (!encoder.SetBinaryData(der.data(), static_cast<std::uint32_t>(der.size()))) {
+        if (!encoder.Encode(der.data(), static_cast<std::uint32_t>(der.size()), rendering)) {
             throw CliFailure("the sealed password (" + std::to_string(der.size()) +
                              " bytes) is too large for a QR code");
         }
-    } else if (!encoder.SetText(password)) {
+    } else if (!encoder.Encode(password, rendering)) {
         throw CliFailure("the password (" + std::to_string(password.size()) +
                          " bytes) is too large for a QR code");
     }
@@ -306,14 +306,14 @@ int PasswordLength(const CommandLine& cl) {
     return Read(cl, kLengthOption);
 }
 
-PasswordClasses ClassesOf(const CommandLine& cl) {
-    PasswordClasses classes;
-    classes.lowercase = !cl.Has("--no-lowercase");
-    classes.uppercase = !cl.Has("--no-uppercase");
-    classes.digits = !cl.Has("--no-digits");
-    classes.punctuation = !cl.Has("--no-punctuation");
-    classes.excluded = cl.Value("--exclude");
-    return classes;
+PasswordCharacters CharactersOf(const CommandLine& cl) {
+    PasswordCharacters characters;
+    characters.useLowercase = !cl.Has("--no-lowercase");
+    characters.useUppercase = !cl.Has("--no-uppercase");
+    characters.useNumbers = !cl.Has("--no-digits");
+    characters.usePunctuation = !cl.Has("--no-punctuation");
+    characters.excluded = cl.Value("--exclude");
+    return characters;
 }
 
 void RunGenerate(const Job& job) {
@@ -321,9 +321,9 @@ void RunGenerate(const Job& job) {
     NoOperands(cl);
     const int length = PasswordLength(cl);
     const int count = Read(cl, kCountOption);
-    const PasswordClasses classes = ClassesOf(cl);
+    const PasswordCharacters characters = CharactersOf(cl);
     std::string out;
-    for (const std::string& password : job.extras->Generate(classes, length, count)) {
+    for (const std::string& password : job.extras->Generate(characters, length, count)) {
         out += password;
         out += '\n';
     }
@@ -352,7 +352,7 @@ void RunSheet(const Job& job) {
     }
     request.allowUnreadableCaptions = cl.Has("--allow-unreadable-captions");
     request.minModule = cl.Value("--min-module", kDefaultMinModule);
-    request.classes = ClassesOf(cl);
+    request.characters = CharactersOf(cl);
     request.length = PasswordLength(cl);
     request.jobs = Read(cl, kJobsOption);
     request.checkPdf = cl.Has("--check-pdf");

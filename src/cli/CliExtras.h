@@ -5,21 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/passgen/PasswordCharacters.h"
 #include "core/util/Result.h"
 
 /// A failure of the job itself: the tool prints it and exits with status 1.
 class CliFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-/// Which characters `generate` draws from.
-struct PasswordClasses {
-    bool lowercase = true;
-    bool uppercase = true;
-    bool digits = true;
-    bool punctuation = true;
-    std::string excluded;
 };
 
 /// What `sheet` is asked for, as its command line gives it; the module
@@ -31,7 +23,7 @@ struct SheetRequest {
     std::string size;       // the label's side, "1.5in", "40mm"
     std::string paper;      // "a4", "letter"; empty: the locale's
     std::string minModule;  // millimetres, or with a unit
-    PasswordClasses classes;
+    PasswordCharacters characters;
     int length = 0;
     /// Print names the caption font cannot draw, or only too small to read.
     bool allowUnreadableCaptions = false;
@@ -55,7 +47,7 @@ public:
     /// The certificate's thumbprint text: two lines of 20 hexadecimal digits.
     virtual std::string Thumbprint(const std::string& certPath) = 0;
     /// `count` passwords of `length` characters.
-    virtual std::vector<std::string> Generate(const PasswordClasses& classes, int length,
+    virtual std::vector<std::string> Generate(const PasswordCharacters& characters, int length,
                                               int count) = 0;
     /// The barcode PNG with `caption` (UTF-8) under it, as the window exports it.
     /// Fails, with the warning to print, when the caption font is missing:

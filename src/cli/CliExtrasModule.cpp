@@ -55,14 +55,10 @@ public:
         return cert.FormatThumbprint();
     }
 
-    std::vector<std::string> Generate(const PasswordClasses& classes, int length,
+    std::vector<std::string> Generate(const PasswordCharacters& characters, int length,
                                       int count) override {
         PasswordGenerator generator;
-        generator.SetUseLowercase(classes.lowercase);
-        generator.SetUseUppercase(classes.uppercase);
-        generator.SetUseNumbers(classes.digits);
-        generator.SetUsePunctuation(classes.punctuation);
-        generator.SetExcludedCharacters(classes.excluded);
+        generator.SetCharacters(characters);
         std::vector<std::string> passwords;
         passwords.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {

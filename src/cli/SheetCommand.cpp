@@ -269,7 +269,7 @@ void CheckDistinct(const SheetRequest& request, const std::string& output,
 std::vector<std::string> GeneratePlain(CliExtras& extras, const SheetRequest& request,
                                        std::size_t count) {
     std::vector<std::string> passwords =
-        extras.Generate(request.classes, request.length, static_cast<int>(count));
+        extras.Generate(request.characters, request.length, static_cast<int>(count));
     // From the full pool 4 in 94 are drawn again; only a pool of such
     // characters alone, or nearly, runs out of rounds.
     for (int round = 0; round < 64; ++round) {
@@ -281,7 +281,7 @@ std::vector<std::string> GeneratePlain(CliExtras& extras, const SheetRequest& re
             return passwords;
         }
         std::vector<std::string> more =
-            extras.Generate(request.classes, request.length, static_cast<int>(again));
+            extras.Generate(request.characters, request.length, static_cast<int>(again));
         const ScopedWipe<std::vector<std::string>> wipeMore(more);
         std::size_t next = 0;
         for (std::string& password : passwords) {

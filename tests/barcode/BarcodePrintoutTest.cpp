@@ -29,8 +29,6 @@ const std::string kVersion40(2953, '#');
 
 QRCodeEncoder Encoder(const std::string& text) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
-    encoder.SetDpi(OutputDefaults::kDpi).IgnoreError();
     EXPECT_TRUE(encoder.SetText(text));
     return encoder;
 }

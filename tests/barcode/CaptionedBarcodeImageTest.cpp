@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/output/OutputDefaults.h"
 #include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 #include "support/WxPixels.h"
@@ -23,11 +22,9 @@ namespace {
 const std::string kFont = QUORELL_TEST_FONT;
 constexpr std::uint32_t kAdvance = 9;  // Inconsolata at 18 points
 
-/// As the main panel sets its encoder up: 8-pixel modules, 300 dpi.
+/// As the main panel holds it: the output defaults.
 QRCodeEncoder PanelEncoder(const std::string& text) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
-    encoder.SetDpi(OutputDefaults::kDpi).IgnoreError();
     EXPECT_TRUE(encoder.SetText(text));
     return encoder;
 }

@@ -24,8 +24,9 @@ constexpr std::uint32_t kAdvance = 9;
 /// "abc" at 8 pixels per module with a 4-module margin: 232 x 232.
 QRCodeEncoder SmallCode() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8).IgnoreError();
-    EXPECT_TRUE(encoder.SetText("abc"));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 8;
+    EXPECT_TRUE(encoder.Encode("abc", rendering));
     return encoder;
 }
 
@@ -200,7 +201,9 @@ TEST(CaptionedImage, TooLargeImagesAreRefusedBeforeImageMagickHoldsThem) {
     // The source, the scaled code and the captioned canvas are each checked.
     QRCodeEncoder big;
     ASSERT_TRUE(big.SetText(std::string(2953, '#')));  // 177 + 8 modules
-    ASSERT_TRUE(big.SetModuleSize(static_cast<int>(side / 185 + 1)));
+    QRCodeEncoder::Rendering bigRendering;
+    bigRendering.moduleSize = static_cast<int>(side / 185 + 1);
+    ASSERT_TRUE(big.SetRendering(bigRendering));
     const std::uint64_t bigSide = 185 * (side / 185 + 1);
     const QRCodeEncoder small = SmallCode();
     const std::uint64_t upSide = 29 * (side / 29 + 1);
@@ -325,9 +328,11 @@ TEST(CaptionedImage, ImagesUpToTheMaximumSideFitInMemory) {
     // A version 40 symbol with an 8-module margin (193 modules) as large as
     // the side allows.
     QRCodeEncoder encoder;
-    encoder.SetMargin(8).IgnoreError();
-    ASSERT_TRUE(encoder.SetText(std::string(2953, '#')));
-    ASSERT_TRUE(encoder.SetModuleSize(static_cast<int>(side / 193)));
+    QRCodeEncoder::Rendering rendering;
+    rendering.margin = 8;
+    ASSERT_TRUE(encoder.Encode(std::string(2953, '#'), rendering));
+    rendering.moduleSize = static_cast<int>(side / 193);
+    ASSERT_TRUE(encoder.SetRendering(rendering));
     CaptionedImage::Options options = Captioned("Wi-Fi", 600, 600);
     options.moduleSize = encoder.GetModuleSize();
     const Result<std::vector<unsigned char>> out =

@@ -11,8 +11,9 @@ namespace {
 
 std::vector<unsigned char> EncoderPng(const std::string& text, int moduleSize) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(moduleSize).IgnoreError();
-    EXPECT_TRUE(encoder.SetText(text));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = moduleSize;
+    EXPECT_TRUE(encoder.Encode(text, rendering));
     return std::vector<unsigned char>(encoder.GetPngData(),
                                       encoder.GetPngData() + encoder.GetPngLength());
 }

@@ -17,8 +17,9 @@ using testsupport::TempDir;
 
 wxImage Barcode() {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8).IgnoreError();
-    EXPECT_TRUE(encoder.SetText("hunter2"));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 8;
+    EXPECT_TRUE(encoder.Encode("hunter2", rendering));
     wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
     return wxImage(stream, wxBITMAP_TYPE_PNG);
 }

@@ -10,9 +10,10 @@ namespace {
 
 TEST(PngSize, ReadsTheSizeFromThePngHeader) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(3).IgnoreError();
-    encoder.SetMargin(2).IgnoreError();
-    ASSERT_TRUE(encoder.SetText("abc"));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 3;
+    rendering.margin = 2;
+    ASSERT_TRUE(encoder.Encode("abc", rendering));
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(ReadPngSize(encoder.GetPngData(), encoder.GetPngLength(), &width, &height));
     EXPECT_EQ(width, 75u);  // (21 + 4) x 3

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/output/OutputDefaults.h"
 #include "support/BarcodeWitness.h"
 #include "support/PngInspect.h"
 #include "support/TestSupport.h"
@@ -24,6 +25,14 @@ std::string Scan(const QRCodeEncoder& encoder) {
     return DecodeBarcode(path);
 }
 
+/// Draws the input held anew with one setting of its rendering changed.
+template <typename Change>
+Status Redraw(QRCodeEncoder& encoder, Change change) {
+    QRCodeEncoder::Rendering rendering = encoder.GetRendering();
+    change(rendering);
+    return encoder.SetRendering(rendering);
+}
+
 TEST(QRCodeEncoder, NewEncoderHoldsNothing) {
     QRCodeEncoder encoder;
     EXPECT_FALSE(encoder.HasImage());
@@ -37,10 +46,53 @@ TEST(QRCodeEncoder, NewEncoderHoldsNothing) {
     EXPECT_EQ(encoder.GetDpi(), 300);
 }
 
+TEST(QRCodeEncoder, DrawsWithTheOutputDefaultsUntilToldOtherwise) {
+    QRCodeEncoder encoder;
+    const QRCodeEncoder::Rendering& rendering = encoder.GetRendering();
+    EXPECT_EQ(rendering.moduleSize, OutputDefaults::kModuleSize);
+    EXPECT_EQ(rendering.margin, OutputDefaults::kMargin);
+    EXPECT_EQ(rendering.dpi, OutputDefaults::kDpi);
+    EXPECT_EQ(rendering.compression, PngCompression::Speed);
+    ASSERT_TRUE(encoder.SetText("abc"));
+    const PngInfo info = InspectPng(encoder.GetPngData(), encoder.GetPngLength());
+    // Version 1: 21 modules plus the margin on each side.
+    EXPECT_EQ(info.width, (21u + 2u * OutputDefaults::kMargin) * OutputDefaults::kModuleSize);
+}
+
+TEST(QRCodeEncoder, OneCallReportsAnInputTooLarge) {
+    QRCodeEncoder::Rendering rendering;
+    rendering.dpi = 600;
+    const std::vector<unsigned char> bytes(2954, 0x80);
+    const struct {
+        const char* name;
+        std::function<Status(QRCodeEncoder&)> encode;
+    } cases[] = {
+        {"text", [&](QRCodeEncoder& e) { return e.Encode(std::string(2954, 'x'), rendering); }},
+        {"bytes",
+         [&](QRCodeEncoder& e) {
+             return e.Encode(bytes.data(), static_cast<std::uint32_t>(bytes.size()), rendering);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRCodeEncoder encoder;
+        ASSERT_TRUE(encoder.SetText("an earlier symbol"));
+        const Status status = c.encode(encoder);
+        EXPECT_EQ(status.Reason(), "Too long for a QR code: 2954 bytes, at most 2953");
+        EXPECT_FALSE(encoder.HasImage());
+        EXPECT_EQ(encoder.GetPngData(), nullptr);
+        EXPECT_TRUE(encoder.GetOverflow().has_value());
+        // The rendering is kept for the next input that fits.
+        EXPECT_EQ(encoder.GetDpi(), 600);
+    }
+}
+
 TEST(QRCodeEncoder, SettingsBeforeInputAreKeptForTheFirstSymbol) {
     QRCodeEncoder encoder;
-    EXPECT_FALSE(encoder.SetModuleSize(8));
-    EXPECT_FALSE(encoder.SetDpi(600));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 8;
+    rendering.dpi = 600;
+    EXPECT_FALSE(encoder.SetRendering(rendering));
     EXPECT_FALSE(encoder.HasImage());
     ASSERT_TRUE(encoder.SetText("abc"));
     ASSERT_TRUE(encoder.HasImage());
@@ -119,7 +171,9 @@ TEST(QRCodeEncoder, CapacityLimitAtVersion40) {
     // takes a byte: 2953 is the most that version 40-L holds.
     QRCodeEncoder encoder;
     const std::string longest(2953, 'x');
-    ASSERT_TRUE(encoder.SetText(longest));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 4;
+    ASSERT_TRUE(encoder.Encode(longest, rendering));
     const PngInfo info = InspectPng(encoder.GetPngData(), encoder.GetPngLength());
     EXPECT_EQ(info.width, (177u + 8u) * 4u);
     EXPECT_EQ(Scan(encoder), longest);
@@ -187,11 +241,13 @@ TEST(QRCodeEncoder, FailuresNameTheirCause) {
         {"empty text", text(""), "Nothing to encode"},
         {"text that starts with NUL", text(std::string("\0abc", 4)), "Nothing to encode"},
         {"no binary data", bytes(0), "Nothing to encode"},
-        {"negative margin", [](QRCodeEncoder& e) { return e.SetMargin(-3); },
+        {"negative margin",
+         [](QRCodeEncoder& e) { return Redraw(e, [](auto& r) { r.margin = -3; }); },
          "Negative margin: -3"},
-        {"negative module size", [](QRCodeEncoder& e) { return e.SetModuleSize(-2); },
+        {"negative module size",
+         [](QRCodeEncoder& e) { return Redraw(e, [](auto& r) { r.moduleSize = -2; }); },
          "Negative module size: -2"},
-        {"no pixels", [](QRCodeEncoder& e) { return e.SetModuleSize(0); },
+        {"no pixels", [](QRCodeEncoder& e) { return Redraw(e, [](auto& r) { r.moduleSize = 0; }); },
          "Invalid IHDR data (Image height is zero in IHDR)"},
     };
     for (const auto& c : cases) {
@@ -239,7 +295,7 @@ TEST(QRCodeEncoder, CopyIsIndependentOfItsSource) {
         std::vector<unsigned char>(copy.GetPngData(), copy.GetPngData() + copy.GetPngLength()),
         original);
 
-    ASSERT_TRUE(copy.SetModuleSize(2));
+    ASSERT_TRUE(Redraw(copy, [](auto& r) { r.moduleSize = 2; }));
     EXPECT_NE(copy.GetPngLength(), source.GetPngLength());
     EXPECT_EQ(std::vector<unsigned char>(source.GetPngData(),
                                          source.GetPngData() + source.GetPngLength()),
@@ -250,11 +306,11 @@ TEST(QRCodeEncoder, CopyIsIndependentOfItsSource) {
 TEST(QRCodeEncoder, UnrenderableSettingsFailButAreStored) {
     QRCodeEncoder encoder;
     ASSERT_TRUE(encoder.SetText("abc"));
-    EXPECT_FALSE(encoder.SetModuleSize(0));
+    EXPECT_FALSE(Redraw(encoder, [](auto& r) { r.moduleSize = 0; }));
     EXPECT_FALSE(encoder.HasImage());
-    EXPECT_FALSE(encoder.SetMargin(-1));
-    EXPECT_FALSE(encoder.SetModuleSize(3));  // margin -1 still stored
-    EXPECT_TRUE(encoder.SetMargin(2));
+    EXPECT_FALSE(Redraw(encoder, [](auto& r) { r.margin = -1; }));
+    EXPECT_FALSE(Redraw(encoder, [](auto& r) { r.moduleSize = 3; }));  // margin -1 still stored
+    EXPECT_TRUE(Redraw(encoder, [](auto& r) { r.margin = 2; }));
     const PngInfo info = InspectPng(encoder.GetPngData(), encoder.GetPngLength());
     EXPECT_EQ(info.width, (21u + 4u) * 3u);
 }

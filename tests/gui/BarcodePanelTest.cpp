@@ -114,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DisplayTest, BarcodeKeepsHardModuleEdgesAtAnySize) {
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8).IgnoreError();
-    ASSERT_TRUE(encoder.SetText("hard edges"));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 8;
+    ASSERT_TRUE(encoder.Encode("hard edges", rendering));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
 
     // Growing, shrinking, and an odd size with a half-pixel offset.
@@ -140,8 +141,9 @@ TEST_F(DisplayTest, PackedBarcodeScalesExactlyAsTheToolkitWould) {
     // The barcode is kept packed and expanded by our own nearest-neighbour
     // scaling: the toolkit's scaling of the decoded PNG is the witness.
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8).IgnoreError();
-    ASSERT_TRUE(encoder.SetText(std::string(300, 'q')));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 8;
+    ASSERT_TRUE(encoder.Encode(std::string(300, 'q'), rendering));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
     wxMemoryInputStream stream(encoder.GetPngData(), encoder.GetPngLength());
     const wxImage decoded(stream, wxBITMAP_TYPE_PNG);
@@ -172,8 +174,9 @@ TEST_F(DisplayTest, PaintShowsTheScaledImagePixelForPixel) {
     // on the pixels is still the nearest-neighbour picture, uneven module
     // widths included, in the square the fit puts it.
     QRCodeEncoder encoder;
-    encoder.SetModuleSize(8).IgnoreError();
-    ASSERT_TRUE(encoder.SetText(std::string(120, 'p')));
+    QRCodeEncoder::Rendering rendering;
+    rendering.moduleSize = 8;
+    ASSERT_TRUE(encoder.Encode(std::string(120, 'p'), rendering));
     ASSERT_TRUE(LoadPng(encoder.GetPngData(), encoder.GetPngLength()));
     const wxSize sizes[] = {{173, 411}, {600, 600}, {517, 330}, {1900, 1480}, {401, 599}};
     for (const wxSize& size : sizes) {

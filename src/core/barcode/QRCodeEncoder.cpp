@@ -95,17 +95,16 @@ QRCodeEncoder::~QRCodeEncoder() {
     SecureWipe(m_text);
 }
 
-Status QRCodeEncoder::SetText(const std::string& text) {
+void QRCodeEncoder::HoldText(const std::string& text) {
     m_data.clear();
     m_data.shrink_to_fit();
     m_isBinary = false;
     // The text is a password: the buffer an assignment may free must not keep it.
     SecureWipe(m_text);
     m_text = text;
-    return Regenerate();
 }
 
-Status QRCodeEncoder::SetBinaryData(const unsigned char* bytes, std::uint32_t length) {
+Status QRCodeEncoder::HoldBinaryData(const unsigned char* bytes, std::uint32_t length) {
     m_data.clear();
     m_isBinary = false;
     try {
@@ -114,27 +113,43 @@ Status QRCodeEncoder::SetBinaryData(const unsigned char* bytes, std::uint32_t le
         return Status::Failure("Out of memory");
     }
     m_isBinary = true;
+    return Status::Ok();
+}
+
+Status QRCodeEncoder::Encode(const std::string& text, const Rendering& rendering) {
+    HoldText(text);
+    m_rendering = rendering;
     return Regenerate();
 }
 
-Status QRCodeEncoder::SetDpi(int dpi) {
-    m_dpi = dpi;
+Status QRCodeEncoder::Encode(const unsigned char* bytes, std::uint32_t length,
+                             const Rendering& rendering) {
+    m_rendering = rendering;
+    Status held = HoldBinaryData(bytes, length);
+    if (!held) {
+        return held;
+    }
     return Regenerate();
 }
 
-Status QRCodeEncoder::SetModuleSize(int moduleSize) {
-    m_moduleSize = moduleSize;
+Status QRCodeEncoder::SetText(const std::string& text) {
+    return Encode(text, m_rendering);
+}
+
+Status QRCodeEncoder::SetBinaryData(const unsigned char* bytes, std::uint32_t length) {
+    return Encode(bytes, length, m_rendering);
+}
+
+Status QRCodeEncoder::SetRendering(const Rendering& rendering) {
+    m_rendering = rendering;
     return Regenerate();
 }
 
-Status QRCodeEncoder::SetMargin(int margin) {
-    m_margin = margin;
-    return Regenerate();
-}
-
-Status QRCodeEncoder::SetCompression(PngCompression compression) {
-    m_compression = compression;
-    return Regenerate();
+void QRCodeEncoder::Clear() {
+    HoldText(std::string());
+    m_overflow.reset();
+    m_png.clear();
+    m_valid = false;
 }
 
 bool QRCodeEncoder::HasImage() const {
@@ -214,13 +229,14 @@ Status QRCodeEncoder::Render() {
         return Status::Failure(TooLong(*m_overflow));
     }
     // Negative settings would wrap to huge sizes: treat them as unrenderable.
-    if (m_margin < 0) {
-        return Status::Failure("Negative margin: " + std::to_string(m_margin));
+    if (m_rendering.margin < 0) {
+        return Status::Failure("Negative margin: " + std::to_string(m_rendering.margin));
     }
-    if (m_moduleSize < 0) {
-        return Status::Failure("Negative module size: " + std::to_string(m_moduleSize));
+    if (m_rendering.moduleSize < 0) {
+        return Status::Failure("Negative module size: " + std::to_string(m_rendering.moduleSize));
     }
-    return WriteQRCodePng(*code, static_cast<std::uint32_t>(m_margin),
-                          static_cast<std::uint32_t>(m_moduleSize),
-                          static_cast<std::uint32_t>(m_dpi), &m_png, m_compression);
+    return WriteQRCodePng(*code, static_cast<std::uint32_t>(m_rendering.margin),
+                          static_cast<std::uint32_t>(m_rendering.moduleSize),
+                          static_cast<std::uint32_t>(m_rendering.dpi), &m_png,
+                          m_rendering.compression);
 }

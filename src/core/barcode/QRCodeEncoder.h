@@ -14,29 +14,42 @@
 enum EccLevel { ECC_L = 0, ECC_M = 1, ECC_Q = 2, ECC_H = 3 };
 
 /// Turns one input (UTF-8 text or a block of bytes) into a QR code symbol and
-/// renders it at once as a 1-bit greyscale PNG held in memory. Every setter
-/// regenerates and returns its outcome, with the reason of a failure ("Too
-/// long for a QR code: ..."); the PNG is visible only while the last
-/// regeneration succeeded.
+/// renders it at once as a 1-bit greyscale PNG held in memory. Each call that
+/// changes the input or the rendering regenerates and returns its outcome,
+/// with the reason of a failure ("Too long for a QR code: ..."); the PNG is
+/// visible only while the last regeneration succeeded.
 class QRCodeEncoder {
 public:
+    /// How the symbol is drawn; the defaults are the outputs' defaults.
+    struct Rendering {
+        int moduleSize = OutputDefaults::kModuleSize;
+        int margin = OutputDefaults::kMargin;
+        int dpi = OutputDefaults::kDpi;
+        /// Speed for images made on every keystroke, Size for files that
+        /// are kept; the image is the same.
+        PngCompression compression = PngCompression::Speed;
+    };
+
     QRCodeEncoder();
     QRCodeEncoder(const QRCodeEncoder& other) = default;
     QRCodeEncoder& operator=(const QRCodeEncoder&) = delete;
     /// Wipes the text before its buffer goes.
     ~QRCodeEncoder();
 
-    /// Drops any binary input and encodes the text up to its first NUL byte.
-    /// The text held before is wiped, not only dropped.
+    /// Drops any binary input and encodes the text up to its first NUL byte,
+    /// drawn as `rendering` says. The text held before is wiped, not only
+    /// dropped.
+    Status Encode(const std::string& text, const Rendering& rendering);
+    /// Copies the bytes and encodes them as one 8-bit segment, drawn as
+    /// `rendering` says.
+    Status Encode(const unsigned char* bytes, std::uint32_t length, const Rendering& rendering);
+    /// Encode with the rendering held.
     Status SetText(const std::string& text);
-    /// Copies the bytes and encodes them as one 8-bit segment.
     Status SetBinaryData(const unsigned char* bytes, std::uint32_t length);
-    Status SetDpi(int dpi);
-    Status SetModuleSize(int moduleSize);
-    Status SetMargin(int margin);
-    /// Speed (the default) for images made on every keystroke, Size for
-    /// files that are kept; the image is the same.
-    Status SetCompression(PngCompression compression);
+    /// Draws the input held anew; fails while there is none.
+    Status SetRendering(const Rendering& rendering);
+    /// Drops the input (the text wiped) and the image; the rendering stays.
+    void Clear();
 
     /// Why the input does not fit a symbol: its length and the most that
     /// fits, counted in the unit that limits it.
@@ -54,8 +67,9 @@ public:
     /// the next setter call.
     const unsigned char* GetPngData() const;
     std::uint32_t GetPngLength() const;
-    int GetDpi() const { return m_dpi; }
-    int GetModuleSize() const { return m_moduleSize; }
+    const Rendering& GetRendering() const { return m_rendering; }
+    int GetDpi() const { return m_rendering.dpi; }
+    int GetModuleSize() const { return m_rendering.moduleSize; }
     /// Gives the binary input; false (outputs untouched) while the input is text.
     bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
 
@@ -72,6 +86,8 @@ public:
     static Result<Modules> EncodeBinary(const unsigned char* bytes, std::uint32_t length);
 
 private:
+    void HoldText(const std::string& text);
+    Status HoldBinaryData(const unsigned char* bytes, std::uint32_t length);
     Status Regenerate();
     Status Render();
 
@@ -79,10 +95,7 @@ private:
     std::vector<unsigned char> m_png;
     bool m_valid = false;
     EccLevel m_level = ECC_L;
-    int m_dpi = OutputDefaults::kDpi;
-    int m_moduleSize = 4;
-    int m_margin = OutputDefaults::kMargin;
-    PngCompression m_compression = PngCompression::Speed;
+    Rendering m_rendering;
     bool m_isBinary = false;
     std::vector<unsigned char> m_data;
     std::optional<Overflow> m_overflow;

@@ -12,25 +12,6 @@
 #include "core/passgen/RandomWordEngine.h"
 #include "core/util/Translatable.h"
 
-namespace {
-
-// The order inside each class fixes which pool index stands for which character.
-const char kLowercase[] = "abcdefghijklmnopqrstuvwxyz";
-const char kUppercase[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-const char kDigits[] = "1234567890";
-// US keyboard order: shifted 1 to 0, then each remaining key unshifted and shifted.
-const char kPunctuation[] = "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/?";
-
-void AppendClass(std::string& pool, const char* chars, const std::string& excluded) {
-    for (const char* c = chars; *c != '\0'; ++c) {
-        if (excluded.find(*c) == std::string::npos) {
-            pool += *c;
-        }
-    }
-}
-
-}  // namespace
-
 struct PasswordGenerator::Impl {
     explicit Impl(std::unique_ptr<CryptoPP::RandomNumberGenerator> source)
         : rng(std::move(source)) {}
@@ -38,24 +19,6 @@ struct PasswordGenerator::Impl {
     std::unique_ptr<CryptoPP::RandomNumberGenerator> rng;
     PasswordCharacters characters;
 };
-
-std::string PasswordCharacters::Pool() const {
-    // Pool order differs from the field order on purpose: it fixes the index mapping.
-    std::string pool;
-    if (useLowercase) {
-        AppendClass(pool, kLowercase, excluded);
-    }
-    if (useUppercase) {
-        AppendClass(pool, kUppercase, excluded);
-    }
-    if (useNumbers) {
-        AppendClass(pool, kDigits, excluded);
-    }
-    if (usePunctuation) {
-        AppendClass(pool, kPunctuation, excluded);
-    }
-    return pool;
-}
 
 PasswordGenerator::PasswordGenerator()
     : PasswordGenerator(std::make_unique<CryptoPP::AutoSeededX917RNG<CryptoPP::AES>>(
@@ -81,6 +44,10 @@ void PasswordGenerator::SetUseNumbers(bool use) {
 }
 void PasswordGenerator::SetUsePunctuation(bool use) {
     m_impl->characters.usePunctuation = use;
+}
+
+void PasswordGenerator::SetCharacters(const PasswordCharacters& characters) {
+    m_impl->characters = characters;
 }
 
 void PasswordGenerator::SetExcludedCharacters(const std::string& excluded) {

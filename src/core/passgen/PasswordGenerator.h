@@ -3,25 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "core/passgen/PasswordCharacters.h"
 #include "core/util/Result.h"
 
 namespace CryptoPP {
 class RandomNumberGenerator;
 }
-
-/// The characters a password is drawn from: the chosen classes minus the
-/// excluded bytes.
-struct PasswordCharacters {
-    bool useUppercase = true;
-    bool useLowercase = true;
-    bool useNumbers = true;
-    bool usePunctuation = true;
-    std::string excluded;  // compared byte for byte, so case counts
-
-    /// The pool in index order (lowercase, uppercase, digits, punctuation);
-    /// empty when the exclusions leave nothing of the chosen classes.
-    std::string Pool() const;
-};
 
 /// Random passwords drawn uniformly from up to four character classes minus
 /// a list of excluded bytes.
@@ -40,6 +27,9 @@ public:
     void SetUseLowercase(bool use);
     void SetUseNumbers(bool use);
     void SetUsePunctuation(bool use);
+    /// All of the choice at once, as the window's settings and the command
+    /// line give it.
+    void SetCharacters(const PasswordCharacters& characters);
     /// Bytes that never appear in a password; compared byte for byte.
     void SetExcludedCharacters(const std::string& excluded);
     /// What the next Generate draws from.

@@ -129,13 +129,13 @@ void BarcodePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
 
 QRCodeEncoder BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
     QRCodeEncoder copy(source);
-    // The module size first: every render after it is the small one. A
-    // failure leaves the copy without an image, which the caller checks.
-    copy.SetModuleSize(1).IgnoreError();
-    copy.SetMargin(ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
-                               SettingsKeys::kDefaultPrintBarcodeMarginDots,
-                               PrintSettingRanges::kMarginDots))
-        .IgnoreError();
+    QRCodeEncoder::Rendering rendering = source.GetRendering();
+    rendering.moduleSize = 1;
+    rendering.margin =
+        ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
+                    SettingsKeys::kDefaultPrintBarcodeMarginDots, PrintSettingRanges::kMarginDots);
+    // A failure leaves the copy without an image, which the caller checks.
+    copy.SetRendering(rendering).IgnoreError();
     return copy;
 }
 

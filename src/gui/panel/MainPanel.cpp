@@ -151,10 +151,6 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     // A change of status (turning red) is spoken when it happens.
     AnnounceChangesToScreenReaders(m_statusLabel);
 
-    // No password yet: these only set up the first barcode.
-    m_encoder->SetModuleSize(OutputDefaults::kModuleSize).IgnoreError();
-    m_encoder->SetDpi(OutputDefaults::kDpi).IgnoreError();
-
     SetTypingLimit(m_maskedPassword, kMaskedPasswordLimit);
 
     wxConfigBase* config = wxConfigBase::Get();
@@ -196,7 +192,7 @@ void MainPanel::DoGenerateQRCode() {
     if (m_activePassword->IsEmpty() || (encrypt && !m_certificate.IsValid())) {
         // Drop the encoder's symbol too: with encryption asked for, the last
         // plain barcode must not stay available for export, print or copy.
-        m_encoder->SetText(std::string()).IgnoreError();
+        m_encoder->Clear();
         m_display->ClearImage();
         m_display->Refresh(true);
         DescribeForScreenReaders(m_display,
@@ -213,10 +209,11 @@ void MainPanel::DoGenerateQRCode() {
     wxString problem;
     // What the barcode carries, for screen readers: never the password.
     wxString carries;
+    Status encoded = Status::Ok();
     if (!encrypt) {
         summary.Printf(_("Unencrypted Password: %d characters"), characters);
         carries.Printf(_("password, %d characters"), characters);
-        m_encoder->SetText(bytes).IgnoreError();
+        encoded = m_encoder->SetText(bytes);
     } else {
         m_display->ClearImage();
         std::vector<unsigned char> envelope;
@@ -233,14 +230,18 @@ void MainPanel::DoGenerateQRCode() {
             problem = FailureText(_("Unable to encrypt password for device."), e.what());
             envelope.clear();
         }
-        m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()))
-            .IgnoreError();
+        encoded =
+            m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()));
     }
     if (const auto& overflow = m_encoder->GetOverflow()) {
         summary = TooLongText(*overflow);
         problem = summary;
-    } else if (!m_encoder->HasImage()) {
+    } else if (!encoded) {
         summary.clear();
+        // A failed seal already says why there is nothing to encode.
+        if (problem.empty()) {
+            problem = FailureText(_("Unable to create the QR code."), encoded.Reason());
+        }
     }
     SetStatusBarText(summary);
     ShowStatus(problem);
@@ -619,20 +620,22 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
 
     // Every run reads the preferences afresh, so a change applies at once.
     const wxConfigBase* config = wxConfigBase::Get();
-    m_generator->SetUseLowercase(
-        config->ReadBool(SettingsKeys::kUseLowercase, SettingsKeys::kDefaultUseLowercase));
-    m_generator->SetUseUppercase(
-        config->ReadBool(SettingsKeys::kUseUppercase, SettingsKeys::kDefaultUseUppercase));
-    m_generator->SetUseNumbers(
-        config->ReadBool(SettingsKeys::kUseNumbers, SettingsKeys::kDefaultUseNumbers));
-    m_generator->SetUsePunctuation(
-        config->ReadBool(SettingsKeys::kUsePunctuation, SettingsKeys::kDefaultUsePunctuation));
+    PasswordCharacters characters;
+    characters.useLowercase =
+        config->ReadBool(SettingsKeys::kUseLowercase, SettingsKeys::kDefaultUseLowercase);
+    characters.useUppercase =
+        config->ReadBool(SettingsKeys::kUseUppercase, SettingsKeys::kDefaultUseUppercase);
+    characters.useNumbers =
+        config->ReadBool(SettingsKeys::kUseNumbers, SettingsKeys::kDefaultUseNumbers);
+    characters.usePunctuation =
+        config->ReadBool(SettingsKeys::kUsePunctuation, SettingsKeys::kDefaultUsePunctuation);
     // UTF-8 rather than the locale's encoding: the pool is ASCII, so the
     // ASCII characters of the list are excluded in every locale, and a
     // character outside the pool never voids the rest of the list.
-    m_generator->SetExcludedCharacters(SecretUtf8(
+    characters.excluded = SecretUtf8(
         config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
-                     wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration))));
+                     wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration)));
+    m_generator->SetCharacters(characters);
 
     Result<std::string> generated = Result<std::string>::Failure(std::string());
     try {
