@@ -91,12 +91,11 @@ public:
     /// splits them.
     static Status WriteAll(int fd, const void* data, std::size_t length);
 
-private:
-    static Status SwapInto(Staged::State& s, bool swap);
-    static void SwapBack(Staged::State& s);
-
-public:
     /// Whether the two paths name one file: the same file when both exist
     /// (links followed), otherwise the same place once resolved.
     static bool IsSameFile(const std::string& first, const std::string& second);
+
+private:
+    static Status SwapInto(Staged::State& s, bool swap);
+    static void SwapBack(Staged::State& s);
 };
