@@ -24,6 +24,7 @@
 #include "support/GrayPixels.h"
 #include "support/LogRecorder.h"
 #include "support/TestSupport.h"
+#include "support/ValueOf.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(BarcodePrintFileTest, AllPagesIsOnePageAtThePrintSizeCentredOnThePrintabl
         wxConfigBase::Get()->Write(keys::kPrintSize, c.printSize);
         QRCodeEncoder screen;
         ASSERT_TRUE(screen.SetText(c.password));
-        const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(screen);
+        const QRCodeEncoder print = testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(screen));
         const std::string pdf = m_dir.File(std::string(c.printSize) + ".pdf");
         testsupport::LogRecorder log;
         BarcodePrintout printout(&print, c.caption);
@@ -279,7 +280,7 @@ TEST_F(BarcodePrintFileTest, AllPagesIsOnePageAtThePrintSizeCentredOnThePrintabl
 TEST_F(BarcodePrintFileTest, TheCaptionMeasuresItsPointSizeOnPaperAtEveryResolution) {
     QRCodeEncoder screen;
     ASSERT_TRUE(screen.SetText("hello"));
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(screen);
+    const QRCodeEncoder print = testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(screen));
     const Sheet sheet = DefaultSheet("iso_a4");
     const double areaX = (sheet.left + (sheet.width - sheet.left - sheet.right) / 2) * 72;
     // 0: the file printer's own resolution.

@@ -16,6 +16,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "support/LogRecorder.h"
 #include "support/TestSupport.h"
+#include "support/ValueOf.h"
 #include "support/WxPixels.h"
 
 namespace {
@@ -86,7 +87,8 @@ protected:
 };
 
 TEST_F(BarcodePrintoutTest, ThereIsOnePageWhateverTheDialogOffers) {
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder("abc")));
     BarcodePrintout printout(&print, "");
     int minPage = 0, maxPage = 0, from = 0, to = 0;
     printout.GetPageInfo(&minPage, &maxPage, &from, &to);
@@ -111,7 +113,8 @@ TEST_F(BarcodePrintoutTest, ModulesLandOnThePrintersGridCentredOnThePrintableAre
         {"half an inch at 2400 dpi", "5", {2400, 2400, 1400, 1500, 100}},
         {"1 inch at 300 across, 600 down", "10", {300, 600, 500, 800, 20}},
     };
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion2));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder(kVersion2)));
     const GrayPixels modules = Modules(print);
     ASSERT_EQ(modules.width, 25u + 16) << "one pixel a module, 8 modules of quiet zone";
     const double n = modules.width;
@@ -173,7 +176,8 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
         {300, nullptr, 4 * 12},
         {600, "24", 8 * 24},
     };
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion2));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder(kVersion2)));
     const wxString caption = wxString::FromUTF8("Wi-Fi Caf\xC3\xA9");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ppi);
@@ -209,7 +213,8 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
 }
 
 TEST_F(BarcodePrintoutTest, ACaptionWithoutItsFontIsLeftOutAndSaid) {
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion2));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder(kVersion2)));
     const Printer printer{300, 300, 600, 900};
     const wxImage plain = Render(print, "", printer).image;
     testsupport::TempDir dir;
@@ -240,7 +245,8 @@ TEST_F(BarcodePrintoutTest, ACaptionWithoutItsFontIsLeftOutAndSaid) {
 }
 
 TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder(kVersion40));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder(kVersion40)));
     ASSERT_EQ(Modules(print).width, 177u + 16);
     for (const char* printSize : {"10", "30"}) {
         SCOPED_TRACE(printSize);
@@ -260,7 +266,8 @@ TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
 
 TEST_F(BarcodePrintoutTest, ABarcodeLargerThanThePageStartsAtItsCorner) {
     Store(keys::kPrintSize, "80");  // 2400 pixels at 300 dpi
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder("abc")));
     const Page page = Render(print, "", {300, 300, 1000, 800, 50});
     ASSERT_TRUE(page.printed);
     GrayPixels::Box ink;
@@ -271,7 +278,8 @@ TEST_F(BarcodePrintoutTest, ABarcodeLargerThanThePageStartsAtItsCorner) {
 }
 
 TEST_F(BarcodePrintoutTest, APageThatCannotBeDrawnIsReported) {
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder("abc")));
     const QRCodeEncoder none;
     const struct {
         const char* name;
@@ -323,7 +331,7 @@ TEST_F(BarcodePrintoutTest, OnlyTheStoredQuietZoneShapesThePrintCopy) {
             Store(keys::kPrintBarcodeMarginDots, c.margin);
             Store(keys::kPrintBarcodeDPI, c.dpi);
         }
-        const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(source);
+        const QRCodeEncoder print = testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(source));
         ASSERT_TRUE(print.HasImage());
         const GrayPixels modules = Modules(print);
         EXPECT_EQ(modules.width, c.modules);
@@ -347,7 +355,8 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
         {"-5", nullptr, 150},  {"0", nullptr, 150},          {"1000", nullptr, 2400},
         {"ten", nullptr, 300}, {nullptr, "1000000000", 300}, {nullptr, "-3", 300},
     };
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Encoder("abc"));
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder("abc")));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printSize ? c.printSize : c.pointSize);
         wxConfigBase::Get()->DeleteAll();

@@ -40,6 +40,7 @@
 #include "gui/store/SettingsStore.h"
 #include "support/BarcodeWitness.h"
 #include "support/CryptoWitness.h"
+#include "support/ValueOf.h"
 #include "support/WxPixels.h"
 
 using guitest::AnswerFileDialog;
@@ -412,7 +413,8 @@ TEST_P(GarbageInEveryKey, ExportWritesTheBarcode) {
 TEST_P(GarbageInEveryKey, PrintKeepsSizeMarginAndCaptionInTheirRanges) {
     ASSERT_NO_FATAL_FAILURE(TypePasswordUnencrypted());
     const std::uint32_t modules = 21 + 2 * Uses().margin;
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Panel()->GetEncoder());
+    const QRCodeEncoder print =
+        testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Panel()->GetEncoder()));
     EXPECT_EQ(DecodeGray(print.GetPngData(), print.GetPngLength()).width, modules)
         << "one pixel a module";
     Command(ID_PRINT_BARCODE);

@@ -30,3 +30,12 @@ std::string PrintedModules::Format(double mm) {
     std::snprintf(text, sizeof text, "%.2f mm", std::floor(mm * 100) / 100);
     return text;
 }
+
+std::optional<PrintedModules::Shortfall> PrintedModules::Check(int side, double stepMm,
+                                                               int modules) {
+    const double module = Size(side * stepMm, modules);
+    if (module >= kMinimumMillimetres) {
+        return std::nullopt;
+    }
+    return Shortfall{module, SmallestSide(modules, kMinimumMillimetres, stepMm)};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 /// How large a barcode's modules come out on paper, and the smallest
@@ -26,4 +27,14 @@ public:
     /// "0.27 mm": hundredths cut off, not rounded, so a size under the
     /// minimum never reads as the minimum itself.
     static std::string Format(double mm);
+
+    /// What to tell the user before printing modules too small to scan.
+    struct Shortfall {
+        double moduleMm = 0;  // one module as it would print
+        int enoughSide = 0;   // the smallest side that would do, in steps (SmallestSide)
+    };
+    /// A shortfall when a square `side` steps of `stepMm` wide holding
+    /// `modules` across prints modules under kMinimumMillimetres; none when
+    /// they are large enough.
+    static std::optional<Shortfall> Check(int side, double stepMm, int modules);
 };

@@ -52,3 +52,28 @@ std::string CmsDump::BaseName(const std::string& exportedPath) {
     }
     return name;
 }
+
+CmsDump::Outcome CmsDump::ForExport(bool enabled, const std::string& directory,
+                                    const std::string& exportedPath, const unsigned char* envelope,
+                                    std::size_t length) {
+    Outcome outcome;
+    using Step = Outcome::Step;
+    if (!enabled || directory.empty() || envelope == nullptr || length == 0) {
+        return outcome;
+    }
+    const Status made = MakeDirectory(directory);
+    if (!made) {
+        outcome.step = Step::kNoDirectory;
+        outcome.reason = made.Reason();
+        return outcome;
+    }
+    outcome.path = DumpPath(directory, exportedPath);
+    if (IsSameFile(outcome.path, exportedPath)) {
+        outcome.step = Step::kWouldReplaceExport;
+        return outcome;
+    }
+    const Status written = Write(outcome.path, envelope, length);
+    outcome.step = written ? Step::kWritten : Step::kWriteFailed;
+    outcome.reason = written.Reason();
+    return outcome;
+}

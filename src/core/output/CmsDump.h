@@ -31,4 +31,26 @@ public:
     /// The exported file's name without its directory and its last
     /// extension; a leading dot belongs to the name (".png" stays ".png").
     static std::string BaseName(const std::string& exportedPath);
+
+    /// What became of the dump that goes with one export.
+    struct Outcome {
+        enum class Step {
+            kNotAsked,            // dumps off, no directory set, or no envelope
+            kWritten,             // at `path`
+            kNoDirectory,         // the directory could not be made: `reason`
+            kWouldReplaceExport,  // `path` is the exported file itself: nothing written
+            kWriteFailed,         // at `path`: `reason`
+        };
+        Step step = Step::kNotAsked;
+        std::string path;
+        std::string reason;
+    };
+
+    /// The dump of an export to `exportedPath`, when `enabled` and a
+    /// `directory` is set and the barcode carries an envelope (a plain
+    /// barcode has none): the directory, then the file, never over the
+    /// export itself.
+    static Outcome ForExport(bool enabled, const std::string& directory,
+                             const std::string& exportedPath, const unsigned char* envelope,
+                             std::size_t length);
 };

@@ -127,15 +127,17 @@ void BarcodePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
     *pageTo = 1;
 }
 
-QRCodeEncoder BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
+Result<QRCodeEncoder> BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& source) {
     QRCodeEncoder copy(source);
     QRCodeEncoder::Rendering rendering = source.GetRendering();
     rendering.moduleSize = 1;
     rendering.margin =
         ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
                     SettingsKeys::kDefaultPrintBarcodeMarginDots, PrintSettingRanges::kMarginDots);
-    // A failure leaves the copy without an image, which the caller checks.
-    copy.SetRendering(rendering).IgnoreError();
+    const Status drawn = copy.SetRendering(rendering);
+    if (!drawn) {
+        return drawn;
+    }
     return copy;
 }
 

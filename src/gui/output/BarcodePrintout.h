@@ -38,8 +38,9 @@ public:
     bool OnPrintPage(int page) override;
 
     /// A copy of `source` at one pixel a module with the stored quiet zone
-    /// (held to its range): the grid of modules the page draws.
-    static QRCodeEncoder MakePrintEncoder(const QRCodeEncoder& source);
+    /// (held to its range): the grid of modules the page draws. Fails, with
+    /// the encoder's reason, when `source` holds no input or cannot be drawn so.
+    static Result<QRCodeEncoder> MakePrintEncoder(const QRCodeEncoder& source);
 
     /// The stored print size, in tenths of an inch, held to its range: the
     /// side of the printed square, quiet zone included.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 
 #include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/SealContent.h"
 #include "core/output/CmsDump.h"
@@ -45,42 +47,20 @@
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
 #include "gui/output/PngFile.h"
+#include "gui/panel/EncryptionStatusText.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
 
 namespace {
 
-const wxColour kStatusRed(255, 0, 0, 255);
-const wxColour kStatusGreen(0, 255, 0, 255);
-// A certificate that seals, with something the user should know.
-const wxColour kStatusAmber(255, 191, 0, 255);
-
-// The certificate reasons the core gives, for the catalog: shown through
-// wxGetTranslation.
-[[maybe_unused]] const char* const kCertificateReasons[] = {
-    wxTRANSLATE("not a DER or PEM certificate"),
-    wxTRANSLATE("not a regular file"),
-    wxTRANSLATE("too large for a certificate"),
-    wxTRANSLATE("This certificate has an elliptic-curve key; the device certificate must have an "
-                "RSA key."),
-    wxTRANSLATE("This certificate has no RSA key; the device certificate must have an RSA key."),
-    wxTRANSLATE("This certificate has no subject key identifier."),
-};
-
-/// A reason of the core in the window's language; the system's part of
-/// "cannot be read: <reason>" comes in it already.
-wxString TranslatedReason(const std::string& reason) {
-    const std::string unreadable = OpenSSLX509::kUnreadable;
-    if (reason.compare(0, unreadable.size(), unreadable) == 0) {
-        return wxString::Format(_("cannot be read: %s"),
-                                wxString::FromUTF8(reason.substr(unreadable.size())));
+/// `path` in the platform's file-name encoding; none for a path that has
+/// none, which must then load or make nothing.
+std::optional<std::string> NarrowPath(const wxString& path) {
+    const wxCharBuffer narrow = path.fn_str();
+    if (narrow.length() == 0) {
+        return path.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
     }
-    return wxGetTranslation(wxString::FromUTF8(reason));
-}
-
-/// Why the chosen file gave no certificate, as a line of the status.
-wxString FileProblem(const std::string& reason) {
-    return wxString::Format(_("The chosen file is unusable: %s."), TranslatedReason(reason));
+    return std::string(narrow.data(), narrow.length());
 }
 
 /// The status bar's words for a payload that fits no symbol.
@@ -187,9 +167,10 @@ bool MainPanel::IsBarcodeAvailable() const {
 void MainPanel::DoGenerateQRCode() {
     const bool encrypt = m_encryptCheck->GetValue();
     m_display->ShowHint(m_activePassword->IsEmpty());
+    const OpenSSLX509& certificate = m_device.Certificate();
     // IsValid only says a certificate is held: an expired one is "valid" here
     // and still seals, with the status's warning.
-    if (m_activePassword->IsEmpty() || (encrypt && !m_certificate.IsValid())) {
+    if (m_activePassword->IsEmpty() || (encrypt && !certificate.IsValid())) {
         // Drop the encoder's symbol too: with encryption asked for, the last
         // plain barcode must not stay available for export, print or copy.
         m_encoder->Clear();
@@ -218,11 +199,11 @@ void MainPanel::DoGenerateQRCode() {
         m_display->ClearImage();
         std::vector<unsigned char> envelope;
         try {
-            envelope = SealBytes(bytes, m_certificate.GetX509());
+            envelope = SealBytes(bytes, certificate.GetX509());
             summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters,
                            static_cast<int>(envelope.size()));
             carries.Printf(_("sealed for %s, %d bytes"),
-                           wxString::FromUTF8(m_certificate.FormatSubject()),
+                           wxString::FromUTF8(certificate.FormatSubject()),
                            static_cast<int>(envelope.size()));
         } catch (const OpenSSLException& e) {
             // Said where the encryption status is, not in a box that would
@@ -259,38 +240,11 @@ void MainPanel::DoGenerateQRCode() {
 }
 
 void MainPanel::LoadCertificate(const wxString& path) {
-    m_certificate.Reset();
-    m_certificateProblem.clear();
-    if (path.empty()) {
-        return;
-    }
-    // Paths reach OpenSSL in the platform's file-name encoding; a path that
-    // has none converts to nothing and so loads nothing.
-    const wxCharBuffer narrow = path.fn_str();
-    if (narrow.length() == 0) {
-        m_certificateProblem =
-            FileProblem(OpenSSLX509::kUnreadable + std::string(std::strerror(EILSEQ)));
-        return;
-    }
-    try {
-        // Regular files only: a pipe or device chosen here must not hold the
-        // window.
-        const Status loaded = m_certificate.LoadFromFile(
-            std::string(narrow.data(), narrow.length()), OpenSSLX509::Source::kRegularFile);
-        if (!loaded) {
-            m_certificateProblem = FileProblem(loaded.Reason());
-            return;
-        }
-        // Asked once here rather than failing on every keystroke.
-        const Status sealable = m_certificate.CheckSealable();
-        if (!sealable) {
-            m_certificate.Reset();
-            m_certificateProblem = TranslatedReason(sealable.Reason());
-        }
-    } catch (const OpenSSLException& e) {
-        // Only an allocation failure gets here: treat it as no certificate.
-        m_certificate.Reset();
-        m_certificateProblem = wxString::FromUTF8(e.what());
+    const std::optional<std::string> narrow = NarrowPath(path);
+    if (narrow) {
+        m_device.Load(*narrow);
+    } else {
+        m_device.RefuseUnreadable(EILSEQ);
     }
 }
 
@@ -298,43 +252,23 @@ void MainPanel::UpdateCertificate() {
     if (m_encryptCheck->GetValue()) {
         LoadCertificate(m_certificateFile->GetValue());
     } else {
-        m_certificate.Reset();
-        m_certificateProblem.clear();
+        m_device.Reset();
     }
 }
 
 void MainPanel::UpdateEncryptionStatus() {
-    if (!m_encryptCheck->GetValue()) {
-        m_statusText = _("Password WILL NOT be encrypted.");
-        m_statusColour = m_defaultStatusColour;
-    } else if (!m_certificate.IsValid()) {  // held, expired or not
-        m_statusText = _("Choose a valid certificate to encrypt the password.");
-        if (!m_certificateProblem.empty()) {
-            m_statusText += "\n" + m_certificateProblem;
-        }
-        m_statusColour = kStatusRed;
-    } else {
-        m_statusText = _("Password will be encrypted. Encryption Certificate Thumbprint:\n") +
-                       wxString::FromUTF8(m_certificate.FormatThumbprint());
-        m_statusColour = kStatusGreen;
-        // It still seals, but the device may well refuse it.
-        const OpenSSLX509::Caveats caveats = m_certificate.GetCaveats(std::time(nullptr));
-        if (caveats.expired) {
-            m_statusText += "\n" + _("Warning: this certificate has expired.");
-            m_statusColour = kStatusAmber;
-        }
-        if (caveats.noKeyEncipherment) {
-            m_statusText +=
-                "\n" + _("Warning: this certificate's key usage does not allow key encipherment.");
-            m_statusColour = kStatusAmber;
-        }
-    }
+    const EncryptionStatus status =
+        EncryptionStatus::Of(m_encryptCheck->GetValue(), m_device, std::time(nullptr));
+    m_statusText = EncryptionStatusText(status);
+    m_statusColour = EncryptionStatusColour(status.GetLevel(), m_defaultStatusColour);
     DoGenerateQRCode();
 }
 
 void MainPanel::ShowStatus(const wxString& problem) {
     const wxString text = problem.empty() ? m_statusText : m_statusText + "\n" + problem;
-    const wxColour colour = problem.empty() ? m_statusColour : kStatusRed;
+    const wxColour colour =
+        problem.empty() ? m_statusColour
+                        : EncryptionStatusColour(EncryptionStatus::Level::kBlocked, wxColour());
     if (m_statusShown && text == m_shownStatusText && colour == m_shownStatusColour) {
         return;
     }
@@ -490,6 +424,29 @@ struct DestroyWindow {
     void operator()(wxWindow* window) const { window->Destroy(); }
 };
 
+/// Logs what went wrong with the CMS dump of an export to `exportedPath`.
+void ReportDump(const CmsDump::Outcome& dump, const wxString& exportedPath) {
+    using Step = CmsDump::Outcome::Step;
+    switch (dump.step) {
+        case Step::kNotAsked:
+        case Step::kWritten:
+            break;
+        case Step::kNoDirectory:
+            wxLogError("%s", FailureText(_("Unable to create a dump directory."), dump.reason));
+            break;
+        case Step::kWouldReplaceExport:
+            wxLogError(_("The CMS dump would replace the exported file %s; it is not written."),
+                       exportedPath);
+            break;
+        case Step::kWriteFailed:
+            wxLogError("%s",
+                       FailureText(wxString::Format(_("Unable to save to %s."),
+                                                    wxString(dump.path.c_str(), *wxConvFileName)),
+                                   dump.reason));
+            break;
+    }
+}
+
 }  // namespace
 
 wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
@@ -540,71 +497,61 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
                    FailureText(wxString::Format(_("Unable to save to %s."), path), saved.Reason()));
     }
 
-    // The dump is of the envelope the barcode carries; a plain barcode has none.
     const unsigned char* envelope = nullptr;
     std::uint32_t length = 0;
-    wxConfigBase* config = wxConfigBase::Get();
-    if (!m_encoder->GetBinaryData(&envelope, &length) || length == 0 ||
-        !config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS)) {
-        return;
+    if (!m_encoder->GetBinaryData(&envelope, &length)) {
+        length = 0;
     }
+    wxConfigBase* config = wxConfigBase::Get();
+    const bool dumpCms = config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS);
     const wxString directory =
         config->Read(SettingsKeys::kDumpCMSDir, wxString(SettingsKeys::kDefaultDumpCMSDir));
-    if (directory.empty()) {
-        return;
-    }
-    const std::string dumpDirectory(directory.fn_str());
-    const Status made = CmsDump::MakeDirectory(dumpDirectory);
-    if (!made) {
-        wxLogError("%s", FailureText(_("Unable to create a dump directory."), made.Reason()));
-        return;
-    }
-    const std::string dumpPath = CmsDump::DumpPath(dumpDirectory, exportedPath);
-    if (CmsDump::IsSameFile(dumpPath, exportedPath)) {
-        wxLogError(_("The CMS dump would replace the exported file %s; it is not written."), path);
-        return;
-    }
-    const Status dumped = CmsDump::Write(dumpPath, envelope, length);
-    if (!dumped) {
-        const wxString shown(dumpPath.c_str(), *wxConvFileName);
-        wxLogError("%s", FailureText(wxString::Format(_("Unable to save to %s."), shown),
-                                     dumped.Reason()));
-    }
+    const std::optional<std::string> dumpDirectory = NarrowPath(directory);
+    const CmsDump::Outcome dump =
+        dumpDirectory ? CmsDump::ForExport(dumpCms, *dumpDirectory, exportedPath, envelope, length)
+                      : CmsDump::Outcome{CmsDump::Outcome::Step::kNoDirectory, std::string(),
+                                         std::strerror(EILSEQ)};
+    ReportDump(dump, path);
 }
 
 void MainPanel::PrintBarcode(wxCommandEvent&) {
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(*m_encoder);
-    if (!print.HasImage() || !AcceptModuleSize(print)) {
+    if (!m_encoder->HasImage()) {
+        return;
+    }
+    const Result<QRCodeEncoder> print = BarcodePrintout::MakePrintEncoder(*m_encoder);
+    if (!print) {
+        wxLogError("%s", FailureText(_("Unable to create the QR code."), print.Reason()));
+        return;
+    }
+    if (!AcceptModuleSize(print.Value())) {
         return;
     }
     // The printer works on its own copy of the print settings: what is chosen
     // in the print dialog does not carry over to the next print.
     wxPrinter printer(&m_printData);
-    BarcodePrintout printout(&print, m_caption->GetValue());
+    BarcodePrintout printout(&print.Value(), m_caption->GetValue());
     printer.Print(m_frame, &printout, true);
 }
 
 bool MainPanel::AcceptModuleSize(const QRCodeEncoder& print) {
     constexpr double kMmPerTenthInch = 2.54;
-    constexpr double kMinimum = PrintedModules::kMinimumMillimetres;
-    const int modules = BarcodePrintout::ModulesAcross(print);
-    const double module =
-        PrintedModules::Size(BarcodePrintout::PrintSize() * kMmPerTenthInch, modules);
-    if (module >= kMinimum) {
+    const std::optional<PrintedModules::Shortfall> shortfall = PrintedModules::Check(
+        BarcodePrintout::PrintSize(), kMmPerTenthInch, BarcodePrintout::ModulesAcross(print));
+    if (!shortfall) {
         return true;
     }
-    const int enough = PrintedModules::SmallestSide(modules, kMinimum, kMmPerTenthInch);
-    wxMessageDialog question(DialogParent(),
-                             wxString::Format(_("The printed modules would be %s across, smaller "
-                                                "than %s: a scanner may not read them."),
-                                              wxString::FromUTF8(PrintedModules::Format(module)),
-                                              wxString::FromUTF8(PrintedModules::Format(kMinimum))),
-                             _("Print Barcode"),
-                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
+    wxMessageDialog question(
+        DialogParent(),
+        wxString::Format(
+            _("The printed modules would be %s across, smaller than %s: a scanner "
+              "may not read them."),
+            wxString::FromUTF8(PrintedModules::Format(shortfall->moduleMm)),
+            wxString::FromUTF8(PrintedModules::Format(PrintedModules::kMinimumMillimetres))),
+        _("Print Barcode"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
     question.SetExtendedMessage(
         wxString::Format(_("A printed barcode size of %0.1f inches or more would do; it is set in "
                            "the preferences."),
-                         enough / 10.0));
+                         shortfall->enoughSide / 10.0));
     question.SetYesNoLabels(_("&Print Anyway"), _("&Cancel"));
     return question.ShowModal() == wxID_YES;
 }

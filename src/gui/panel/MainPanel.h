@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
+#include "core/crypto/DeviceCertificate.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "gui/clipboard/SecretClipboard.h"
 
@@ -69,7 +70,7 @@ public:
     PasswordGenerator& GetGenerator() { return *m_generator; }
     /// Replaces the generator the generate-password command draws with.
     void SetGenerator(std::unique_ptr<PasswordGenerator> generator);
-    const OpenSSLX509& GetCertificate() const { return m_certificate; }
+    const OpenSSLX509& GetCertificate() const { return m_device.Certificate(); }
 
     /// The barcode as it leaves through the clipboard and export: `encoder`'s
     /// image with the caption field's text under it, scaled into the display
@@ -121,11 +122,8 @@ private:
     wxCheckBox* m_encryptCheck = nullptr;
     wxStaticText* m_statusLabel = nullptr;
     std::unique_ptr<PasswordGenerator> m_generator;
-    OpenSSLX509 m_certificate;
+    DeviceCertificate m_device;
     wxColour m_defaultStatusColour;
-    // Why the chosen file gives no certificate to seal for; empty when none
-    // was asked for.
-    wxString m_certificateProblem;
     // The encryption status as the switch and certificate make it...
     wxString m_statusText;
     wxColour m_statusColour;

@@ -1,0 +1,79 @@
+#include "gui/panel/EncryptionStatusText.h"
+
+#include <string>
+
+#include <wx/intl.h>
+#include <wx/translation.h>
+
+namespace {
+
+// The certificate reasons the core gives, for the catalog: shown through
+// wxGetTranslation.
+[[maybe_unused]] const char* const kCertificateReasons[] = {
+    wxTRANSLATE("not a DER or PEM certificate"),
+    wxTRANSLATE("not a regular file"),
+    wxTRANSLATE("too large for a certificate"),
+    wxTRANSLATE("This certificate has an elliptic-curve key; the device certificate must have an "
+                "RSA key."),
+    wxTRANSLATE("This certificate has no RSA key; the device certificate must have an RSA key."),
+    wxTRANSLATE("This certificate has no subject key identifier."),
+};
+
+/// A reason of the core in the window's language; the system's part of
+/// "cannot be read: <reason>" comes in it already.
+wxString TranslatedReason(const std::string& reason) {
+    const std::string unreadable = OpenSSLX509::kUnreadable;
+    if (reason.compare(0, unreadable.size(), unreadable) == 0) {
+        return wxString::Format(_("cannot be read: %s"),
+                                wxString::FromUTF8(reason.substr(unreadable.size())));
+    }
+    return wxGetTranslation(wxString::FromUTF8(reason));
+}
+
+/// Why the status is blocked, as a line of it; empty when no file was chosen.
+wxString ProblemLine(const EncryptionStatus& status) {
+    using Problem = DeviceCertificate::Problem;
+    switch (status.GetProblem()) {
+        case Problem::kNone:
+            break;
+        case Problem::kUnusableFile:
+            return wxString::Format(_("The chosen file is unusable: %s."),
+                                    TranslatedReason(status.Reason()));
+        case Problem::kNotSealable:
+            return TranslatedReason(status.Reason());
+        case Problem::kFailure:
+            return wxString::FromUTF8(status.Reason());
+    }
+    return wxString();
+}
+
+}  // namespace
+
+wxString EncryptionStatusText(const EncryptionStatus& status) {
+    wxString text = wxGetTranslation(wxString::FromUTF8(status.Text())) +
+                    wxString::FromUTF8(status.Thumbprint());
+    for (const char* warning : status.Warnings()) {
+        text += "\n" + wxGetTranslation(wxString::FromUTF8(warning));
+    }
+    const wxString problem = ProblemLine(status);
+    if (!problem.empty()) {
+        text += "\n" + problem;
+    }
+    return text;
+}
+
+wxColour EncryptionStatusColour(EncryptionStatus::Level level, const wxColour& theme) {
+    using Level = EncryptionStatus::Level;
+    switch (level) {
+        case Level::kOff:
+            break;
+        case Level::kReady:
+            return wxColour(0, 255, 0, 255);
+        case Level::kCaution:
+            // Seals, with something the user should know.
+            return wxColour(255, 191, 0, 255);
+        case Level::kBlocked:
+            return wxColour(255, 0, 0, 255);
+    }
+    return theme;
+}
