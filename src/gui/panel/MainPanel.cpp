@@ -1,7 +1,6 @@
 #include "gui/panel/MainPanel.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
@@ -32,7 +30,6 @@
 #include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/SealContent.h"
-#include "core/output/CmsDump.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
@@ -40,28 +37,19 @@
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/display/BarcodePanel.h"
-#include "gui/layout/Contrast.h"
 #include "gui/layout/Mnemonic.h"
 #include "gui/layout/ScreenReader.h"
+#include "gui/output/BarcodeExport.h"
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
-#include "gui/output/PngFile.h"
+#include "gui/output/NarrowPath.h"
 #include "gui/panel/EncryptionStatusText.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
+#include "gui/panel/StatusLabel.h"
 
 namespace {
-
-/// `path` in the platform's file-name encoding; none for a path that has
-/// none, which must then load or make nothing.
-std::optional<std::string> NarrowPath(const wxString& path) {
-    const wxCharBuffer narrow = path.fn_str();
-    if (narrow.length() == 0) {
-        return path.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
-    }
-    return std::string(narrow.data(), narrow.length());
-}
 
 /// The status bar's words for a payload that fits no symbol.
 wxString TooLongText(const QRCodeEncoder::Overflow& overflow) {
@@ -109,7 +97,8 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_certificateFile = wxStaticCast(FindWindow(ID_CERTIFICATE_FILE), wxTextCtrl);
     m_chooseButton = wxStaticCast(FindWindow(ID_CHOOSE_CERTIFICATE), wxButton);
     m_encryptCheck = wxStaticCast(FindWindow(ID_ENCRYPT_CHECK), wxCheckBox);
-    m_statusLabel = wxStaticCast(FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
+    auto* statusLabel = wxStaticCast(FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
+    m_statusLabel = StatusLabel(statusLabel);
     m_activePassword = m_maskedPassword;
     m_revealedPassword->Hide();
     KeepOutOfPrimarySelection(m_maskedPassword);
@@ -129,7 +118,7 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     ShowAsImageToScreenReaders(m_display);
     NameForScreenReaders(m_display, _("QR code"));
     // A change of status (turning red) is spoken when it happens.
-    AnnounceChangesToScreenReaders(m_statusLabel);
+    AnnounceChangesToScreenReaders(statusLabel);
 
     SetTypingLimit(m_maskedPassword, kMaskedPasswordLimit);
 
@@ -142,9 +131,6 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     const bool encrypted =
         config->ReadBool(SettingsKeys::kPasswordEncrypted, SettingsKeys::kDefaultPasswordEncrypted);
 
-    // Unset means "as the theme draws it": restoring must unset it again.
-    m_defaultStatusColour =
-        m_statusLabel->UseBackgroundColour() ? m_statusLabel->GetBackgroundColour() : wxColour();
     if (encrypted) {
         m_encryptCheck->SetValue(true);
         UpdateCertificate();
@@ -260,7 +246,7 @@ void MainPanel::UpdateEncryptionStatus() {
     const EncryptionStatus status =
         EncryptionStatus::Of(m_encryptCheck->GetValue(), m_device, std::time(nullptr));
     m_statusText = EncryptionStatusText(status);
-    m_statusColour = EncryptionStatusColour(status.GetLevel(), m_defaultStatusColour);
+    m_statusColour = EncryptionStatusColour(status.GetLevel(), m_statusLabel.ThemeColour());
     DoGenerateQRCode();
 }
 
@@ -269,39 +255,15 @@ void MainPanel::ShowStatus(const wxString& problem) {
     const wxColour colour =
         problem.empty() ? m_statusColour
                         : EncryptionStatusColour(EncryptionStatus::Level::kBlocked, wxColour());
-    if (m_statusShown && text == m_shownStatusText && colour == m_shownStatusColour) {
-        return;
+    if (m_statusLabel.Show(text, colour)) {
+        // The label changes between one and several lines.
+        m_statusLabel.FitWidth(GetClientSize().x);
+        Layout();
     }
-    m_statusShown = true;
-    m_shownStatusText = text;
-    m_shownStatusColour = colour;
-    m_statusLabel->SetLabel(text);
-    m_statusLabel->SetBackgroundColour(colour);
-    // The theme's text colour may be light (dark themes): on a status colour
-    // the text takes a colour of its own; unset goes back to the theme's.
-    m_statusLabel->SetForegroundColour(colour.IsOk() ? ReadableOn(colour, *wxBLACK) : wxColour());
-    m_statusLabel->Refresh();
-    // The label changes between one and several lines.
-    FitStatusLabel();
-    Layout();
-}
-
-void MainPanel::FitStatusLabel() {
-    const int width = GetClientSize().x;
-    // Laying out the controls sizes the panel before the label is known.
-    if (m_statusLabel == nullptr || width <= 0) {
-        return;
-    }
-    // The toolkit wraps the label within its width but would give it the
-    // height of its unwrapped lines, cutting off what wraps.
-    int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_height_for_width(static_cast<GtkWidget*>(m_statusLabel->GetHandle()),
-                                              width, &minimum, &natural);
-    m_statusLabel->SetMinSize(wxSize(1, natural));
 }
 
 void MainPanel::OnSize(wxSizeEvent& event) {
-    FitStatusLabel();
+    m_statusLabel.FitWidth(GetClientSize().x);
     event.Skip();
 }
 
@@ -313,19 +275,9 @@ void MainPanel::SetStatusBarText(const wxString& text) {
 }
 
 void MainPanel::PutPassword(wxTextCtrl* target, const wxString& text) {
-    if (target != m_maskedPassword) {
-        target->SetValue(text);
-        return;
-    }
-    // The limit is for typing and pasting, but it cuts every insertion, this
-    // copy too: lifted for the copy only, so a longer text is kept whole and
-    // typing still cannot add to it.
-    SetTypingLimit(m_maskedPassword, 0);
-    struct Restore {
-        wxTextCtrl* field;
-        ~Restore() { SetTypingLimit(field, kMaskedPasswordLimit); }
-    } restore{m_maskedPassword};
-    target->SetValue(text);
+    // The masked field's limit is for typing and pasting; a longer text moved
+    // into it is kept whole.
+    SetBeyondTypingLimit(target, text, target == m_maskedPassword ? kMaskedPasswordLimit : 0);
 }
 
 void MainPanel::CopyPassword(wxTextCtrl* source, wxTextCtrl* target) {
@@ -424,29 +376,6 @@ struct DestroyWindow {
     void operator()(wxWindow* window) const { window->Destroy(); }
 };
 
-/// Logs what went wrong with the CMS dump of an export to `exportedPath`.
-void ReportDump(const CmsDump::Outcome& dump, const wxString& exportedPath) {
-    using Step = CmsDump::Outcome::Step;
-    switch (dump.step) {
-        case Step::kNotAsked:
-        case Step::kWritten:
-            break;
-        case Step::kNoDirectory:
-            wxLogError("%s", FailureText(_("Unable to create a dump directory."), dump.reason));
-            break;
-        case Step::kWouldReplaceExport:
-            wxLogError(_("The CMS dump would replace the exported file %s; it is not written."),
-                       exportedPath);
-            break;
-        case Step::kWriteFailed:
-            wxLogError("%s",
-                       FailureText(wxString::Format(_("Unable to save to %s."),
-                                                    wxString(dump.path.c_str(), *wxConvFileName)),
-                                   dump.reason));
-            break;
-    }
-}
-
 }  // namespace
 
 wxImage MainPanel::BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel) {
@@ -488,30 +417,12 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
         wxLogDebug("Return code: %d", event.GetReturnCode());
         return;
     }
-    const wxString path = wxStaticCast(dialog.get(), wxFileDialog)->GetPath();
     const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
-    const std::string exportedPath(path.fn_str());
-    const Status saved = WritePngFile(exported->image, exportedPath);
-    if (!saved) {
-        wxLogError("%s",
-                   FailureText(wxString::Format(_("Unable to save to %s."), path), saved.Reason()));
-    }
-
-    const unsigned char* envelope = nullptr;
-    std::uint32_t length = 0;
-    if (!m_encoder->GetBinaryData(&envelope, &length)) {
-        length = 0;
-    }
-    wxConfigBase* config = wxConfigBase::Get();
-    const bool dumpCms = config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS);
-    const wxString directory =
-        config->Read(SettingsKeys::kDumpCMSDir, wxString(SettingsKeys::kDefaultDumpCMSDir));
-    const std::optional<std::string> dumpDirectory = NarrowPath(directory);
-    const CmsDump::Outcome dump =
-        dumpDirectory ? CmsDump::ForExport(dumpCms, *dumpDirectory, exportedPath, envelope, length)
-                      : CmsDump::Outcome{CmsDump::Outcome::Step::kNoDirectory, std::string(),
-                                         std::strerror(EILSEQ)};
-    ReportDump(dump, path);
+    const wxConfigBase* config = wxConfigBase::Get();
+    SaveBarcodeExport(
+        exported->image, wxStaticCast(dialog.get(), wxFileDialog)->GetPath(), *m_encoder,
+        config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS),
+        config->Read(SettingsKeys::kDumpCMSDir, wxString(SettingsKeys::kDefaultDumpCMSDir)));
 }
 
 void MainPanel::PrintBarcode(wxCommandEvent&) {

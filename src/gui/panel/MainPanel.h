@@ -10,6 +10,7 @@
 #include "core/crypto/DeviceCertificate.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "gui/clipboard/SecretClipboard.h"
+#include "gui/panel/StatusLabel.h"
 
 class BarcodePanel;
 class PasswordGenerator;
@@ -93,8 +94,6 @@ private:
     void LoadCertificate(const wxString& path);
     /// Shows the encryption status with `problem`, if any, under it on red.
     void ShowStatus(const wxString& problem);
-    /// Gives the status label the height its text takes wrapped at the panel's width.
-    void FitStatusLabel();
     void OnSize(wxSizeEvent& event);
     /// Field 0 of the frame's status bar, when there is one.
     void SetStatusBarText(const wxString& text);
@@ -120,17 +119,13 @@ private:
     wxTextCtrl* m_certificateFile = nullptr;
     wxButton* m_chooseButton = nullptr;
     wxCheckBox* m_encryptCheck = nullptr;
-    wxStaticText* m_statusLabel = nullptr;
+    StatusLabel m_statusLabel;
     std::unique_ptr<PasswordGenerator> m_generator;
     DeviceCertificate m_device;
-    wxColour m_defaultStatusColour;
-    // The encryption status as the switch and certificate make it...
+    // The encryption status as the switch and certificate make it; the label
+    // shows it with the barcode's problem added.
     wxString m_statusText;
     wxColour m_statusColour;
-    // ...and as the label shows it, with the barcode's problem added.
-    bool m_statusShown = false;
-    wxString m_shownStatusText;
-    wxColour m_shownStatusColour;
     // Goes with the panel, at the program's end, clearing or handing over its offer.
     SecretClipboard m_clipboard;
 

@@ -136,3 +136,18 @@ void SetTypingLimit(wxTextCtrl* field, int limit) {
     // Stored plus one, so that "no limit" is still told from "never set".
     g_object_set_data(G_OBJECT(entry), kTypingLimit, GINT_TO_POINTER(limit + 1));
 }
+
+void SetBeyondTypingLimit(wxTextCtrl* field, const wxString& text, int limit) {
+    if (limit == 0) {
+        field->SetValue(text);
+        return;
+    }
+    // The limit cuts every insertion, this one too: lifted for it only.
+    SetTypingLimit(field, 0);
+    struct Restore {
+        wxTextCtrl* field;
+        int limit;
+        ~Restore() { SetTypingLimit(field, limit); }
+    } restore{field, limit};
+    field->SetValue(text);
+}

@@ -27,3 +27,7 @@ void KeepOutOfPrimarySelection(wxTextCtrl* field);
 /// Limits the field to `limit` characters (none for 0). An insertion that
 /// would pass the limit is cut at it, a paste as much as a typed key.
 void SetTypingLimit(wxTextCtrl* field, int limit);
+
+/// Sets the field's text whole, though it be longer than the typing limit
+/// `limit` the field keeps (0: none), which still holds for what is typed.
+void SetBeyondTypingLimit(wxTextCtrl* field, const wxString& text, int limit);
