@@ -25,21 +25,13 @@ std::string Envelope() {
     return bytes;
 }
 
-enum class Outcome { kWritten, kNoDirectory, kWriteFailed };
+using Step = CmsDump::Outcome::Step;
 
-/// The two steps as the window takes them: the directory, then the file.
-Outcome Dump(const std::string& dir, const std::string& exported, const std::string& bytes,
-             std::string* dumpPath, std::string* error) {
-    *dumpPath = CmsDump::DumpPath(dir, exported);
-    const Status made = CmsDump::MakeDirectory(dir);
-    if (!made) {
-        *error = made.Reason();
-        return Outcome::kNoDirectory;
-    }
-    const Status written = CmsDump::Write(
-        *dumpPath, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    *error = written.Reason();
-    return written ? Outcome::kWritten : Outcome::kWriteFailed;
+/// The dump of an export with dumps on, as the window asks for it.
+CmsDump::Outcome Dump(const std::string& dir, const std::string& exported,
+                      const std::string& bytes) {
+    return CmsDump::ForExport(true, dir, exported,
+                              reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 TEST(CmsDump, WritesTheEnvelopeAsTheExportsBaseNameDotBin) {
@@ -60,21 +52,18 @@ TEST(CmsDump, WritesTheEnvelopeAsTheExportsBaseNameDotBin) {
         if (c.existing) {
             fs::create_directories(directory);
         }
-        std::string dumpPath, error;
-        ASSERT_EQ(Dump(directory, "/somewhere/else/report.png", envelope, &dumpPath, &error),
-                  Outcome::kWritten)
-            << error;
-        EXPECT_EQ(fs::path(dumpPath), fs::path(directory) / "report.bin");
-        EXPECT_EQ(ReadFile(dumpPath), envelope);
-        EXPECT_EQ(fs::directory_iterator(directory)->path(), fs::path(dumpPath)) << "nothing else";
+        const CmsDump::Outcome dump = Dump(directory, "/somewhere/else/report.png", envelope);
+        ASSERT_EQ(dump.step, Step::kWritten) << dump.reason;
+        EXPECT_EQ(fs::path(dump.path), fs::path(directory) / "report.bin");
+        EXPECT_EQ(ReadFile(dump.path), envelope);
+        EXPECT_EQ(fs::directory_iterator(directory)->path(), fs::path(dump.path)) << "nothing else";
     }
 }
 
 TEST(CmsDump, ReplacesAnEarlierDump) {
     TempDir dir;
     testsupport::WriteFile(dir.File("report.bin"), std::string(5000, 'o'));
-    std::string dumpPath, error;
-    ASSERT_EQ(Dump(dir.Path().string(), "report.png", "new", &dumpPath, &error), Outcome::kWritten);
+    ASSERT_EQ(Dump(dir.Path().string(), "report.png", "new").step, Step::kWritten);
     EXPECT_EQ(ReadFile(dir.File("report.bin")), "new");
 }
 
@@ -90,20 +79,58 @@ TEST(CmsDump, CreatesNoMissingParents) {
         {dir.File("file/dumps"), ENOTDIR},
     };
     for (const auto& c : cases) {
-        std::string dumpPath, error;
-        EXPECT_EQ(Dump(c.directory, "report.png", "x", &dumpPath, &error), Outcome::kNoDirectory)
-            << c.directory;
-        EXPECT_EQ(error, std::strerror(c.reason)) << c.directory;
+        const CmsDump::Outcome dump = Dump(c.directory, "report.png", "x");
+        EXPECT_EQ(dump.step, Step::kNoDirectory) << c.directory;
+        EXPECT_EQ(dump.reason, std::strerror(c.reason)) << c.directory;
     }
     EXPECT_FALSE(fs::exists(dir.File("missing")));
 }
 
 TEST(CmsDump, AnUnwritableDirectoryReportsTheReason) {
     // Not even root may create files in procfs.
-    std::string dumpPath, error;
-    EXPECT_EQ(Dump("/proc/self", "report.png", "x", &dumpPath, &error), Outcome::kWriteFailed);
-    EXPECT_FALSE(error.empty());
+    const CmsDump::Outcome dump = Dump("/proc/self", "report.png", "x");
+    EXPECT_EQ(dump.step, Step::kWriteFailed);
+    EXPECT_EQ(dump.path, "/proc/self/report.bin");
+    EXPECT_FALSE(dump.reason.empty());
     EXPECT_FALSE(fs::exists("/proc/self/report.bin"));
+}
+
+// Dumps off, no directory set, or a plain barcode: nothing is made, not even
+// the directory.
+TEST(CmsDump, NothingIsDumpedUnlessAllThreeAreThere) {
+    TempDir dir;
+    const std::string directory = dir.File("dumps");
+    const unsigned char envelope[] = {0x30, 0x80, 0x00};
+    const struct {
+        const char* name;
+        bool enabled;
+        std::string directory;
+        const unsigned char* envelope;
+        std::size_t length;
+    } cases[] = {
+        {"dumps off", false, directory, envelope, sizeof envelope},
+        {"no directory set", true, "", envelope, sizeof envelope},
+        {"no envelope", true, directory, nullptr, 0},
+        {"an empty envelope", true, directory, envelope, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CmsDump::Outcome dump = CmsDump::ForExport(
+            c.enabled, c.directory, dir.File("report.png"), c.envelope, c.length);
+        EXPECT_EQ(dump.step, Step::kNotAsked);
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+}
+
+// An export named report.bin into the dump directory is the dump's own
+// name: the export stays as it was written.
+TEST(CmsDump, NeverReplacesTheExportItBelongsTo) {
+    TempDir dir;
+    const std::string exported = dir.File("report.bin");
+    testsupport::WriteFile(exported, "the exported image");
+    const CmsDump::Outcome dump = Dump(dir.File("."), exported, "envelope");
+    EXPECT_EQ(dump.step, Step::kWouldReplaceExport);
+    EXPECT_EQ(ReadFile(exported), "the exported image");
 }
 
 TEST(CmsDump, BaseNameDropsDirectoryAndLastExtension) {

@@ -58,4 +58,32 @@ TEST(PrintedModules, FiguresAreCutNotRounded) {
     }
 }
 
+// The window's question before printing: asked only under the minimum,
+// with the size the modules would have and the print size that would do.
+TEST(PrintedModules, CheckAsksOnlyUnderTheMinimum) {
+    const struct {
+        int side;  // tenths of an inch
+        int modules;
+        bool asks;
+        const char* module;
+        int enough;
+    } cases[] = {
+        {10, 85, true, "0.29 mm", 11},  // 0.2988 mm: just under
+        {11, 85, false, "", 0},
+        {5, 185, true, "0.06 mm", 22},
+        {80, 185, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " tenths, " << c.modules << " modules");
+        const auto shortfall = PrintedModules::Check(c.side, 2.54, c.modules);
+        ASSERT_EQ(shortfall.has_value(), c.asks);
+        if (shortfall) {
+            EXPECT_EQ(PrintedModules::Format(shortfall->moduleMm), c.module);
+            EXPECT_EQ(shortfall->enoughSide, c.enough);
+            EXPECT_FALSE(PrintedModules::Check(shortfall->enoughSide, 2.54, c.modules))
+                << "the size it names is enough";
+        }
+    }
+}
+
 }  // namespace

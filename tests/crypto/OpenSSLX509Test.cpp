@@ -344,20 +344,7 @@ TEST(OpenSSLX509, DerAndPemFromMemoryAsFromTheirFiles) {
 
 namespace {
 
-/// A self-signed certificate made by openssl with `options`; the path.
-std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
-                            const std::string& options) {
-    const std::string cert = dir.File(name + ".pem");
-    const int made =
-        testsupport::Run(
-            "openssl req -config /dev/null -x509 -nodes -days 30 "
-            "-subj /CN=" +
-            name + " " + options + " -keyout " + testsupport::Quote(dir.File(name + "-key.pem")) +
-            " -out " + testsupport::Quote(cert) + " 2>/dev/null")
-            .exitCode;
-    EXPECT_EQ(made, 0) << name;
-    return cert;
-}
+using cryptotest::MakeCertificate;
 
 struct SealableCase {
     const char* label;

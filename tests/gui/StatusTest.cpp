@@ -67,17 +67,9 @@ public:
     }
 
     /// A self-signed device certificate made by openssl with `options`
-    /// (key and extensions); its key goes to `key`.
+    /// (key and extensions), its key beside it (KeyOf).
     std::string MakeCertificate(const std::string& name, const std::string& options) {
-        const std::string cert = m_dir.File(name + ".pem");
-        const std::string key = m_dir.File(name + "-key.pem");
-        const int made =
-            testsupport::Run(
-                "openssl req -config /dev/null -x509 -nodes -days 30 -subj /CN=" + name + " " +
-                options + " -keyout " + Quote(key) + " -out " + Quote(cert) + " 2>/dev/null")
-                .exitCode;
-        EXPECT_EQ(made, 0) << name;
-        return cert;
+        return cryptotest::MakeCertificate(m_dir, name, options);
     }
 
     /// An RSA certificate whose validity ended in 2021: `openssl req` only

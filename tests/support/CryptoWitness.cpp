@@ -11,6 +11,20 @@
 
 namespace cryptotest {
 
+std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
+                            const std::string& options) {
+    const std::string cert = dir.File(name + ".pem");
+    const std::string key = dir.File(name + "-key.pem");
+    const int made = testsupport::Run(
+                         "openssl req -config /dev/null -x509 -nodes -days 30 "
+                         "-subj /CN=" +
+                         name + " " + options + " -keyout " + testsupport::Quote(key) + " -out " +
+                         testsupport::Quote(cert) + " 2>/dev/null")
+                         .exitCode;
+    EXPECT_EQ(made, 0) << name;
+    return cert;
+}
+
 using testsupport::Quote;
 using testsupport::Run;
 

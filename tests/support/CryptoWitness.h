@@ -7,12 +7,22 @@
 
 /// Helpers for the crypto tests: fixture paths and the openssl command-line
 /// tool as an independent witness of what the library wrote.
+namespace testsupport {
+class TempDir;
+}
+
 namespace cryptotest {
 
 /// Path of a file in tests/fixtures/crypto.
 std::string Fixture(const std::string& name);
 
 std::string ToString(const std::vector<unsigned char>& bytes);
+
+/// A self-signed certificate made by `openssl req` with `options` (key and
+/// extensions), as <dir>/<name>.pem with its key in <name>-key.pem; the
+/// certificate's path. Fails the calling test when openssl does.
+std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
+                            const std::string& options);
 
 /// `openssl x509 -noout -fingerprint -sha1`, colons removed, split 20/20 by "\n".
 std::string WitnessThumbprint(const std::string& certPath);

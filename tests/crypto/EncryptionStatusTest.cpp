@@ -1,0 +1,216 @@
+#include "core/crypto/EncryptionStatus.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/CryptoWitness.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using cryptotest::Fixture;
+using Level = EncryptionStatus::Level;
+using Problem = DeviceCertificate::Problem;
+
+const char kOff[] = "Password WILL NOT be encrypted.";
+const char kChoose[] = "Choose a valid certificate to encrypt the password.";
+const char kSealing[] = "Password will be encrypted. Encryption Certificate Thumbprint:\n";
+const char kExpired[] = "Warning: this certificate has expired.";
+const char kNoEncipherment[] =
+    "Warning: this certificate's key usage does not allow key encipherment.";
+
+std::vector<std::string> Lines(const std::vector<const char*>& texts) {
+    return std::vector<std::string>(texts.begin(), texts.end());
+}
+
+// The status follows the switch and what the chosen file gave, and nothing
+// else; the thumbprint is the one openssl reads from the same file.
+TEST(EncryptionStatus, FollowsTheSwitchAndWhatTheFileGave) {
+    const struct {
+        const char* name;
+        bool encrypt;
+        std::function<std::string(const testsupport::TempDir&)> path;  // "" chooses none
+        Level level;
+        const char* text;
+        std::vector<std::string> warnings;
+        Problem problem;
+        std::string reason;
+    } cases[] = {
+        {"off, a good certificate chosen",
+         false,
+         [](const testsupport::TempDir&) { return Fixture("rsa-cert.pem"); },
+         Level::kOff,
+         kOff,
+         {},
+         Problem::kNone,
+         ""},
+        {"off, nothing chosen",
+         false,
+         [](const testsupport::TempDir&) { return ""; },
+         Level::kOff,
+         kOff,
+         {},
+         Problem::kNone,
+         ""},
+        {"on, nothing chosen",
+         true,
+         [](const testsupport::TempDir&) { return ""; },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kNone,
+         ""},
+        {"on, RSA",
+         true,
+         [](const testsupport::TempDir&) { return Fixture("rsa-cert.pem"); },
+         Level::kReady,
+         kSealing,
+         {},
+         Problem::kNone,
+         ""},
+        {"on, DER under any name",
+         true,
+         [](const testsupport::TempDir&) { return Fixture("rsa-cert.der"); },
+         Level::kReady,
+         kSealing,
+         {},
+         Problem::kNone,
+         ""},
+        {"on, expired",
+         true,
+         [](const testsupport::TempDir&) { return Fixture("rsa-expired-cert.pem"); },
+         Level::kCaution,
+         kSealing,
+         {kExpired},
+         Problem::kNone,
+         ""},
+        {"on, signing only",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeCertificate(
+                 dir, "signing",
+                 "-newkey rsa:2048 -addext subjectKeyIdentifier=hash "
+                 "-addext keyUsage=digitalSignature");
+         },
+         Level::kCaution,
+         kSealing,
+         {kNoEncipherment},
+         Problem::kNone,
+         ""},
+        {"on, elliptic curve",
+         true,
+         [](const testsupport::TempDir&) { return Fixture("ec-cert.pem"); },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kNotSealable,
+         OpenSSLX509::kEllipticCurveKey},
+        {"on, no key identifier",
+         true,
+         [](const testsupport::TempDir&) { return Fixture("rsa-noskid-cert.pem"); },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kNotSealable,
+         OpenSSLX509::kNoKeyIdentifier},
+        {"on, not a certificate",
+         true,
+         [](const testsupport::TempDir& dir) {
+             const std::string path = dir.File("notes.pem");
+             testsupport::WriteFile(path, "-----BEGIN CERTIFICATE-----\nnot base64\n");
+             return path;
+         },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kUnusableFile,
+         "not a DER or PEM certificate"},
+        {"on, missing file",
+         true,
+         [](const testsupport::TempDir& dir) { return dir.File("gone.pem"); },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kUnusableFile,
+         OpenSSLX509::kUnreadable + std::string(std::strerror(ENOENT))},
+        // Opening a FIFO to read would wait for a writer: refused unopened.
+        {"on, a FIFO",
+         true,
+         [](const testsupport::TempDir& dir) {
+             const std::string path = dir.File("device.pem");
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kUnusableFile,
+         "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = c.path(dir);
+        DeviceCertificate device;
+        device.Load(path);
+        const EncryptionStatus status = EncryptionStatus::Of(c.encrypt, device, std::time(nullptr));
+        EXPECT_EQ(status.GetLevel(), c.level);
+        EXPECT_STREQ(status.Text(), c.text);
+        EXPECT_EQ(Lines(status.Warnings()), c.warnings);
+        EXPECT_EQ(status.GetProblem(), c.encrypt ? c.problem : Problem::kNone);
+        EXPECT_EQ(status.Reason(), c.encrypt ? c.reason : "");
+        const bool seals = c.level == Level::kReady || c.level == Level::kCaution;
+        EXPECT_EQ(device.Certificate().IsValid(), seals || (!c.encrypt && !path.empty()));
+        EXPECT_EQ(status.Thumbprint(), seals ? cryptotest::WitnessThumbprint(path) : "");
+    }
+}
+
+// An expired certificate warns only once it has expired: the time is the
+// caller's.
+TEST(EncryptionStatus, ExpiryIsJudgedAtTheTimeGiven) {
+    DeviceCertificate device;
+    device.Load(Fixture("rsa-expired-cert.pem"));
+    ASSERT_TRUE(device.Certificate().IsValid()) << device.Reason();
+    const std::time_t beforeExpiry = 1579046400;  // 2020-01-15, inside its month of validity
+    const EncryptionStatus then = EncryptionStatus::Of(true, device, beforeExpiry);
+    EXPECT_EQ(then.GetLevel(), Level::kReady);
+    EXPECT_TRUE(then.Warnings().empty());
+    EXPECT_EQ(EncryptionStatus::Of(true, device, std::time(nullptr)).GetLevel(), Level::kCaution);
+}
+
+// A later choice replaces all of an earlier one: no certificate kept from a
+// good file, no reason kept from a bad one.
+TEST(DeviceCertificate, EachChoiceReplacesTheLast) {
+    testsupport::TempDir dir;
+    DeviceCertificate device;
+    device.Load(Fixture("rsa-cert.pem"));
+    ASSERT_TRUE(device.Certificate().IsValid());
+
+    device.Load(Fixture("ec-cert.pem"));
+    EXPECT_FALSE(device.Certificate().IsValid()) << "a certificate it cannot seal for is not held";
+    EXPECT_EQ(device.GetProblem(), Problem::kNotSealable);
+
+    device.Load(Fixture("rsa-cert.pem"));
+    EXPECT_TRUE(device.Certificate().IsValid());
+    EXPECT_EQ(device.GetProblem(), Problem::kNone);
+    EXPECT_EQ(device.Reason(), "");
+
+    device.RefuseUnreadable(EILSEQ);
+    EXPECT_FALSE(device.Certificate().IsValid());
+    EXPECT_EQ(device.GetProblem(), Problem::kUnusableFile);
+    EXPECT_EQ(device.Reason(), OpenSSLX509::kUnreadable + std::string(std::strerror(EILSEQ)));
+
+    device.Load("");
+    EXPECT_EQ(device.GetProblem(), Problem::kNone) << "no file chosen is no problem";
+    EXPECT_EQ(device.Reason(), "");
+}
+
+}  // namespace
