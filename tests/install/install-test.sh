@@ -96,7 +96,8 @@ done < <(find "$tmp/stage" -type f ! -path '*/lib/quorell/*')
 # build compiled in, so it works offline and under any prefix.
 guide=$root/share/quorell/guide.html
 [ -s "$guide" ] || fail "share/quorell/guide.html is missing or empty"
-relative=$(strings "$root/lib/quorell/quorell" | grep -m 1 -E '^(\.\./)+.*guide\.html$')
+# strings may run a byte of the data before it into the path.
+relative=$(strings "$root/lib/quorell/quorell" | grep -m 1 -oE '(\.\./)+[^[:space:]]*guide\.html$')
 [ -n "$relative" ] && [ "$(realpath -m "$root/lib/quorell/$relative")" = "$guide" ] ||
   fail "the window's guide path '${relative}' does not lead to share/quorell/guide.html"
 grep -qiE '(src|href)="[^#]|url\(' "$guide" &&
