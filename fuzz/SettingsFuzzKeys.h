@@ -16,8 +16,10 @@
 #include <wx/string.h>
 
 #include "core/settings/PrintSettingRanges.h"
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "fuzz/FuzzCheck.h"
+#include "gui/store/ConfigSettingsSource.h"
 
 namespace settingsfuzz {
 
@@ -28,44 +30,70 @@ enum class Type { kBool, kInt, kString };
 struct Key {
     const char* name;
     Type type;
-    long defaultNumber;       // booleans and integers
-    const char* defaultText;  // strings
-    PrintSettingRange range;  // integers: what the reader holds the value to
+    /// Booleans and integers as the program uses them.
+    long (*number)(const Settings&);
+    /// Strings as the program uses them, UTF-8.
+    std::string (*text)(const Settings&);
+    PrintSettingRange range;  // integers: the range the program holds them to
 };
 
+using S = const Settings&;
+
 inline const Key kKeys[] = {
-    {K::kCopyToClipboard, Type::kBool, K::kDefaultCopyToClipboard, nullptr, {0, 1}},
+    {K::kCopyToClipboard,
+     Type::kBool,
+     [](S s) -> long { return s.CopyToClipboard(); },
+     nullptr,
+     {0, 1}},
     {K::kPasswordLength,
      Type::kInt,
-     K::kDefaultPasswordLength,
+     [](S s) -> long { return s.PasswordLength().value; },
      nullptr,
      {K::kMinPasswordLength, K::kMaxPasswordLength}},
-    {K::kPrintSize, Type::kInt, K::kDefaultPrintSize, nullptr, PrintSettingRanges::kSize},
-    {K::kPrintPixelsPerBarcodeDot, Type::kInt, K::kDefaultPrintPixelsPerBarcodeDot, nullptr,
+    {K::kPrintSize, Type::kInt, [](S s) -> long { return s.PrintSize(); }, nullptr,
+     PrintSettingRanges::kSize},
+    {K::kPrintPixelsPerBarcodeDot, Type::kInt,
+     [](S s) -> long { return s.PrintPixelsPerBarcodeDot(); }, nullptr,
      PrintSettingRanges::kPixelsPerDot},
-    {K::kPrintBarcodeMarginDots, Type::kInt, K::kDefaultPrintBarcodeMarginDots, nullptr,
-     PrintSettingRanges::kMarginDots},
-    {K::kPrintBarcodeDPI, Type::kInt, K::kDefaultPrintBarcodeDPI, nullptr,
+    {K::kPrintBarcodeMarginDots, Type::kInt, [](S s) -> long { return s.PrintBarcodeMarginDots(); },
+     nullptr, PrintSettingRanges::kMarginDots},
+    {K::kPrintBarcodeDPI, Type::kInt, [](S s) -> long { return s.PrintBarcodeDpi(); }, nullptr,
      PrintSettingRanges::kDpi},
-    {K::kPrintPointSize, Type::kInt, K::kDefaultPrintPointSize, nullptr,
+    {K::kPrintPointSize, Type::kInt, [](S s) -> long { return s.PrintPointSize(); }, nullptr,
      PrintSettingRanges::kPointSize},
-    {K::kUseUppercase, Type::kBool, K::kDefaultUseUppercase, nullptr, {0, 1}},
-    {K::kUseLowercase, Type::kBool, K::kDefaultUseLowercase, nullptr, {0, 1}},
-    {K::kUseNumbers, Type::kBool, K::kDefaultUseNumbers, nullptr, {0, 1}},
-    {K::kUsePunctuation, Type::kBool, K::kDefaultUsePunctuation, nullptr, {0, 1}},
+    {K::kUseUppercase, Type::kBool, [](S s) -> long { return s.UseUppercase(); }, nullptr, {0, 1}},
+    {K::kUseLowercase, Type::kBool, [](S s) -> long { return s.UseLowercase(); }, nullptr, {0, 1}},
+    {K::kUseNumbers, Type::kBool, [](S s) -> long { return s.UseNumbers(); }, nullptr, {0, 1}},
+    {K::kUsePunctuation,
+     Type::kBool,
+     [](S s) -> long { return s.UsePunctuation(); },
+     nullptr,
+     {0, 1}},
     {K::kCharactersExcludedFromPasswordGeneration,
      Type::kString,
-     0,
-     K::kDefaultCharactersExcludedFromPasswordGeneration,
+     nullptr,
+     [](S s) { return s.CharactersExcludedFromPasswordGeneration(); },
      {0, 0}},
-    {K::kDumpCMS, Type::kBool, K::kDefaultDumpCMS, nullptr, {0, 1}},
-    {K::kDumpCMSDir, Type::kString, 0, K::kDefaultDumpCMSDir, {0, 0}},
-    {K::kPasswordRevealed, Type::kBool, K::kDefaultPasswordRevealed, nullptr, {0, 1}},
-    {K::kLastCertificateFile, Type::kString, 0, K::kDefaultLastCertificateFile, {0, 0}},
-    {K::kPasswordEncrypted, Type::kBool, K::kDefaultPasswordEncrypted, nullptr, {0, 1}},
+    {K::kDumpCMS, Type::kBool, [](S s) -> long { return s.DumpCms(); }, nullptr, {0, 1}},
+    {K::kDumpCMSDir, Type::kString, nullptr, [](S s) { return s.DumpCmsDirectory(); }, {0, 0}},
+    {K::kPasswordRevealed,
+     Type::kBool,
+     [](S s) -> long { return s.PasswordRevealed(); },
+     nullptr,
+     {0, 1}},
+    {K::kLastCertificateFile,
+     Type::kString,
+     nullptr,
+     [](S s) { return s.LastCertificateFile(); },
+     {0, 0}},
+    {K::kPasswordEncrypted,
+     Type::kBool,
+     [](S s) -> long { return s.PasswordEncrypted(); },
+     nullptr,
+     {0, 1}},
     {K::kClearClipboardSeconds,
      Type::kInt,
-     K::kDefaultClearClipboardSeconds,
+     [](S s) -> long { return s.ClearClipboardSeconds(); },
      nullptr,
      {K::kMinClearClipboardSeconds, K::kMaxClearClipboardSeconds}},
 };
@@ -123,35 +151,44 @@ inline wxString Typed(const std::string& text) {
     return typed;
 }
 
-/// Reads every key as the program does, holds it to its reader's range and
-/// writes it back (booleans flipped); unless a key may be locked, what was
-/// written must read back.
+/// Reads every key as the program does, through its accessor, and writes
+/// the value used back (booleans flipped); unless a key may be locked, the
+/// program must then use what was written.
 inline void ReadAndWriteEveryKey(wxConfigBase& store, bool writesStick) {
+    const ConfigSettingsSource source(&store);
+    const Settings settings(&source);
     for (const Key& key : kKeys) {
         switch (key.type) {
             case Type::kBool: {
-                const bool value = store.ReadBool(key.name, key.defaultNumber != 0);
+                const bool value = key.number(settings) != 0;
                 FUZZ_CHECK(store.Write(key.name, !value));
-                FUZZ_CHECK(!writesStick || store.ReadBool(key.name, value) == !value);
+                FUZZ_CHECK(!writesStick || (key.number(settings) != 0) == !value);
                 break;
             }
             case Type::kInt: {
-                const long value = store.ReadLong(key.name, key.defaultNumber);
+                // The store's own reading, before the range.
+                long stored = 0;
+                const bool present = store.Read(key.name, &stored);
                 // The toolkit's int reading refuses INT_MAX itself.
-                FUZZ_CHECK(value >= INT_MIN && value < INT_MAX);
+                FUZZ_CHECK(!present || (stored >= INT_MIN && stored < INT_MAX));
                 int asInt = 0;
-                store.Read(key.name, &asInt, static_cast<int>(key.defaultNumber));
-                FUZZ_CHECK(asInt == value);
-                const int held = key.range.Clamp(value);
+                FUZZ_CHECK(store.Read(key.name, &asInt) == present);
+                FUZZ_CHECK(!present || asInt == stored);
+                const long held = key.number(settings);
                 FUZZ_CHECK(held >= key.range.min && held <= key.range.max);
-                FUZZ_CHECK(store.Write(key.name, static_cast<long>(held)));
+                FUZZ_CHECK(store.Write(key.name, held));
                 FUZZ_CHECK(!writesStick || store.ReadLong(key.name, -1) == held);
+                FUZZ_CHECK(!writesStick || key.number(settings) == held);
                 break;
             }
             case Type::kString: {
-                const wxString value = store.Read(key.name, wxString(key.defaultText));
-                FUZZ_CHECK(store.Write(key.name, value));
-                FUZZ_CHECK(!writesStick || store.Read(key.name, wxString()) == value);
+                wxString stored;
+                const bool present = store.Read(key.name, &stored);
+                const std::string value = key.text(settings);
+                // Nothing is lost on the way to UTF-8.
+                FUZZ_CHECK(!present || wxString::FromUTF8(value) == stored);
+                FUZZ_CHECK(store.Write(key.name, wxString::FromUTF8(value)));
+                FUZZ_CHECK(!writesStick || key.text(settings) == value);
                 break;
             }
         }

@@ -15,8 +15,10 @@
 
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandLineSettingsSource.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/OutputDefaults.h"
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Result.h"
@@ -306,14 +308,10 @@ int PasswordLength(const CommandLine& cl) {
     return Read(cl, kLengthOption);
 }
 
+/// The generator's settings read as the window reads them, from the options.
 PasswordCharacters CharactersOf(const CommandLine& cl) {
-    PasswordCharacters characters;
-    characters.useLowercase = !cl.Has("--no-lowercase");
-    characters.useUppercase = !cl.Has("--no-uppercase");
-    characters.useNumbers = !cl.Has("--no-digits");
-    characters.usePunctuation = !cl.Has("--no-punctuation");
-    characters.excluded = cl.Value("--exclude");
-    return characters;
+    const CommandLineSettingsSource source(cl);
+    return Settings(&source).GeneratorCharacters();
 }
 
 void RunGenerate(const Job& job) {

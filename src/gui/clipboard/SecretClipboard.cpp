@@ -3,23 +3,20 @@
 #include <gtk/gtk.h>
 #include <wx/config.h>
 
-#include "core/settings/ClearClipboardSeconds.h"
+#include "core/settings/Settings.h"
 #include "gui/clipboard/GtkTargetTable.h"
 #include "gui/clipboard/SecretOffer.h"
+#include "gui/store/ConfigSettingsSource.h"
 
 namespace {
 
 /// Read at the moment of use, so a change in the preferences applies to the
 /// next offer and to the program's end.
 int DelaySeconds() {
-    namespace K = SettingsKeys;
     // Not created on demand: at the program's end the store may be gone, and
     // a new one would be written out.
-    const wxConfigBase* config = wxConfigBase::Get(false);
-    return ClearClipboardSeconds(
-        config != nullptr
-            ? config->ReadLong(K::kClearClipboardSeconds, K::kDefaultClearClipboardSeconds)
-            : K::kDefaultClearClipboardSeconds);
+    const ConfigSettingsSource source(wxConfigBase::Get(false));
+    return Settings(&source).ClearClipboardSeconds();
 }
 
 GtkClipboard* Clipboard() {

@@ -1,7 +1,6 @@
 #include "gui/dialogs/PasswordGenerationDialog.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -12,10 +11,12 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/layout/Mnemonic.h"
 #include "gui/layout/ScreenReader.h"
+#include "gui/store/ConfigSettingsSource.h"
 
 namespace {
 
@@ -51,21 +52,29 @@ wxString FormatLength(long long length) {
     return wxString::Format("%lld", length);
 }
 
-/// Reports a length outside minimum ... maximum as coming from `function`;
-/// true when it did.
-bool ReportOutOfRange(long long length, long long minimum, long long maximum,
+/// Reports a length on the `side` of minimum ... maximum as coming from
+/// `function`; true when it did.
+bool ReportOutOfRange(HeldNumber::Stored side, long long minimum, long long maximum,
                       const char* function) {
-    if (length < minimum) {
+    if (side == HeldNumber::Stored::kBelow) {
         wxLogger(wxLOG_Error, kLogFile, __LINE__, function, wxLOG_COMPONENT)
             .Log(_("The minimum value allowed is %d"), static_cast<int>(minimum));
         return true;
     }
-    if (length > maximum) {
+    if (side == HeldNumber::Stored::kAbove) {
         wxLogger(wxLOG_Error, kLogFile, __LINE__, function, wxLOG_COMPONENT)
             .Log(_("The maximum value allowed is %d"), static_cast<int>(maximum));
         return true;
     }
     return false;
+}
+
+bool ReportOutOfRange(long long length, long long minimum, long long maximum,
+                      const char* function) {
+    const HeldNumber::Stored side = length < minimum   ? HeldNumber::Stored::kBelow
+                                    : length > maximum ? HeldNumber::Stored::kAbove
+                                                       : HeldNumber::Stored::kWithin;
+    return ReportOutOfRange(side, minimum, maximum, function);
 }
 
 }  // namespace
@@ -91,26 +100,22 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
     ShowAsDialogToScreenReaders(this);
     NameForScreenReaders(m_lengthText, _("Length of the password, in characters"));
 
-    const wxConfigBase* config = wxConfigBase::Get();
-    const bool copyToClipboard =
-        config->ReadBool(SettingsKeys::kCopyToClipboard, SettingsKeys::kDefaultCopyToClipboard);
-    const long storedLength =
-        config->ReadLong(SettingsKeys::kPasswordLength, SettingsKeys::kDefaultPasswordLength);
+    const ConfigSettingsSource source(wxConfigBase::Get());
+    const Settings settings(&source);
+    const HeldNumber length = settings.PasswordLength();
 
-    m_lengthSlider->SetValue(static_cast<int>(std::clamp<long>(storedLength, INT_MIN, INT_MAX)));
     m_lengthSlider->SetRange(SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+    m_lengthSlider->SetValue(length.value);
     Layout();
 
-    m_copyToClipboardCheck->SetValue(copyToClipboard);
+    m_copyToClipboardCheck->SetValue(settings.CopyToClipboard());
 
     // A stored length outside the range is not the user's typing: it is
     // reported once and the nearest bound shown instead.
-    const long long minimum = m_lengthSlider->GetMin();
-    const long long maximum = m_lengthSlider->GetMax();
-    ReportOutOfRange(storedLength, minimum, maximum,
+    ReportOutOfRange(length.stored, m_lengthSlider->GetMin(), m_lengthSlider->GetMax(),
                      "PasswordGenerationDialog::PasswordGenerationDialog");
     // The validator puts m_lengthValue back when the dialog is shown.
-    m_lengthValue = FormatLength(std::clamp<long long>(storedLength, minimum, maximum));
+    m_lengthValue = FormatLength(length.value);
     m_lengthText->SetValue(m_lengthValue);
     // The new button label may need more room than the stock one had.
     GetSizer()->SetSizeHints(this);

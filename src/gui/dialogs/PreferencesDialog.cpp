@@ -1,8 +1,5 @@
 #include "gui/dialogs/PreferencesDialog.h"
 
-#include <algorithm>
-#include <climits>
-
 #include <wx/checkbox.h>
 #include <wx/confbase.h>
 #include <wx/intl.h>
@@ -14,20 +11,11 @@
 #include <wx/textctrl.h>
 
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/ClearClipboardSeconds.h"
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
 #include "gui/layout/ScreenReader.h"
-
-namespace {
-
-/// A stored integer cut to int; the controls then clamp it into their ranges.
-int ReadInt(const wxConfigBase& config, const char* key, int defaultValue) {
-    const long value = config.ReadLong(key, defaultValue);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
-}  // namespace
+#include "gui/store/ConfigSettingsSource.h"
 
 wxBEGIN_EVENT_TABLE(PreferencesDialog, wxDialog)
     EVT_BUTTON(wxID_OK, PreferencesDialog::OnOK)
@@ -65,31 +53,20 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
     m_sizeLabelFormat = Find<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel();
     m_dotLabelFormat = Find<wxStaticText>(ID_DOT_LABEL)->GetLabel();
 
-    namespace K = SettingsKeys;
-    Find<wxSlider>(ID_PRINT_SIZE_SLIDER)
-        ->SetValue(ReadInt(*m_config, K::kPrintSize, K::kDefaultPrintSize));
-    Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)
-        ->SetValue(
-            ReadInt(*m_config, K::kPrintPixelsPerBarcodeDot, K::kDefaultPrintPixelsPerBarcodeDot));
-    Find<wxSpinCtrl>(ID_MARGIN_DOTS)
-        ->SetValue(
-            ReadInt(*m_config, K::kPrintBarcodeMarginDots, K::kDefaultPrintBarcodeMarginDots));
-    Find<wxCheckBox>(ID_USE_LOWERCASE)
-        ->SetValue(m_config->ReadBool(K::kUseLowercase, K::kDefaultUseLowercase));
-    Find<wxCheckBox>(ID_USE_UPPERCASE)
-        ->SetValue(m_config->ReadBool(K::kUseUppercase, K::kDefaultUseUppercase));
-    Find<wxCheckBox>(ID_USE_NUMBERS)
-        ->SetValue(m_config->ReadBool(K::kUseNumbers, K::kDefaultUseNumbers));
-    Find<wxCheckBox>(ID_USE_PUNCTUATION)
-        ->SetValue(m_config->ReadBool(K::kUsePunctuation, K::kDefaultUsePunctuation));
-    Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)
-        ->ChangeValue(
-            m_config->Read(K::kCharactersExcludedFromPasswordGeneration,
-                           wxString(K::kDefaultCharactersExcludedFromPasswordGeneration)));
-    // Shows the delay the clipboard uses, also for a hand-edited value.
-    Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)
-        ->SetValue(ClearClipboardSeconds(
-            m_config->ReadLong(K::kClearClipboardSeconds, K::kDefaultClearClipboardSeconds)));
+    // Each value as printing, the generator and the clipboard use it, so a
+    // hand-edited one shows as what it does.
+    const ConfigSettingsSource source(m_config);
+    const Settings settings(&source);
+    Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->SetValue(settings.PrintSize());
+    Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->SetValue(settings.PrintPixelsPerBarcodeDot());
+    Find<wxSpinCtrl>(ID_MARGIN_DOTS)->SetValue(settings.PrintBarcodeMarginDots());
+    const PasswordCharacters characters = settings.GeneratorCharacters();
+    Find<wxCheckBox>(ID_USE_LOWERCASE)->SetValue(characters.useLowercase);
+    Find<wxCheckBox>(ID_USE_UPPERCASE)->SetValue(characters.useUppercase);
+    Find<wxCheckBox>(ID_USE_NUMBERS)->SetValue(characters.useNumbers);
+    Find<wxCheckBox>(ID_USE_PUNCTUATION)->SetValue(characters.usePunctuation);
+    Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->ChangeValue(wxString::FromUTF8(characters.excluded));
+    Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)->SetValue(settings.ClearClipboardSeconds());
 
     ApplyCharacterClassRule();
     UpdateLabels();

@@ -29,10 +29,12 @@
 #include "core/output/OutputDefaults.h"
 #include "core/output/PngSize.h"
 #include "core/settings/PrintSettingRanges.h"
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/DcGraphics.h"
 #include "gui/output/FailureText.h"
+#include "gui/store/ConfigSettingsSource.h"
 
 namespace {
 
@@ -142,8 +144,8 @@ Result<QRCodeEncoder> BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& sou
 }
 
 int BarcodePrintout::PrintSize() {
-    return ReadSetting(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize,
-                       PrintSettingRanges::kSize);
+    const ConfigSettingsSource source(wxConfigBase::Get());
+    return Settings(&source).PrintSize();
 }
 
 int BarcodePrintout::ModulesAcross(const QRCodeEncoder& print) {
@@ -227,9 +229,8 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     const wxFont font =
         !caption.empty() && CaptionFontUsable(fontPath) ? CaptionFont(fontPath) : wxFont();
     if (font.IsOk()) {
-        const int pointSize =
-            ReadSetting(SettingsKeys::kPrintPointSize, SettingsKeys::kDefaultPrintPointSize,
-                        PrintSettingRanges::kPointSize);
+        const ConfigSettingsSource source(wxConfigBase::Get());
+        const int pointSize = Settings(&source).PrintPointSize();
         dc.SetFont(ScaledCaptionFont(font, pointSize, ppiY));
         dc.GetTextExtent(caption, &textW, &textH);
     }

@@ -33,6 +33,7 @@
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
+#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
@@ -48,6 +49,7 @@
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
 #include "gui/panel/StatusLabel.h"
+#include "gui/store/ConfigSettingsSource.h"
 
 namespace {
 
@@ -122,14 +124,13 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 
     SetTypingLimit(m_maskedPassword, kMaskedPasswordLimit);
 
-    wxConfigBase* config = wxConfigBase::Get();
-    if (config->ReadBool(SettingsKeys::kPasswordRevealed, SettingsKeys::kDefaultPasswordRevealed)) {
+    const ConfigSettingsSource source(wxConfigBase::Get());
+    const Settings settings(&source);
+    if (settings.PasswordRevealed()) {
         RevealPassword();
     }
-    m_certificateFile->SetValue(config->Read(SettingsKeys::kLastCertificateFile,
-                                             SettingsKeys::kDefaultLastCertificateFile));
-    const bool encrypted =
-        config->ReadBool(SettingsKeys::kPasswordEncrypted, SettingsKeys::kDefaultPasswordEncrypted);
+    m_certificateFile->SetValue(wxString::FromUTF8(settings.LastCertificateFile()));
+    const bool encrypted = settings.PasswordEncrypted();
 
     if (encrypted) {
         m_encryptCheck->SetValue(true);
@@ -418,11 +419,11 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
         return;
     }
     const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
-    const wxConfigBase* config = wxConfigBase::Get();
-    SaveBarcodeExport(
-        exported->image, wxStaticCast(dialog.get(), wxFileDialog)->GetPath(), *m_encoder,
-        config->ReadBool(SettingsKeys::kDumpCMS, SettingsKeys::kDefaultDumpCMS),
-        config->Read(SettingsKeys::kDumpCMSDir, wxString(SettingsKeys::kDefaultDumpCMSDir)));
+    const ConfigSettingsSource source(wxConfigBase::Get());
+    const Settings settings(&source);
+    SaveBarcodeExport(exported->image, wxStaticCast(dialog.get(), wxFileDialog)->GetPath(),
+                      *m_encoder, settings.DumpCms(),
+                      wxString::FromUTF8(settings.DumpCmsDirectory()));
 }
 
 void MainPanel::PrintBarcode(wxCommandEvent&) {
@@ -477,23 +478,12 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     const int length = dialog.GetPasswordLength();
 
     // Every run reads the preferences afresh, so a change applies at once.
-    const wxConfigBase* config = wxConfigBase::Get();
-    PasswordCharacters characters;
-    characters.useLowercase =
-        config->ReadBool(SettingsKeys::kUseLowercase, SettingsKeys::kDefaultUseLowercase);
-    characters.useUppercase =
-        config->ReadBool(SettingsKeys::kUseUppercase, SettingsKeys::kDefaultUseUppercase);
-    characters.useNumbers =
-        config->ReadBool(SettingsKeys::kUseNumbers, SettingsKeys::kDefaultUseNumbers);
-    characters.usePunctuation =
-        config->ReadBool(SettingsKeys::kUsePunctuation, SettingsKeys::kDefaultUsePunctuation);
-    // UTF-8 rather than the locale's encoding: the pool is ASCII, so the
-    // ASCII characters of the list are excluded in every locale, and a
-    // character outside the pool never voids the rest of the list.
-    characters.excluded = SecretUtf8(
-        config->Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
-                     wxString(SettingsKeys::kDefaultCharactersExcludedFromPasswordGeneration)));
-    m_generator->SetCharacters(characters);
+    const ConfigSettingsSource source(wxConfigBase::Get());
+    // The excluded characters come as UTF-8 rather than in the locale's
+    // encoding: the pool is ASCII, so the ASCII characters of the list are
+    // excluded in every locale, and a character outside the pool never voids
+    // the rest of the list.
+    m_generator->SetCharacters(Settings(&source).GeneratorCharacters());
 
     Result<std::string> generated = Result<std::string>::Failure(std::string());
     try {

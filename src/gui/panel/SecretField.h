@@ -4,15 +4,9 @@
 
 #include <wx/string.h>
 
-#include "core/util/SecureWipe.h"
+#include "gui/store/SecretText.h"
 
 class wxTextCtrl;
-
-/// Wipes the string's wide characters in place, then empties it.
-void SecureWipe(wxString& text);
-
-/// UTF-8 of `text`; the conversion buffer is wiped before it goes.
-std::string SecretUtf8(const wxString& text);
 
 /// The field's text as UTF-8, read from the toolkit's own buffer where it
 /// can be, so no wide copy is made; the caller wipes the result.

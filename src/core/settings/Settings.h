@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "core/passgen/PasswordCharacters.h"
+
+class SettingsSource;
+
+/// A stored number held to its range: the value the program uses, and where
+/// the stored one lay, so a reader can tell the user it was moved.
+struct HeldNumber {
+    enum class Stored { kWithin, kBelow, kAbove };
+
+    int value;
+    Stored stored;
+};
+
+/// Every setting as the program uses it: each accessor is the one place its
+/// key meets its default and, for a number, the range it is held to. Reads
+/// happen at each call, so a change in the store applies at once.
+class Settings {
+public:
+    /// Reads from `source`, which outlives this; null gives every default.
+    explicit Settings(const SettingsSource* source);
+
+    bool CopyToClipboard() const;
+    /// Held to the generation dialog's range.
+    HeldNumber PasswordLength() const;
+    /// Tenths of an inch.
+    int PrintSize() const;
+    int PrintPixelsPerBarcodeDot() const;
+    int PrintBarcodeMarginDots() const;
+    int PrintBarcodeDpi() const;
+    int PrintPointSize() const;
+    bool UseUppercase() const;
+    bool UseLowercase() const;
+    bool UseNumbers() const;
+    bool UsePunctuation() const;
+    /// UTF-8.
+    std::string CharactersExcludedFromPasswordGeneration() const;
+    bool DumpCms() const;
+    /// UTF-8, exactly as stored; empty: no dump.
+    std::string DumpCmsDirectory() const;
+    /// 0 never clears. A value outside the range the preferences allow reads
+    /// as the default, so a hand-edited store can neither switch clearing off
+    /// nor push it out of reach.
+    int ClearClipboardSeconds() const;
+    bool PasswordRevealed() const;
+    /// UTF-8, exactly as stored.
+    std::string LastCertificateFile() const;
+    bool PasswordEncrypted() const;
+
+    /// The character classes and exclusions generated passwords are drawn from.
+    PasswordCharacters GeneratorCharacters() const;
+
+private:
+    bool Bool(const char* key, bool fallback) const;
+    long Long(const char* key, long fallback) const;
+    std::string String(const char* key, const char* fallback) const;
+
+    const SettingsSource* m_source;
+};
