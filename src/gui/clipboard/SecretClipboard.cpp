@@ -3,10 +3,9 @@
 #include <gtk/gtk.h>
 #include <wx/config.h>
 
-#include "core/settings/Settings.h"
 #include "gui/clipboard/GtkTargetTable.h"
 #include "gui/clipboard/SecretOffer.h"
-#include "gui/store/ConfigSettingsSource.h"
+#include "gui/store/StoredSettings.h"
 
 namespace {
 
@@ -15,8 +14,7 @@ namespace {
 int DelaySeconds() {
     // Not created on demand: at the program's end the store may be gone, and
     // a new one would be written out.
-    const ConfigSettingsSource source(wxConfigBase::Get(false));
-    return Settings(&source).ClearClipboardSeconds();
+    return StoredSettings(wxConfigBase::Get(false)).ClearClipboardSeconds();
 }
 
 GtkClipboard* Clipboard() {

@@ -11,12 +11,11 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/layout/Mnemonic.h"
 #include "gui/layout/ScreenReader.h"
-#include "gui/store/ConfigSettingsSource.h"
+#include "gui/store/StoredSettings.h"
 
 namespace {
 
@@ -100,8 +99,7 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
     ShowAsDialogToScreenReaders(this);
     NameForScreenReaders(m_lengthText, _("Length of the password, in characters"));
 
-    const ConfigSettingsSource source(wxConfigBase::Get());
-    const Settings settings(&source);
+    const StoredSettings settings(wxConfigBase::Get());
     const HeldNumber length = settings.PasswordLength();
 
     m_lengthSlider->SetRange(SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);

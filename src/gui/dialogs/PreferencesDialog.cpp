@@ -11,11 +11,10 @@
 #include <wx/textctrl.h>
 
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
 #include "gui/layout/ScreenReader.h"
-#include "gui/store/ConfigSettingsSource.h"
+#include "gui/store/StoredSettings.h"
 
 wxBEGIN_EVENT_TABLE(PreferencesDialog, wxDialog)
     EVT_BUTTON(wxID_OK, PreferencesDialog::OnOK)
@@ -55,8 +54,7 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
 
     // Each value as printing, the generator and the clipboard use it, so a
     // hand-edited one shows as what it does.
-    const ConfigSettingsSource source(m_config);
-    const Settings settings(&source);
+    const StoredSettings settings(m_config);
     Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->SetValue(settings.PrintSize());
     Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->SetValue(settings.PrintPixelsPerBarcodeDot());
     Find<wxSpinCtrl>(ID_MARGIN_DOTS)->SetValue(settings.PrintBarcodeMarginDots());

@@ -28,22 +28,15 @@
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "core/output/PngSize.h"
-#include "core/settings/PrintSettingRanges.h"
-#include "core/settings/Settings.h"
-#include "core/settings/SettingsKeys.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/DcGraphics.h"
 #include "gui/output/FailureText.h"
-#include "gui/store/ConfigSettingsSource.h"
+#include "gui/store/StoredSettings.h"
 
 namespace {
 
 // The family name inside the caption font file.
 const char* const kCaptionFace = "Inconsolata";
-
-int ReadSetting(const char* key, int fallback, const PrintSettingRange& range) {
-    return range.Clamp(wxConfigBase::Get()->ReadLong(key, fallback));
-}
 
 /// Edge of module `index` of `modules` on a side `side` pixels long: the
 /// nearest device pixel, so every edge is within half a pixel of its place
@@ -133,9 +126,7 @@ Result<QRCodeEncoder> BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& sou
     QRCodeEncoder copy(source);
     QRCodeEncoder::Rendering rendering = source.GetRendering();
     rendering.moduleSize = 1;
-    rendering.margin =
-        ReadSetting(SettingsKeys::kPrintBarcodeMarginDots,
-                    SettingsKeys::kDefaultPrintBarcodeMarginDots, PrintSettingRanges::kMarginDots);
+    rendering.margin = StoredSettings(wxConfigBase::Get()).PrintBarcodeMarginDots();
     const Status drawn = copy.SetRendering(rendering);
     if (!drawn) {
         return drawn;
@@ -144,8 +135,7 @@ Result<QRCodeEncoder> BarcodePrintout::MakePrintEncoder(const QRCodeEncoder& sou
 }
 
 int BarcodePrintout::PrintSize() {
-    const ConfigSettingsSource source(wxConfigBase::Get());
-    return Settings(&source).PrintSize();
+    return StoredSettings(wxConfigBase::Get()).PrintSize();
 }
 
 int BarcodePrintout::ModulesAcross(const QRCodeEncoder& print) {
@@ -229,8 +219,7 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     const wxFont font =
         !caption.empty() && CaptionFontUsable(fontPath) ? CaptionFont(fontPath) : wxFont();
     if (font.IsOk()) {
-        const ConfigSettingsSource source(wxConfigBase::Get());
-        const int pointSize = Settings(&source).PrintPointSize();
+        const int pointSize = StoredSettings(wxConfigBase::Get()).PrintPointSize();
         dc.SetFont(ScaledCaptionFont(font, pointSize, ppiY));
         dc.GetTextExtent(caption, &textW, &textH);
     }

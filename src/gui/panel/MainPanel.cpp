@@ -33,7 +33,6 @@
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
@@ -49,7 +48,7 @@
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
 #include "gui/panel/StatusLabel.h"
-#include "gui/store/ConfigSettingsSource.h"
+#include "gui/store/StoredSettings.h"
 
 namespace {
 
@@ -124,8 +123,7 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 
     SetTypingLimit(m_maskedPassword, kMaskedPasswordLimit);
 
-    const ConfigSettingsSource source(wxConfigBase::Get());
-    const Settings settings(&source);
+    const StoredSettings settings(wxConfigBase::Get());
     if (settings.PasswordRevealed()) {
         RevealPassword();
     }
@@ -419,8 +417,7 @@ void MainPanel::OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event) {
         return;
     }
     const auto* exported = static_cast<const ExportImage*>(event.GetEventUserData());
-    const ConfigSettingsSource source(wxConfigBase::Get());
-    const Settings settings(&source);
+    const StoredSettings settings(wxConfigBase::Get());
     SaveBarcodeExport(exported->image, wxStaticCast(dialog.get(), wxFileDialog)->GetPath(),
                       *m_encoder, settings.DumpCms(),
                       wxString::FromUTF8(settings.DumpCmsDirectory()));
@@ -478,12 +475,11 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     const int length = dialog.GetPasswordLength();
 
     // Every run reads the preferences afresh, so a change applies at once.
-    const ConfigSettingsSource source(wxConfigBase::Get());
     // The excluded characters come as UTF-8 rather than in the locale's
     // encoding: the pool is ASCII, so the ASCII characters of the list are
     // excluded in every locale, and a character outside the pool never voids
     // the rest of the list.
-    m_generator->SetCharacters(Settings(&source).GeneratorCharacters());
+    m_generator->SetCharacters(StoredSettings(wxConfigBase::Get()).GeneratorCharacters());
 
     Result<std::string> generated = Result<std::string>::Failure(std::string());
     try {
