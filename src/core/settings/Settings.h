@@ -51,6 +51,9 @@ public:
     bool PasswordEncrypted() const;
 
     /// The character classes and exclusions generated passwords are drawn from.
+    /// The exclusions are compared as UTF-8 bytes, not in the locale's
+    /// encoding: the pool is ASCII, so its characters are excluded in every
+    /// locale, and a character outside the pool never voids the rest.
     PasswordCharacters GeneratorCharacters() const;
 
 private:

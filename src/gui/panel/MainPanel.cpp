@@ -4,7 +4,6 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +15,6 @@
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
@@ -35,7 +33,9 @@
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/clipboard/SecretOffer.h"
+#include "gui/dialogs/GeneratedPassword.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
+#include "gui/dialogs/SmallModulesQuestion.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/layout/Mnemonic.h"
 #include "gui/layout/ScreenReader.h"
@@ -449,20 +449,7 @@ bool MainPanel::AcceptModuleSize(const QRCodeEncoder& print) {
     if (!shortfall) {
         return true;
     }
-    wxMessageDialog question(
-        DialogParent(),
-        wxString::Format(
-            _("The printed modules would be %s across, smaller than %s: a scanner "
-              "may not read them."),
-            wxString::FromUTF8(PrintedModules::Format(shortfall->moduleMm)),
-            wxString::FromUTF8(PrintedModules::Format(PrintedModules::kMinimumMillimetres))),
-        _("Print Barcode"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
-    question.SetExtendedMessage(
-        wxString::Format(_("A printed barcode size of %0.1f inches or more would do; it is set in "
-                           "the preferences."),
-                         shortfall->enoughSide / 10.0));
-    question.SetYesNoLabels(_("&Print Anyway"), _("&Cancel"));
-    return question.ShowModal() == wxID_YES;
+    return AskToPrintSmallModules(DialogParent(), *shortfall);
 }
 
 void MainPanel::OnGeneratePassword(wxCommandEvent&) {
@@ -475,23 +462,8 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     const int length = dialog.GetPasswordLength();
 
     // Every run reads the preferences afresh, so a change applies at once.
-    // The excluded characters come as UTF-8 rather than in the locale's
-    // encoding: the pool is ASCII, so the ASCII characters of the list are
-    // excluded in every locale, and a character outside the pool never voids
-    // the rest of the list.
     m_generator->SetCharacters(StoredSettings(wxConfigBase::Get()).GeneratorCharacters());
-
-    Result<std::string> generated = Result<std::string>::Failure(std::string());
-    try {
-        generated = m_generator->Generate(length);
-    } catch (const std::exception& e) {
-        // A failed random source, or no memory: a message, never the end of
-        // the program; the reason is the library's own, untranslated.
-        generated = Result<std::string>::Failure(
-            wxString::Format(_("The random number generator failed: %s"),
-                             wxString::FromUTF8(e.what()))
-                .utf8_string());
-    }
+    Result<std::string> generated = DrawPassword(*m_generator, length);
     std::string none;
     std::string& text = generated ? generated.Value() : none;
     const ScopedWipe<std::string> wipeGenerated(text);
@@ -518,19 +490,7 @@ void MainPanel::OnGeneratePassword(wxCommandEvent&) {
     if (!whole) {
         // An empty pool is the user's own setting, not a fault: say what to change.
         const bool nothingLeft = !generated && m_generator->GetCharacters().Pool().empty();
-        wxMessageDialog message(
-            this,
-            nothingLeft
-                ? _("No characters are left to generate from: every character of the chosen "
-                    "kinds is excluded.")
-                : _("There was an unrecoverable error converting the generated password to a "
-                    "barcode."),
-            _("Message"), wxOK | wxCENTRE);
-        if (!nothingLeft) {
-            // The reason goes on its own line under the message.
-            message.SetExtendedMessage(wxGetTranslation(wxString::FromUTF8(reason)));
-        }
-        message.ShowModal();
+        ShowGenerationFailure(this, nothingLeft, reason);
         return;
     }
 
