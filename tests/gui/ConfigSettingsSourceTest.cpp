@@ -13,6 +13,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "gui/store/ConfigSettingsSource.h"
 #include "gui/store/SettingsStore.h"
+#include "gui/store/StoredSettings.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfigSettingsSource, WithoutAStoreEverySettingIsItsDefault) {
     const ConfigSettingsSource source(nullptr);
-    const Settings settings(&source);
+    const StoredSettings settings(nullptr);
     EXPECT_FALSE(source.ReadBool(K::kUseNumbers));
     EXPECT_FALSE(source.ReadLong(K::kPrintSize));
     EXPECT_FALSE(source.ReadString(K::kDumpCMSDir));
@@ -128,8 +129,7 @@ TEST(ConfigSettingsSource, PathsComeBackExactlyAsWritten) {
             ASSERT_TRUE(store.Write(K::kDumpCMSDir, path));
         }
         const SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-        const ConfigSettingsSource source(&store);
-        const Settings settings(&source);
+        const StoredSettings settings(&store);
         EXPECT_EQ(wxString::FromUTF8(settings.LastCertificateFile()), path);
         EXPECT_EQ(wxString::FromUTF8(settings.DumpCmsDirectory()), path);
     }
