@@ -31,15 +31,19 @@ bool Settings::CopyToClipboard() const {
     return Bool(K::kCopyToClipboard, K::kDefaultCopyToClipboard);
 }
 
+HeldNumber HeldNumber::Hold(long long number, int minimum, int maximum) {
+    if (number < minimum) {
+        return {minimum, Stored::kBelow};
+    }
+    if (number > maximum) {
+        return {maximum, Stored::kAbove};
+    }
+    return {static_cast<int>(number), Stored::kWithin};
+}
+
 HeldNumber Settings::PasswordLength() const {
-    const long stored = Long(K::kPasswordLength, K::kDefaultPasswordLength);
-    if (stored < K::kMinPasswordLength) {
-        return {K::kMinPasswordLength, HeldNumber::Stored::kBelow};
-    }
-    if (stored > K::kMaxPasswordLength) {
-        return {K::kMaxPasswordLength, HeldNumber::Stored::kAbove};
-    }
-    return {static_cast<int>(stored), HeldNumber::Stored::kWithin};
+    return HeldNumber::Hold(Long(K::kPasswordLength, K::kDefaultPasswordLength),
+                            K::kMinPasswordLength, K::kMaxPasswordLength);
 }
 
 int Settings::PrintSize() const {

@@ -13,6 +13,9 @@ struct HeldNumber {
 
     int value;
     Stored stored;
+
+    /// `number` held to minimum ... maximum.
+    static HeldNumber Hold(long long number, int minimum, int maximum);
 };
 
 /// Every setting as the program uses it: each accessor is the one place its

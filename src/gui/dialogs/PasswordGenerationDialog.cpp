@@ -68,14 +68,6 @@ bool ReportOutOfRange(HeldNumber::Stored side, long long minimum, long long maxi
     return false;
 }
 
-bool ReportOutOfRange(long long length, long long minimum, long long maximum,
-                      const char* function) {
-    const HeldNumber::Stored side = length < minimum   ? HeldNumber::Stored::kBelow
-                                    : length > maximum ? HeldNumber::Stored::kAbove
-                                                       : HeldNumber::Stored::kWithin;
-    return ReportOutOfRange(side, minimum, maximum, function);
-}
-
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(PasswordGenerationDialog, wxDialog)
@@ -151,8 +143,11 @@ void PasswordGenerationDialog::OnOK(wxCommandEvent& event) {
         return;
     }
     // The slider holds the last length in range; the text may hold another.
-    if (ReportOutOfRange(ReadLength(m_lengthText->GetValue()), m_lengthSlider->GetMin(),
-                         m_lengthSlider->GetMax(), "PasswordGenerationDialog::OnOK")) {
+    const int minimum = m_lengthSlider->GetMin();
+    const int maximum = m_lengthSlider->GetMax();
+    const HeldNumber typed =
+        HeldNumber::Hold(ReadLength(m_lengthText->GetValue()), minimum, maximum);
+    if (ReportOutOfRange(typed.stored, minimum, maximum, "PasswordGenerationDialog::OnOK")) {
         m_lengthText->SetFocus();
         m_lengthText->SelectAll();
         return;

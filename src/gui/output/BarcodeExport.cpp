@@ -12,7 +12,7 @@
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/CmsDump.h"
 #include "gui/output/FailureText.h"
-#include "gui/output/NarrowPath.h"
+#include "gui/store/NarrowPath.h"
 #include "gui/output/PngFile.h"
 
 namespace {

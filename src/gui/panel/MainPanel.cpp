@@ -43,7 +43,7 @@
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
-#include "gui/output/NarrowPath.h"
+#include "gui/store/NarrowPath.h"
 #include "gui/panel/EncryptionStatusText.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"

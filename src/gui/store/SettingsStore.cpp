@@ -32,6 +32,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Descriptor.h"
+#include "gui/store/NarrowPath.h"
 
 namespace {
 
@@ -182,9 +183,10 @@ std::string FollowLinks(std::string path) {
     return path;
 }
 
+/// A path with no name in the platform's encoding becomes empty, which opens
+/// and locks nothing.
 std::string Narrow(const wxString& path) {
-    const wxCharBuffer narrow = path.fn_str();
-    return std::string(narrow.data(), narrow.length());
+    return NarrowPath(path).value_or(std::string());
 }
 
 /// Why a settings file is not to be read (nor written): empty when it is
