@@ -18,6 +18,7 @@
 
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/util/Result.h"
 #include "gui/output/BarcodePrintout.h"
 
 namespace {
@@ -44,8 +45,12 @@ struct ContextDeleter {
 void BM_d_PrintCopy(benchmark::State& state) {
     const QRCodeEncoder screen = Version40();
     for (auto _ : state) {
-        const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(screen);
-        benchmark::DoNotOptimize(print.GetPngData());
+        const Result<QRCodeEncoder> print = BarcodePrintout::MakePrintEncoder(screen);
+        if (!print) {
+            state.SkipWithError(print.Reason().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(print.Value().GetPngData());
     }
     state.counters["peak_MB"] = PeakMegabytes();
 }
@@ -56,7 +61,12 @@ BENCHMARK(BM_d_PrintCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_d_PrintPage(benchmark::State& state) {
     const int ppi = static_cast<int>(state.range(0));
     wxConfigBase::Get()->Write(SettingsKeys::kPrintSize, 80);
-    const QRCodeEncoder print = BarcodePrintout::MakePrintEncoder(Version40());
+    const Result<QRCodeEncoder> copy = BarcodePrintout::MakePrintEncoder(Version40());
+    if (!copy) {
+        state.SkipWithError(copy.Reason().c_str());
+        return;
+    }
+    const QRCodeEncoder& print = copy.Value();
     const std::string pdf = "/tmp/quorell-print-bench-" + std::to_string(getpid()) + ".pdf";
     const int w = ppi * 17 / 2;
     const int h = ppi * 11;
