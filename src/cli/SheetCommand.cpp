@@ -33,6 +33,7 @@
 #include "core/util/AtomicFile.h"
 #include "core/util/ModuleBeside.h"
 #include "core/util/OrderedWork.h"
+#include "core/util/Printable.h"
 #include "core/util/SecureWipe.h"
 
 namespace {
@@ -41,7 +42,7 @@ namespace {
 constexpr int kReadBackDpi = 300;
 
 std::string Quoted(const std::string& path) {
-    return "'" + SheetManifest::Printable(path) + "'";
+    return "'" + Printable(path) + "'";
 }
 
 /// A certificate file as read once for every device that names it.
@@ -519,7 +520,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
             if (!blank.empty()) {
                 std::string list;
                 for (const std::string& c : blank) {
-                    list += (list.empty() ? "" : " ") + SheetManifest::Printable(c);
+                    list += (list.empty() ? "" : " ") + Printable(c);
                 }
                 made.fault = device + "the caption font cannot draw " + list +
                              " of the name; use --allow-unreadable-captions to print it so";
