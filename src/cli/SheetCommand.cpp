@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/Cli.h"
 #include "cli/CommandLine.h"
 #include "cli/SheetPdfModule.h"
 #include "core/barcode/PrintedModules.h"
@@ -583,8 +584,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
                                    if (!made.warnings.empty()) {
                                        progress.Clear();
                                        for (const std::string& warning : made.warnings) {
-                                           std::fprintf(stderr, "quorell-cli: %s\n",
-                                                        warning.c_str());
+                                           PrintError("quorell-cli: " + warning + "\n");
                                        }
                                    }
                                    if (!made.fault.empty()) {
