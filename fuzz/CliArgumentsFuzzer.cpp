@@ -18,6 +18,7 @@
 #include "cli/CliExtras.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/sheet/SheetLayout.h"
+#include "core/util/Printable.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
@@ -89,6 +90,12 @@ public:
     void Sheet(const SheetRequest& request) override { sheet = request; }
 };
 
+/// A reason as a message quotes it: not empty, one line, nothing to escape.
+bool ShownWhole(const std::string& reason) {
+    return !reason.empty() && reason.find('\n') == std::string::npos &&
+           PrintableMessage(reason) == reason;
+}
+
 int NoHandOver(int, char**) {
     FUZZ_CHECK(false);
     return 1;
@@ -103,7 +110,7 @@ void CheckLength(const std::string& text) {
     const Result<double> in = SheetLayout::ParseLength(text, "in");
     for (const Result<double>* length : {&named, &mm, &in}) {
         FUZZ_CHECK(*length ? length->Value() > 0 && !std::isnan(length->Value())
-                           : !length->Reason().empty());
+                           : ShownWhole(length->Reason()));
     }
     if (named) {
         FUZZ_CHECK(mm && in && mm.Value() == named.Value() && in.Value() == named.Value());
@@ -165,7 +172,7 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
         const Result<SheetLayout::Paper> paper = SheetLayout::PaperNamed(request.paper);
         FUZZ_CHECK(!paper || (paper.Value().name == request.paper && paper.Value().width > 0 &&
                               paper.Value().height > paper.Value().width));
-        FUZZ_CHECK(paper || !paper.Reason().empty());
+        FUZZ_CHECK(paper || ShownWhole(paper.Reason()));
     }
 }
 
@@ -201,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!plan.needsExtras);
             FUZZ_CHECK(StartsWith(plan.text, "quorell-cli"));
             FUZZ_CHECK(!plan.text.empty() && plan.text.back() == '\n');
+            // What the arguments held reaches the terminal escaped.
+            FUZZ_CHECK(PrintableMessage(plan.text) == plan.text);
             break;
         case CliPlan::Action::kRun: {
             FUZZ_CHECK(!args.empty() && plan.command == args.front());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/sheet/SheetManifest.h"
+#include "core/util/Printable.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
@@ -47,6 +48,8 @@ std::string Written(const std::vector<ManifestDevice>& devices) {
 /// "line N: ..." names a line of the text, counted as the reader counts them.
 void CheckReason(const std::string& reason, std::size_t lines) {
     FUZZ_CHECK(!reason.empty());
+    // One line, the manifest's bytes in it escaped.
+    FUZZ_CHECK(reason.find('\n') == std::string::npos && PrintableMessage(reason) == reason);
     if (reason.rfind("line ", 0) != 0) {
         return;
     }

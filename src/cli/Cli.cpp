@@ -21,6 +21,7 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/Printable.h"
 #include "core/util/Result.h"
 
 namespace {
@@ -219,7 +220,7 @@ void WriteOutput(const std::string& path, const unsigned char* data, std::size_t
     // many files would pay for it on every one.
     const Status written = AtomicFile::Write(path, data, length, AtomicFile::Sync::kFast);
     if (!written) {
-        throw CliFailure("cannot write '" + path + "': " + written.Reason());
+        throw CliFailure("cannot write '" + Printable(path) + "': " + written.Reason());
     }
 }
 
@@ -239,7 +240,7 @@ std::string RequireOutput(const CommandLine& cl) {
 
 void NoOperands(const CommandLine& cl) {
     if (!cl.Operands().empty()) {
-        throw UsageError("unexpected argument '" + cl.Operands().front() + "'");
+        throw UsageError("unexpected argument '" + Printable(cl.Operands().front()) + "'");
     }
 }
 
@@ -280,7 +281,7 @@ void RunPng(const Job& job) {
             WriteOutput(output, png.Value().data(), png.Value().size());
             return;
         }
-        std::cerr << "quorell-cli: " << png.Reason() << "\n";
+        PrintError("quorell-cli: " + png.Reason() + "\n");
     }
     WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
 }
@@ -441,14 +442,18 @@ std::string UsageErrorText(const std::string& command, const std::string& messag
 /// reports only then (a full disk over NFS) is not lost.
 int CloseStandardOutput(int status) {
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
-        std::cerr << "quorell-cli: cannot write to standard output: " << std::strerror(errno)
-                  << "\n";
+        PrintError(std::string("quorell-cli: cannot write to standard output: ") +
+                   std::strerror(errno) + "\n");
         return 1;
     }
     return status;
 }
 
 }  // namespace
+
+void PrintError(const std::string& message) {
+    std::cerr << PrintableMessage(message);
+}
 
 std::vector<CliCommandInfo> CliCommands() {
     std::vector<CliCommandInfo> commands;
@@ -478,7 +483,7 @@ CliPlan PlanCli(const std::vector<std::string>& all) {
     const Command* command = FindCommand(all.front());
     if (command == nullptr) {
         plan.action = CliPlan::Action::kUsageError;
-        plan.text = "quorell-cli: unknown command '" + all.front() + "'\n" + kUsage;
+        plan.text = "quorell-cli: unknown command '" + Printable(all.front()) + "'\n" + kUsage;
         return plan;
     }
     plan.command = command->name;
@@ -514,13 +519,13 @@ int RunCli(int argc, char** argv, CliExtras* extras, CliHandOver handOver) {
     switch (plan.action) {
         case CliPlan::Action::kUsage:
         case CliPlan::Action::kUsageError:
-            std::cerr << plan.text;
+            PrintError(plan.text);
             return 2;
         case CliPlan::Action::kHelp:
             try {
                 WriteStandardOutput(plan.text);
             } catch (const CliFailure& e) {
-                std::cerr << "quorell-cli: " << e.what() << "\n";
+                PrintError(std::string("quorell-cli: ") + e.what() + "\n");
                 return 1;
             }
             return CloseStandardOutput(0);
@@ -533,10 +538,10 @@ int RunCli(int argc, char** argv, CliExtras* extras, CliHandOver handOver) {
     try {
         FindCommand(plan.command)->run(Job{*plan.options, extras});
     } catch (const UsageError& e) {
-        std::cerr << UsageErrorText(plan.command, e.what());
+        PrintError(UsageErrorText(plan.command, e.what()));
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "quorell-cli: " << e.what() << "\n";
+        PrintError(std::string("quorell-cli: ") + e.what() + "\n");
         return 1;
     }
     return CloseStandardOutput(0);

@@ -46,6 +46,10 @@ std::vector<CliCommandInfo> CliCommands();
 /// Plans `args`, the command line without the program's name.
 CliPlan PlanCli(const std::vector<std::string>& args);
 
+/// Writes `message`, whole lines, to standard error as PrintableMessage
+/// shows it: whatever a part of it quotes, no terminal takes it for a code.
+void PrintError(const std::string& message);
+
 /// Runs a whole command line elsewhere and returns its exit status.
 using CliHandOver = int (*)(int argc, char** argv);
 

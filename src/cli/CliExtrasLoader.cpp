@@ -1,14 +1,13 @@
 #include "cli/CliExtrasLoader.h"
 
-#include <cstdio>
-
+#include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "core/util/ModuleBeside.h"
 
 int RunInExtrasModule(int argc, char** argv) {
     const Result<void*> entry = ModuleBeside::Load(kCliExtrasModule, kCliExtrasEntry);
     if (!entry) {
-        std::fprintf(stderr, "quorell-cli: %s\n", entry.Reason().c_str());
+        PrintError("quorell-cli: " + entry.Reason() + "\n");
         return 1;
     }
     using Entry = int (*)(int, char**);

@@ -19,6 +19,7 @@
 #include "core/output/KeepMagickInMemory.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
+#include "core/util/Printable.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
         try {
             return SealBytes(content, cert.GetX509());
         } catch (const OpenSSLException&) {
-            throw CliFailure("certificate '" + certPath +
+            throw CliFailure("certificate '" + Printable(certPath) +
                              "' cannot be a recipient: it needs an RSA key and a subject key "
                              "identifier");
         }
@@ -97,7 +98,8 @@ private:
         // A pipe too: `<(cat cert.pem)` and /dev/stdin are how scripts hand one over.
         const Status loaded = cert->LoadFromFile(path, OpenSSLX509::Source::kFileOrPipe);
         if (!loaded) {
-            throw CliFailure("cannot read certificate '" + path + "': " + loaded.Reason());
+            throw CliFailure("cannot read certificate '" + Printable(path) +
+                             "': " + loaded.Reason());
         }
     }
 

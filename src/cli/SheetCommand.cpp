@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/Cli.h"
 #include "cli/CommandLine.h"
 #include "cli/SheetPdfModule.h"
 #include "core/barcode/PrintedModules.h"
@@ -33,6 +34,7 @@
 #include "core/util/AtomicFile.h"
 #include "core/util/ModuleBeside.h"
 #include "core/util/OrderedWork.h"
+#include "core/util/Printable.h"
 #include "core/util/SecureWipe.h"
 
 namespace {
@@ -41,7 +43,7 @@ namespace {
 constexpr int kReadBackDpi = 300;
 
 std::string Quoted(const std::string& path) {
-    return "'" + SheetManifest::Printable(path) + "'";
+    return "'" + Printable(path) + "'";
 }
 
 /// A certificate file as read once for every device that names it.
@@ -519,7 +521,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
             if (!blank.empty()) {
                 std::string list;
                 for (const std::string& c : blank) {
-                    list += (list.empty() ? "" : " ") + SheetManifest::Printable(c);
+                    list += (list.empty() ? "" : " ") + Printable(c);
                 }
                 made.fault = device + "the caption font cannot draw " + list +
                              " of the name; use --allow-unreadable-captions to print it so";
@@ -582,8 +584,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
                                    if (!made.warnings.empty()) {
                                        progress.Clear();
                                        for (const std::string& warning : made.warnings) {
-                                           std::fprintf(stderr, "quorell-cli: %s\n",
-                                                        warning.c_str());
+                                           PrintError("quorell-cli: " + warning + "\n");
                                        }
                                    }
                                    if (!made.fault.empty()) {

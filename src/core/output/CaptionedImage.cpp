@@ -14,6 +14,7 @@
 
 #include "core/output/FontFile.h"
 #include "core/output/PngSize.h"
+#include "core/util/Printable.h"
 
 namespace {
 
@@ -183,8 +184,8 @@ Result<std::vector<unsigned char>> CaptionedImage::Compose(const unsigned char* 
         const auto* bytes = static_cast<const unsigned char*>(blob.data());
         return std::vector<unsigned char>(bytes, bytes + blob.length());
     } catch (const std::exception& e) {
-        // Magick::Exception included.
-        return Result<std::vector<unsigned char>>::Failure(e.what());
+        // Magick::Exception included; its message may quote the font's path.
+        return Result<std::vector<unsigned char>>::Failure(Printable(e.what()));
     }
 }
 

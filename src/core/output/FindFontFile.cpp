@@ -4,6 +4,7 @@
 
 #include "core/output/FontFile.h"
 #include "core/output/OutputDefaults.h"
+#include "core/util/Printable.h"
 
 namespace fs = boost::filesystem;
 
@@ -40,7 +41,7 @@ Result<std::string> FindCaptionFont() {
     }
     const Status usable = CheckFontFile(path);
     if (!usable) {
-        return Result<std::string>::Failure("Caption font unusable: " + path + " (" +
+        return Result<std::string>::Failure("Caption font unusable: " + Printable(path) + " (" +
                                             usable.Reason() + "); the caption is left out");
     }
     return path;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/util/Printable.h"
+
 namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;
@@ -64,7 +66,7 @@ SheetCaption& SheetCaption::operator=(SheetCaption&&) noexcept = default;
 SheetCaption::~SheetCaption() = default;
 
 Result<SheetCaption> SheetCaption::Open(const std::string& fontPath) {
-    const std::string cannot = "cannot use the font '" + fontPath + "': ";
+    const std::string cannot = "cannot use the font '" + Printable(fontPath) + "': ";
     struct stat st {};
     if (::stat(fontPath.c_str(), &st) != 0) {
         return Result<SheetCaption>::Failure(

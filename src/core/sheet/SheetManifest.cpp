@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/util/Descriptor.h"
+#include "core/util/Printable.h"
 #include "core/util/SecureWipe.h"
 
 namespace {
@@ -195,32 +196,6 @@ Status SheetManifest::CheckPrivate(const std::string& path, unsigned mode) {
     return Status::Failure("'" + shown +
                            "' holds passwords but others may read or change it (mode " + octal +
                            "); run: chmod go-rwx '" + shown + "'");
-}
-
-std::string SheetManifest::Printable(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        // C0 controls, DEL, and C1 controls as UTF-8 writes them (U+0080 to U+009F).
-        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c < 0x20 || c == 0x7F || c == '\\' || c1) {
-            const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
-            if (c == '\\') {
-                shown += "\\\\";
-            } else {
-                shown += c1 ? "\\u00" : "\\x";
-                shown += kHex[code >> 4];
-                shown += kHex[code & 15];
-            }
-        } else {
-            shown += text[i];
-        }
-    }
-    return shown;
 }
 
 Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path) {

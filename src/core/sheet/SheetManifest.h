@@ -38,10 +38,6 @@ public:
     /// read or write it. The reason names the fix.
     static Status CheckPrivate(const std::string& path, unsigned mode);
 
-    /// `text` safe to print on a terminal: control characters (C0, DEL, C1)
-    /// as \xNN or \u00NN, a backslash doubled.
-    static std::string Printable(const std::string& text);
-
     /// Manifests are a few hundred lines; anything larger is refused unread.
     static constexpr std::size_t kMaxFileSize = 4 << 20;
 };
