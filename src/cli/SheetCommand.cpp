@@ -639,7 +639,12 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         files.push_back(&recordFile->Value());
     }
     files.push_back(&sheetFile.Value());
-    const Status committed = AtomicFile::Commit(files);
+    // Another run's sheet and record go in whole first; a wait says so,
+    // as a slow disk could make it long.
+    const Status committed = AtomicFile::Commit(files, [&kept] {
+        std::fprintf(stderr, "quorell-cli: waiting for another program writing %s...\n",
+                     (kept.size() == 2 ? kept[0] + " and " + kept[1] : kept.front()).c_str());
+    });
     if (!committed) {
         std::string state = unchanged;
         if (files.size() == 2 && files[0]->Replaced() && !files[1]->Replaced()) {

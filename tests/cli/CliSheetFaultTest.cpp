@@ -41,6 +41,8 @@ const std::string kInject =
     "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null -e "
     "inject=";
 const std::string kLeftover = "\\.quorell-[A-Za-z0-9]{6}";
+// Held while the renames run; a killed run leaves it for the next to take.
+const std::string kLock = "\\.quorell-lock";
 
 struct Fault {
     const char* name;
@@ -168,6 +170,10 @@ TEST_P(CliSheetFault, LosesNothing) {
             }
         }
         EXPECT_TRUE(expected) << "left behind: " << name;
+        if (std::regex_match(name, std::regex(".*" + kLock))) {
+            EXPECT_EQ(after[name], "") << name << " should hold nothing";
+            continue;
+        }
         if (!c.bothVersionsKept || !expected) {
             continue;
         }
@@ -205,15 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
         F("KilledAtTheSecondLink", "", kInject + "linkat:signal=KILL:when=2 $SHEET", 128 + 9,
           "Killed", {}, {"rec\\.csv" + kLeftover}, true),
         F("KilledAtTheFirstRename", "", kInject + "renameat2:signal=KILL $SHEET", 128 + 9, "Killed",
-          {}, {"rec\\.csv" + kLeftover, "s\\.pdf" + kLeftover}, true),
+          {},
+          {"rec\\.csv" + kLeftover, "s\\.pdf" + kLeftover, "rec\\.csv" + kLock, "s\\.pdf" + kLock},
+          true),
         F("KilledBetweenTheRenames", "", kInject + "renameat2:signal=KILL:when=2 $SHEET", 128 + 9,
-          "Killed", {"rec.csv"}, {"rec\\.csv" + kLeftover, "s\\.pdf" + kLeftover}, true),
+          "Killed", {"rec.csv"},
+          {"rec\\.csv" + kLeftover, "s\\.pdf" + kLeftover, "rec\\.csv" + kLock, "s\\.pdf" + kLock},
+          true),
         // What a killed run left goes with the next run that succeeds,
         // unless a live run holds it.
         F("TheNextRunRemovesWhatAKilledRunLeft", "",
           kInject + "renameat2:signal=KILL $SHEET; $SHEET", 0, "Killed", {"rec.csv", "s.pdf"}),
         F("ALeftoverALiveProcessHoldsStays", "",
-          kInject + "renameat2:signal=KILL $SHEET; flock s.pdf.quorell-* sh -c \"$SHEET\"", 0,
+          kInject + "renameat2:signal=KILL $SHEET; flock s.pdf.quorell-?????? sh -c \"$SHEET\"", 0,
           "Killed", {"rec.csv", "s.pdf"}, {"s\\.pdf" + kLeftover}),
         // Places that cannot be written.
         F("ReadOnlySheet", "chmod 444 s.pdf", "$SHEET", 1,

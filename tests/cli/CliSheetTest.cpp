@@ -1,19 +1,29 @@
 // quorell-cli sheet, checked from outside: poppler renders the PDF, zbarimg
 // reads each label, openssl opens each envelope with its device's key only.
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/sheet/SheetLayout.h"
 #include "support/BarcodeWitness.h"
 #include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -282,6 +292,133 @@ TEST_F(CliSheet, ATerminalSeesHowManyLabelsAreDone) {
     const std::string seen = ReadFile(log);
     EXPECT_NE(seen.find("\r\033[Kquorell-cli: 3 of 3 labels\r\033[K"), std::string::npos) << seen;
     EXPECT_EQ(InfoField(pdf, "Pages"), "1");
+}
+
+/// A shell command run in the background; killed and reaped by its process
+/// id when it goes, unless it was waited for.
+class Background {
+public:
+    explicit Background(const std::string& command) {
+        const std::string shell = "/bin/sh";
+        const std::string option = "-c";
+        std::string line = command;
+        char* argv[] = {const_cast<char*>(shell.c_str()), const_cast<char*>(option.c_str()),
+                        line.data(), nullptr};
+        EXPECT_EQ(::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    }
+    ~Background() { Kill(); }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    /// Whether it has ended; its exit status is then Status().
+    bool Ended() {
+        if (m_pid > 0 && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+            m_pid = -1;
+        }
+        return m_pid <= 0;
+    }
+    int Wait() {
+        if (m_pid > 0 && ::waitpid(m_pid, &m_status, 0) == m_pid) {
+            m_pid = -1;
+        }
+        return Status();
+    }
+    int Status() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+    void Kill() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = 0;
+};
+
+/// Whether `condition` came true within two minutes, asked every 10 ms.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A run held between its two renames (a slow or network disk) while a
+// second run on the same sheet and record comes to put its own in place:
+// the second waits, saying so, and the sheet left is the record's.
+TEST_F(CliSheet, TwoRunsOnOneSheetAndRecordTakeTurns) {
+    if (!testsupport::HaveProgram("strace")) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const TempDir dir;
+    const TempDir logs;
+    const std::string manifest =
+        Manifest(dir, "name,certificate,password\nlobby-1,certs/a.pem,\nlobby-2,certs/b.pem,\n");
+    const std::string pdf = dir.File("sheet.pdf");
+    const std::string record = dir.File("record.csv");
+    const std::string sheet = "cd / && " + std::string(QUORELL_CLI) +
+                              " sheet --paper a4 --length 20 --no-punctuation --record " +
+                              Quote(record) + " " + Quote(manifest) + " -o " + Quote(pdf);
+    const CommandResult made = Shell(sheet);
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct stat old {};
+    ASSERT_EQ(::stat(record.c_str(), &old), 0);
+
+    // The tracer holds the first run at its second rename until the
+    // tracer is killed; LeakSanitizer cannot work under it.
+    const std::string firstErrors = logs.File("first.err");
+    const std::string firstExit = logs.File("first.exit");
+    Background first(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -f -qq -o "
+        "/dev/null -e inject=renameat2:delay_enter=600000000:when=2 sh -c " +
+        Quote(sheet + " 2>" + Quote(firstErrors) + "; echo $? >" + Quote(firstExit)));
+    const auto recordSwapped = [&] {
+        struct stat now {};
+        return (::stat(record.c_str(), &now) == 0 && now.st_ino != old.st_ino) ||
+               !ReadFile(firstExit).empty();
+    };
+    ASSERT_TRUE(WaitFor(recordSwapped));
+    ASSERT_EQ(ReadFile(firstExit), "") << ReadFile(firstErrors);
+
+    const std::string secondErrors = logs.File("second.err");
+    Background second("exec sh -c " + Quote(sheet + " 2>" + Quote(secondErrors)));
+    ASSERT_TRUE(WaitFor([&] {
+        return second.Ended() || ReadFile(secondErrors).find("waiting") != std::string::npos;
+    }));
+    first.Kill();
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(firstExit).empty(); }));
+    EXPECT_EQ(ReadFile(firstExit), "0\n") << ReadFile(firstErrors);
+    EXPECT_EQ(ReadFile(firstErrors), "");
+    EXPECT_EQ(second.Wait(), 0) << ReadFile(secondErrors);
+    EXPECT_EQ(testsupport::CheckOneLine(ReadFile(secondErrors),
+                                        "quorell-cli: waiting for another program writing '" + pdf +
+                                            "' and '" + record + "'..."),
+              "");
+
+    // Every label opens to the password the record holds for it.
+    const std::vector<std::string> rows = Lines(ReadFile(record));
+    ASSERT_EQ(rows.size(), 3u) << ReadFile(record);
+    const SheetLayout layout =
+        SheetLayout::Make(SheetLayout::PaperNamed("a4").Value(), 38.1).Value();
+    const char* const keys[] = {"a", "b"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(rows[i + 1]);
+        const std::string envelope = ReadLabel(pdf, layout, i, logs);
+        ASSERT_FALSE(envelope.empty());
+        EXPECT_EQ(cryptotest::WitnessDecrypt(envelope, Cert(std::string(keys[i]) + ".key")),
+                  std::optional<std::string>(rows[i + 1].substr(rows[i + 1].rfind(',') + 1)));
+    }
+    // Nothing either run left beside them.
+    std::set<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(dir.Path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"certs", "devices.csv", "record.csv", "sheet.pdf"}));
 }
 
 struct SheetError {

@@ -1,11 +1,20 @@
 #include "core/util/AtomicFile.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <map>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -234,5 +243,189 @@ TEST(AtomicFileCommit, AFailingDeviceKeepsTheFileBesideIt) {
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
+
+/// Another process in the middle of putting files in place: it holds the
+/// lock file beside `target` as such a commit does, until released.
+class OtherTurn {
+public:
+    explicit OtherTurn(const std::string& target) {
+        const std::string lock = target + ".quorell-lock";
+        int ready[2];
+        int release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+            char byte = 0;
+            if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::flock(fd, LOCK_EX) != 0 ||
+                ::write(ready[1], "x", 1) != 1) {
+                ::_exit(1);
+            }
+            (void)::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the other process did not get the lock";
+        ::close(ready[0]);
+    }
+    ~OtherTurn() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+        }
+        Release();
+    }
+    OtherTurn(const OtherTurn&) = delete;
+    OtherTurn& operator=(const OtherTurn&) = delete;
+
+    /// Ends its turn, leaving its lock file as a killed process would.
+    void Release() {
+        if (m_release >= 0) {
+            ::close(m_release);
+            m_release = -1;
+        }
+        if (m_pid > 0) {
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+// The turn of one commit of several files ends before the next one's
+// starts, and clean-up leaves alone what a commit under way swapped out.
+TEST(AtomicFileCommit, FilesTogetherWaitForAnotherProcessPuttingThemInPlace) {
+    Pair p;
+    ASSERT_TRUE(p.a && p.b);
+    const std::string swappedOut = p.second + ".quorell-Ab12Cd";
+    testsupport::WriteFile(swappedOut, "the other's old second");
+    OtherTurn other(p.second);
+
+    std::atomic<bool> told{false};
+    std::future<Status> committed = std::async(std::launch::async, [&] {
+        return AtomicFile::Commit({&p.a.Value(), &p.b.Value()}, [&] { told = true; });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!told && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(told) << "the commit did not say it waits";
+    EXPECT_EQ(ReadFile(p.first), "old");
+    EXPECT_EQ(ReadFile(p.second), "old");
+    // A lone file is put in place meanwhile, and cleans up nothing.
+    const Status lone = AtomicFile::Write(p.second, "lone", 4);
+    ASSERT_TRUE(lone) << lone.Reason();
+    EXPECT_EQ(ReadFile(swappedOut), "the other's old second");
+
+    other.Release();
+    const Status done = committed.get();
+    ASSERT_TRUE(done) << done.Reason();
+    EXPECT_EQ(ReadFile(p.first), "new first");
+    EXPECT_EQ(ReadFile(p.second), "new second");
+    // The other's turn over, its leftover goes, and so do both lock files.
+    EXPECT_EQ(EntriesIn(p.dir.Path()), 2u);
+}
+
+struct PlantedLock {
+    const char* name;
+    std::string plant;  // shell commands in the shared folder
+    bool byOtherUser;
+    std::string refusal;  // the end of the commit's reason; empty: it succeeds
+};
+
+void PrintTo(const PlantedLock& c, std::ostream* os) {
+    *os << c.name;
+}
+
+/// A folder's entries: a file's bytes, or what kind of entry it is.
+std::map<std::string, std::string> Entries(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const fs::file_type type = fs::symlink_status(e.path()).type();
+        entries[e.path().filename().string()] = type == fs::regular_file
+                                                    ? ReadFile(e.path().string())
+                                                : type == fs::symlink_file ? "<link>"
+                                                                           : "<other>";
+    }
+    return entries;
+}
+
+class AtomicFileLock : public ::testing::TestWithParam<PlantedLock> {};
+
+// Whatever stands where the lock file goes in a world-writable sticky
+// folder, a commit takes only this user's own empty lock file: a link is
+// never followed, a pipe never waited on, and a plain write goes on.
+TEST_P(AtomicFileLock, OnlyThisUsersOwnLockFileIsTaken) {
+    const PlantedLock& c = GetParam();
+    if (c.byOtherUser && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant as another user";
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const fs::path shared = dir.Path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.File("victim");
+    const std::string as =
+        c.byOtherUser ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    ASSERT_EQ(testsupport::Run(as + "sh -c " +
+                               testsupport::Quote("cd " + testsupport::Quote(shared.string()) +
+                                                  " && " + c.plant))
+                  .exitCode,
+              0);
+    Result<AtomicFile::Staged> a = Pair::Stage((shared / "t.txt").string(), "new t");
+    Result<AtomicFile::Staged> b = Pair::Stage((shared / "u.txt").string(), "new u");
+    ASSERT_TRUE(a && b);
+    const std::map<std::string, std::string> before = Entries(shared);
+
+    bool told = false;
+    const Status committed = AtomicFile::Commit({&a.Value(), &b.Value()}, [&] { told = true; });
+    EXPECT_FALSE(told);
+    std::map<std::string, std::string> expected = before;
+    if (c.refusal.empty()) {
+        ASSERT_TRUE(committed) << committed.Reason();
+        expected.erase("t.txt.quorell-lock");
+        expected["t.txt"] = "new t";
+        expected["u.txt"] = "new u";
+    } else {
+        const std::string reason = (shared / "t.txt.quorell-lock").string() + c.refusal;
+        EXPECT_EQ(committed.Reason(), reason);
+        EXPECT_FALSE(a.Value().Replaced() || b.Value().Replaced());
+    }
+    // Dropped, the new versions leave no name behind.
+    a = Result<AtomicFile::Staged>(Status::Failure("dropped"));
+    b = Result<AtomicFile::Staged>(Status::Failure("dropped"));
+    EXPECT_EQ(Entries(shared), expected);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+
+    const Status lone = AtomicFile::Write((shared / "t.txt").string(), "lone", 4);
+    ASSERT_TRUE(lone) << lone.Reason();
+    expected["t.txt"] = "lone";
+    EXPECT_EQ(Entries(shared), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, AtomicFileLock,
+    ::testing::Values(
+        // What a killed run of this user left: taken, then removed.
+        PlantedLock{"OwnLeftover", ": > t.txt.quorell-lock && chmod 600 t.txt.quorell-lock", false,
+                    ""},
+        PlantedLock{"OwnFileOfThatName", "echo mine > t.txt.quorell-lock", false,
+                    " is in the way (not a lock file)"},
+        PlantedLock{"OtherUsersLink", "ln -s ../victim t.txt.quorell-lock", true,
+                    " is in the way (not a lock file)"},
+        PlantedLock{"OtherUsersPipe", "mkfifo -m 666 t.txt.quorell-lock", true,
+                    " belongs to another user"},
+        PlantedLock{"OtherUsersEmptyFile", ": > t.txt.quorell-lock && chmod 600 t.txt.quorell-lock",
+                    true, " belongs to another user"}),
+    [](const ::testing::TestParamInfo<PlantedLock>& info) { return info.param.name; });
 
 }  // namespace

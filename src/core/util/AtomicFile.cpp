@@ -169,6 +169,112 @@ void RemoveLeftovers(const std::string& path) {
     }
 }
 
+/// Beside a target while a process puts files in place there: an empty file
+/// of that user, mode 0600, held locked.
+const std::string kLockMark = ".quorell-lock";
+
+/// One process's turn at putting files in place beside one target, so that
+/// two commits to it never interleave and the clean-up of one never removes
+/// the old version the other may still have to put back. Only this user's
+/// lock file is taken: another user's file, a link or anything else in its
+/// place is refused, never followed nor waited on.
+class TargetLock {
+public:
+    explicit TargetLock(const std::string& target) : m_path(target + kLockMark) {}
+    ~TargetLock() { Release(); }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+
+    /// Waits for another process's turn to end, first calling `waiting`.
+    Status Take(const std::function<void()>& waiting) { return Take(true, waiting); }
+    /// Whether the turn is free and now this process's.
+    bool TryTake() { return Take(false, {}).IsOk(); }
+
+private:
+    Status Take(bool wait, const std::function<void()>& waiting) {
+        for (;;) {
+            int fd = ::open(m_path.c_str(),
+                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+            const bool created = fd >= 0;
+            const bool existed = fd < 0 && errno == EEXIST;
+            if (existed) {
+                // Non-blocking: a pipe in its place must not hold the process.
+                fd = ::open(m_path.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            }
+            if (fd < 0) {
+                if (existed && errno == ENOENT) {
+                    continue;  // removed by the holder meanwhile
+                }
+                return errno == ELOOP ? NotALock() : LastFailure();
+            }
+            auto held = std::make_unique<Descriptor>(fd);
+            // Whatever the umask: the mode is what tells it from a file of the user's own.
+            if (created && ::fchmod(fd, 0600) != 0) {
+                return LastFailure();
+            }
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                return LastFailure();
+            }
+            if (st.st_uid != ::geteuid()) {
+                return Status::Failure(m_path + " belongs to another user");
+            }
+            if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != 0 ||
+                (st.st_mode & 07777) != 0600) {
+                return NotALock();
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+                    // No locks on this file system: as without the lock.
+                    m_held = std::move(held);
+                    return Status::Ok();
+                }
+                if (errno != EWOULDBLOCK) {
+                    return LastFailure();
+                }
+                if (!wait) {
+                    return Status::Failure(m_path + " is locked");
+                }
+                if (waiting) {
+                    waiting();
+                }
+                while (::flock(fd, LOCK_EX) != 0) {
+                    if (errno != EINTR) {
+                        return LastFailure();
+                    }
+                }
+            }
+            // The holder before removed it; the turn is at the file now there.
+            if (Names(st)) {
+                m_held = std::move(held);
+                return Status::Ok();
+            }
+        }
+    }
+
+    Status NotALock() const { return Status::Failure(m_path + " is in the way (not a lock file)"); }
+
+    /// Whether the lock's name still stands for the file `held`.
+    bool Names(const struct stat& held) const {
+        struct stat named {};
+        return ::lstat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+               named.st_ino == held.st_ino;
+    }
+
+    /// Removed while still locked, so a waiter that gets it sees it is gone.
+    void Release() {
+        struct stat st {};
+        if (m_held && ::fstat(m_held->Get(), &st) == 0 && Names(st)) {
+            (void)::unlink(m_path.c_str());
+        }
+        m_held.reset();
+    }
+
+    std::string m_path;
+    std::unique_ptr<Descriptor> m_held;
+};
+
 /// The old file's owner, group and permissions for the new one. Only root
 /// may give a file away; anyone may keep a group they belong to.
 void TakeOwnerAndMode(int fd, const struct stat& old) {
@@ -352,7 +458,7 @@ void AtomicFile::SwapBack(Staged::State& s) {
     }
 }
 
-Status AtomicFile::Commit(const std::vector<Staged*>& files) {
+Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function<void()>& waiting) {
     // Every file complete, on disk as asked, and its errors seen.
     for (Staged* staged : files) {
         Staged::State& s = *staged->m_state;
@@ -409,6 +515,31 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files) {
         }
         s.temporary = temporary.Value();
     }
+    // Files put in place together take their turns in one order, so that
+    // two such commits can never each wait for the other.
+    const bool together = files.size() > 1;
+    std::vector<std::string> targets;
+    for (Staged* staged : files) {
+        if (together && !staged->m_state->inPlace) {
+            targets.push_back(staged->m_state->path);
+        }
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    std::vector<std::unique_ptr<TargetLock>> turns;
+    bool told = false;
+    for (const std::string& target : targets) {
+        turns.push_back(std::make_unique<TargetLock>(target));
+        const Status taken = turns.back()->Take([&] {
+            if (waiting && !told) {
+                told = true;
+                waiting();
+            }
+        });
+        if (!taken) {
+            return taken;
+        }
+    }
     // Only renames from here, one step per file. An existing target is
     // swapped with its new version, so the old one keeps the temporary name
     // until all are in place, and a failure puts every old one back.
@@ -419,7 +550,7 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files) {
             continue;
         }
         // A lone file has nothing to be undone for.
-        const Status swapped = SwapInto(s, files.size() > 1);
+        const Status swapped = SwapInto(s, together);
         if (!swapped) {
             for (auto it = done.rbegin(); it != done.rend(); ++it) {
                 SwapBack(**it);
@@ -443,7 +574,13 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files) {
                 status = closed;
             }
         }
-        if (!s.inPlace) {
+        if (s.inPlace) {
+            continue;
+        }
+        // A lone file cleans up only while no commit together is under way.
+        if (together) {
+            RemoveLeftovers(s.path);
+        } else if (TargetLock turn(s.path); turn.TryTake()) {
             RemoveLeftovers(s.path);
         }
     }

@@ -22,7 +22,8 @@
 ///
 /// Temporary names are `NAME.quorell-XXXXXX` beside the target. One left by
 /// a killed process is removed by the next write of that target that
-/// succeeds; one a live process still holds is locked and left alone.
+/// succeeds, while no other commit of several files is under way there; one
+/// a live process still holds is locked and left alone.
 class AtomicFile {
 public:
     /// Whether the bytes must reach the disk before the file is named: a
@@ -66,9 +67,14 @@ public:
     /// changes; the targets are then replaced in the order given, each by
     /// one rename that swaps the old file out to that name, where it stays
     /// until all are in place (a failure swaps them back). Devices and
-    /// descriptors are written before any rename. Fails with the system's
+    /// descriptors are written before any rename. Several files are put in
+    /// place only while this process holds `NAME.quorell-lock` beside each,
+    /// so another process's commit to any of them ends first: `waiting` is
+    /// called once before the wait. A lock file of another user, or
+    /// anything else in its place, is a failure. Fails with the system's
     /// reason; Replaced() tells which changed all the same.
-    static Status Commit(const std::vector<Staged*>& files);
+    static Status Commit(const std::vector<Staged*>& files,
+                         const std::function<void()>& waiting = {});
 
     /// One staged file, written whole and committed. Fails with the
     /// system's reason when any step fails; the target is then unchanged and
