@@ -190,6 +190,10 @@ std::string ReadPassword() {
     if (line.empty()) {
         throw CliFailure("no password on standard input");
     }
+    // As a manifest's blank password field is: no password anyone typed.
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+        throw CliFailure("the password on standard input is blank: only spaces or tabs");
+    }
     // Sealed it would keep every byte, as a barcode's text it would end
     // there: either way not the password the user sees in a terminal.
     if (line.find('\0') != std::string::npos) {
