@@ -374,10 +374,12 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     }
     const std::vector<ManifestDevice>& entries = manifest.Value();
 
-    // No more threads than labels: each loads the font for itself.
+    // No more threads than labels, each loading the font for itself, nor
+    // than processors, which would only cost memory.
+    const unsigned processors = Processors();
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
-        request.jobs > 0 ? static_cast<unsigned>(request.jobs) : Processors()));
+        request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
     std::vector<Worker> workers(jobs);
     for (Worker& worker : workers) {
         Result<SheetCaption> caption = SheetCaption::Open(font);
