@@ -20,6 +20,7 @@
 #include "cli/SheetPdfModule.h"
 #include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealContent.h"
@@ -50,7 +51,7 @@ struct Certificate {
     std::string fault;  // why it cannot be sealed for, after the path
     std::string bytes;  // the file, for each thread's own parse
     std::string thumbprint;
-    OpenSSLX509::Caveats caveats;  // sealed for all the same, with a warning
+    std::vector<EncryptionStatus::Warning> warnings;  // sealed for all the same
 };
 
 /// Each certificate path read and checked once, whichever thread asks first.
@@ -89,7 +90,7 @@ private:
         }
         cert.bytes = bytes.Value();
         cert.thumbprint = x509.FormatThumbprint();
-        cert.caveats = x509.GetCaveats(std::time(nullptr));
+        cert.warnings = EncryptionStatus::WarningsFor(x509, std::time(nullptr));
     }
 
     std::mutex m_mutex;
@@ -474,13 +475,8 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
             return made;
         }
         // It still seals, but the device may well refuse it: the window's amber.
-        if (cert.caveats.expired) {
-            made.warnings.push_back(device + "Warning: this certificate has expired.");
-        }
-        if (cert.caveats.noKeyEncipherment) {
-            made.warnings.push_back(device +
-                                    "Warning: this certificate's key usage does not allow key "
-                                    "encipherment.");
+        for (const EncryptionStatus::Warning& warning : cert.warnings) {
+            made.warnings.push_back(device + warning.AsWritten());
         }
         Worker& worker = workers[w];
         X509* x509 = worker.Parsed(cert);
