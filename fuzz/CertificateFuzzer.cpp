@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -74,9 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A certificate that loads but cannot be a recipient is an exception the
     // window and the tool both answer; anything else would escape them.
+    // Only a certificate the load-time check takes is ever sealed for, and
+    // whatever it warns of is a line.
     try {
+        const Status sealable = cert.CheckSealable();
+        for (const EncryptionStatus::Warning& warning : EncryptionStatus::WarningsFor(cert, 0)) {
+            FUZZ_CHECK(!warning.AsWritten().empty());
+        }
         const std::vector<unsigned char> envelope = SealBytes("fuzz password", cert.GetX509());
         FUZZ_CHECK(!envelope.empty());
+        FUZZ_CHECK(sealable.IsOk());
     } catch (const OpenSSLException&) {
     }
     return 0;

@@ -162,7 +162,8 @@ const std::string kSheetHelp =
     "  --record FILE     write name, thumbprint and each generated password as CSV,\n"
     "                    readable by its owner alone; without it generated\n"
     "                    passwords exist only inside their envelopes\n"
-    "  --jobs N          labels made by N threads (default: one a processor)\n"
+    "  --jobs N          labels made by N threads, at most one a processor\n"
+    "                    (default: one a processor)\n"
     "  --check-pdf       read every label back from the finished PDF as a viewer\n"
     "                    renders it, not only from its own drawing (slower)\n"
     "  --allow-unreadable-captions\n"
@@ -190,6 +191,10 @@ std::string ReadPassword() {
     }
     if (line.empty()) {
         throw CliFailure("no password on standard input");
+    }
+    // As a manifest's blank password field is: no password anyone typed.
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+        throw CliFailure("the password on standard input is blank: only spaces or tabs");
     }
     // Sealed it would keep every byte, as a barcode's text it would end
     // there: either way not the password the user sees in a terminal.

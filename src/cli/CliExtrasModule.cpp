@@ -7,9 +7,13 @@
 
 #include <Magick++.h>
 
+#include <ctime>
+#include <iostream>
+
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "cli/SheetCommand.h"
+#include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -41,13 +45,17 @@ public:
                                     const std::string& certPath) override {
         OpenSSLX509 cert;
         LoadCertificate(certPath, &cert);
-        try {
-            return SealBytes(content, cert.GetX509());
-        } catch (const OpenSSLException&) {
+        const Status sealable = cert.CheckSealable();
+        if (!sealable) {
             throw CliFailure("certificate '" + Printable(certPath) +
-                             "' cannot be a recipient: it needs an RSA key and a subject key "
-                             "identifier");
+                             "' cannot be a recipient: " + sealable.Reason());
         }
+        // Sealed all the same, as the window seals in amber.
+        for (const EncryptionStatus::Warning& warning :
+             EncryptionStatus::WarningsFor(cert, std::time(nullptr))) {
+            PrintError("quorell-cli: " + warning.AsWritten() + "\n");
+        }
+        return SealBytes(content, cert.GetX509());
     }
 
     std::string Thumbprint(const std::string& certPath) override {

@@ -21,6 +21,7 @@
 #include "cli/SheetPdfModule.h"
 #include "core/barcode/PrintedModules.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealContent.h"
@@ -52,7 +53,7 @@ struct Certificate {
     std::string fault;  // why it cannot be sealed for, after the path
     std::string bytes;  // the file, for each thread's own parse
     std::string thumbprint;
-    OpenSSLX509::Caveats caveats;  // sealed for all the same, with a warning
+    std::vector<EncryptionStatus::Warning> warnings;  // sealed for all the same
 };
 
 /// Each certificate path read and checked once, whichever thread asks first.
@@ -91,7 +92,7 @@ private:
         }
         cert.bytes = bytes.Value();
         cert.thumbprint = x509.FormatThumbprint();
-        cert.caveats = x509.GetCaveats(std::time(nullptr));
+        cert.warnings = EncryptionStatus::WarningsFor(x509, std::time(nullptr));
     }
 
     std::mutex m_mutex;
@@ -376,10 +377,12 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     }
     const std::vector<ManifestDevice>& entries = manifest.Value();
 
-    // No more threads than labels: each loads the font for itself.
+    // No more threads than labels, each loading the font for itself, nor
+    // than processors, which would only cost memory.
+    const unsigned processors = Processors();
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
-        request.jobs > 0 ? static_cast<unsigned>(request.jobs) : Processors()));
+        request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
     std::vector<Worker> workers(jobs);
     for (Worker& worker : workers) {
         Result<SheetCaption> caption = SheetCaption::Open(font);
@@ -474,13 +477,8 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
             return made;
         }
         // It still seals, but the device may well refuse it: the window's amber.
-        if (cert.caveats.expired) {
-            made.warnings.push_back(device + "Warning: this certificate has expired.");
-        }
-        if (cert.caveats.noKeyEncipherment) {
-            made.warnings.push_back(device +
-                                    "Warning: this certificate's key usage does not allow key "
-                                    "encipherment.");
+        for (const EncryptionStatus::Warning& warning : cert.warnings) {
+            made.warnings.push_back(device + warning.AsWritten());
         }
         Worker& worker = workers[w];
         X509* x509 = worker.Parsed(cert);

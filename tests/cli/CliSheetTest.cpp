@@ -276,6 +276,38 @@ TEST_F(CliSheet, LabelsStandInManifestOrderAndAFailingDeviceLeavesNoSheet) {
     EXPECT_EQ(Shell("ls " + Quote(dir.Path().string())).out, "certs\ndevices.csv\nsheet.pdf\n");
 }
 
+/// Threads the sheet started, as strace sees them (LeakSanitizer cannot
+/// run under it: leaks are left to the runs without strace).
+int ThreadsStarted(const std::string& args, const TempDir& dir) {
+    const std::string log = dir.File("clone.log");
+    const CommandResult r = Shell(
+        "cd / && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 taskset -c 0 "
+        "strace -f -qq -e trace=clone,clone3 -o " +
+        Quote(log) + " " + std::string(QUORELL_CLI) + " sheet " + args + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    int threads = 0;
+    for (const std::string& line : Lines(ReadFile(log))) {
+        threads += line.find("CLONE_THREAD") != std::string::npos ? 1 : 0;
+    }
+    return threads;
+}
+
+// More threads than processors only cost memory (a gigabyte for --jobs
+// 1024): on one processor --jobs 1024 starts what --jobs 1 starts.
+TEST_F(CliSheet, JobsAreHeldToTheProcessorsAvailable) {
+    const TempDir dir;
+    std::string text = "name,certificate\n";
+    for (int i = 0; i < 12; ++i) {
+        text += "door-" + std::to_string(i) + ",certs/a.pem\n";
+    }
+    const std::string manifest = Manifest(dir, text);
+    const std::string pdf = Quote(dir.File("sheet.pdf"));
+    const int one = ThreadsStarted("--jobs 1 " + Quote(manifest) + " -o " + pdf, dir);
+    EXPECT_EQ(ThreadsStarted("--jobs 1024 " + Quote(manifest) + " -o " + pdf, dir), one);
+    EXPECT_EQ(ThreadsStarted(Quote(manifest) + " -o " + pdf, dir), one);
+    EXPECT_EQ(InfoField(dir.File("sheet.pdf"), "Pages"), "1");
+}
+
 // On a terminal one line counts the labels done and is cleared at the end;
 // elsewhere (every other test) standard error holds errors only.
 TEST_F(CliSheet, ATerminalSeesHowManyLabelsAreDone) {

@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"png --caption 'two\nlines' -o OUT", "pw\n", 2, "the caption must be one line"},
         ErrorCase{"png -o OUT", "", 1, "no password on standard input"},
         ErrorCase{"png -o OUT", "\nsecond\n", 1, "no password on standard input"},
+        // Sealed or shown, spaces alone are no password anyone meant.
+        ErrorCase{"png -o OUT", "   \n", 1, "the password on standard input is blank"},
+        ErrorCase{"seal --cert FIX/rsa-cert.pem -o OUT", " \t \r\n", 1,
+                  "the password on standard input is blank"},
         ErrorCase{"png -o OUT", std::string(2954, 'x') + "\n", 1, "too large for a QR code"},
         ErrorCase{"png --cert FIX/missing.pem -o OUT", "pw\n", 1, "cannot read certificate"},
         ErrorCase{"png --cert FIX/rsa-key.pem -o OUT", "pw\n", 1, "not a DER or PEM certificate"},

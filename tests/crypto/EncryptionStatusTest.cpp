@@ -27,8 +27,21 @@ const char kExpired[] = "Warning: this certificate has expired.";
 const char kNoEncipherment[] =
     "Warning: this certificate's key usage does not allow key encipherment.";
 
-std::vector<std::string> Lines(const std::vector<const char*>& texts) {
-    return std::vector<std::string>(texts.begin(), texts.end());
+const char kShorterThan2048[] = "Warning: this certificate's RSA key is shorter than 2048 bits.";
+const char kNotYetValid[] = "Warning: this certificate is not valid yet.";
+
+/// The warnings as quorell-cli writes them.
+std::vector<std::string> Lines(const std::vector<EncryptionStatus::Warning>& warnings) {
+    std::vector<std::string> lines;
+    for (const EncryptionStatus::Warning& warning : warnings) {
+        lines.push_back(warning.AsWritten());
+    }
+    return lines;
+}
+
+std::string OneLine(std::string thumbprint) {
+    thumbprint.erase(thumbprint.find('\n'), 1);
+    return thumbprint;
 }
 
 // The status follows the switch and what the chosen file gave, and nothing
@@ -103,6 +116,49 @@ TEST(EncryptionStatus, FollowsTheSwitchAndWhatTheFileGave) {
          Level::kCaution,
          kSealing,
          {kNoEncipherment},
+         Problem::kNone,
+         ""},
+        {"on, RSA of 1024 bits",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeCertificate(
+                 dir, "short", "-newkey rsa:1024 -addext subjectKeyIdentifier=hash");
+         },
+         Level::kCaution,
+         kSealing,
+         {kShorterThan2048},
+         Problem::kNone,
+         ""},
+        {"on, RSA of 512 bits",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeCertificate(
+                 dir, "short", "-newkey rsa:512 -addext subjectKeyIdentifier=hash");
+         },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kNotSealable,
+         OpenSSLX509::kShortKey},
+        {"on, public exponent 1",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeRsaCertificateWithExponent(dir, "e1", 1);
+         },
+         Level::kBlocked,
+         kChoose,
+         {},
+         Problem::kNotSealable,
+         OpenSSLX509::kWeakExponent},
+        {"on, not valid yet",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeDatedCertificate(dir, "later", "20900101000000Z",
+                                                     "20910101000000Z");
+         },
+         Level::kCaution,
+         kSealing,
+         {kNotYetValid},
          Problem::kNone,
          ""},
         {"on, elliptic curve",
@@ -184,6 +240,63 @@ TEST(EncryptionStatus, ExpiryIsJudgedAtTheTimeGiven) {
     EXPECT_EQ(then.GetLevel(), Level::kReady);
     EXPECT_TRUE(then.Warnings().empty());
     EXPECT_EQ(EncryptionStatus::Of(true, device, std::time(nullptr)).GetLevel(), Level::kCaution);
+}
+
+// A certificate not valid yet warns until its first day has come.
+TEST(EncryptionStatus, NotValidYetIsJudgedAtTheTimeGiven) {
+    testsupport::TempDir dir;
+    DeviceCertificate device;
+    device.Load(
+        cryptotest::MakeDatedCertificate(dir, "later", "20900101000000Z", "20910101000000Z"));
+    ASSERT_TRUE(device.Certificate().IsValid()) << device.Reason();
+    const std::time_t firstSecond = 3786912000;  // 2090-01-01 00:00:00 UTC
+    EXPECT_EQ(Lines(EncryptionStatus::Of(true, device, firstSecond - 1).Warnings()),
+              std::vector<std::string>{kNotYetValid});
+    EXPECT_EQ(EncryptionStatus::Of(true, device, firstSecond).GetLevel(), Level::kReady);
+}
+
+// Of a file holding several certificates the first is sealed for, and the
+// warning names it by subject and thumbprint, as openssl reads them.
+TEST(EncryptionStatus, SeveralCertificatesInOneFileNameTheOneUsed) {
+    const struct {
+        const char* name;
+        const char* format;  // openssl x509 -outform
+    } forms[] = {{"PEM", "PEM"}, {"DER", "DER"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        testsupport::TempDir dir;
+        const std::string first = cryptotest::MakeCertificate(
+            dir, "first", "-newkey rsa:2048 -addext subjectKeyIdentifier=hash");
+        const std::string second = cryptotest::MakeCertificate(
+            dir, "second", "-newkey rsa:2048 -addext subjectKeyIdentifier=hash");
+        std::string both;
+        for (const std::string& cert : {first, second}) {
+            both += testsupport::Run("openssl x509 -outform " + std::string(form.format) + " -in " +
+                                     testsupport::Quote(cert))
+                        .out;
+        }
+        const std::string path = dir.File("both");
+        testsupport::WriteFile(path, both);
+        DeviceCertificate device;
+        device.Load(path);
+        const EncryptionStatus status = EncryptionStatus::Of(true, device, std::time(nullptr));
+        EXPECT_EQ(status.GetLevel(), Level::kCaution);
+        EXPECT_EQ(status.Thumbprint(), cryptotest::WitnessThumbprint(first));
+        ASSERT_EQ(status.Warnings().size(), 1u);
+        EXPECT_EQ(Lines(status.Warnings()),
+                  std::vector<std::string>{
+                      "Warning: this file holds more than one certificate; the one used is "
+                      "CN=first, thumbprint " +
+                      OneLine(cryptotest::WitnessThumbprint(first)) + "."});
+    }
+    // One certificate after a key is one certificate.
+    DeviceCertificate alone;
+    testsupport::TempDir dir;
+    const std::string keyThenCert = dir.File("device.pem");
+    testsupport::WriteFile(keyThenCert, testsupport::ReadFile(Fixture("rsa-key.pem")) +
+                                            testsupport::ReadFile(Fixture("rsa-cert.pem")));
+    alone.Load(keyThenCert);
+    EXPECT_EQ(EncryptionStatus::Of(true, alone, std::time(nullptr)).GetLevel(), Level::kReady);
 }
 
 // A later choice replaces all of an earlier one: no certificate kept from a

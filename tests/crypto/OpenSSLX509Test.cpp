@@ -346,6 +346,13 @@ namespace {
 
 using cryptotest::MakeCertificate;
 
+const char kWeakExponent[] =
+    "This certificate's RSA key has a public exponent below 3 or an even one: a password sealed "
+    "for it would not be safe.";
+const char kShortKey[] =
+    "This certificate's RSA key is shorter than 1024 bits: a password sealed for it would not be "
+    "safe.";
+
 struct SealableCase {
     const char* label;
     std::function<std::string(const testsupport::TempDir&)> path;
@@ -400,6 +407,41 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const testsupport::TempDir& d) {
                          return MakeCertificate(
                              d, "any", "-newkey rsa:2048 -addext subjectKeyIdentifier=hash");
+                     },
+                     "", false},
+        // The envelope's key would be the padded content key in clear.
+        SealableCase{"ExponentOne",
+                     [](const testsupport::TempDir& d) {
+                         return cryptotest::MakeRsaCertificateWithExponent(d, "e1", 1);
+                     },
+                     kWeakExponent, false},
+        SealableCase{"ExponentEven",
+                     [](const testsupport::TempDir& d) {
+                         return cryptotest::MakeRsaCertificateWithExponent(d, "e65536", 65536);
+                     },
+                     kWeakExponent, false},
+        SealableCase{"ExponentThree",
+                     [](const testsupport::TempDir& d) {
+                         return cryptotest::MakeRsaCertificateWithExponent(d, "e3", 3);
+                     },
+                     "", false},
+        SealableCase{"Rsa512",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(
+                             d, "short", "-newkey rsa:512 -addext subjectKeyIdentifier=hash");
+                     },
+                     kShortKey, false},
+        SealableCase{"Rsa1023",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(
+                             d, "short", "-newkey rsa:1023 -addext subjectKeyIdentifier=hash");
+                     },
+                     kShortKey, false},
+        // Sealed for, with a warning.
+        SealableCase{"Rsa1024",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(
+                             d, "short", "-newkey rsa:1024 -addext subjectKeyIdentifier=hash");
                      },
                      "", false},
         SealableCase{"SigningOnly",

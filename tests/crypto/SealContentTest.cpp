@@ -1,5 +1,8 @@
 #include "core/crypto/SealContent.h"
 
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include "core/crypto/OpenSSLMemBIO.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "support/CryptoWitness.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -173,7 +177,7 @@ TEST_F(SealTest, CertificateLoadedFromDerSealsAlike) {
 
 struct RefusedCase {
     const char* label;
-    const char* certificate;  // fixture; nullptr: no certificate at all
+    std::function<std::string(const testsupport::TempDir&)> path;  // "": no certificate at all
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -184,9 +188,11 @@ class RefusedRecipientTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedRecipientTest, AddRecipientIsFalseAndTheSealThrows) {
     const RefusedCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = c.path(dir);
     OpenSSLX509 cert;
-    if (c.certificate != nullptr) {
-        ASSERT_TRUE(cert.LoadFromFile(Fixture(c.certificate)));
+    if (!path.empty()) {
+        ASSERT_TRUE(cert.LoadFromFile(path));
     }
 
     OpenSSLCMS cms(GetCipherByName("AES-128"));
@@ -200,16 +206,117 @@ TEST_P(RefusedRecipientTest, AddRecipientIsFalseAndTheSealThrows) {
     EXPECT_TRUE(out.GetContents().empty());
 }
 
+std::function<std::string(const testsupport::TempDir&)> FixtureNamed(const char* name) {
+    return [name](const testsupport::TempDir&) { return Fixture(name); };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     SealContent, RefusedRecipientTest,
     ::testing::Values(
         // OpenSSL 3 would take it as a key-agreement recipient; only RSA key transport is wanted.
-        RefusedCase{"EllipticCurveKey", "ec-cert.pem"},
-        RefusedCase{"NoSubjectKeyIdentifier", "rsa-noskid-cert.pem"},
-        RefusedCase{"NoCertificate", nullptr}),
+        RefusedCase{"EllipticCurveKey", FixtureNamed("ec-cert.pem")},
+        RefusedCase{"NoSubjectKeyIdentifier", FixtureNamed("rsa-noskid-cert.pem")},
+        RefusedCase{"NoCertificate", [](const testsupport::TempDir&) { return std::string(); }},
+        RefusedCase{"EvenExponent",
+                    [](const testsupport::TempDir& d) {
+                        return cryptotest::MakeRsaCertificateWithExponent(d, "e2", 2);
+                    }},
+        RefusedCase{"Rsa512",
+                    [](const testsupport::TempDir& d) {
+                        return cryptotest::MakeCertificate(
+                            d, "short", "-newkey rsa:512 -addext subjectKeyIdentifier=hash");
+                    }}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) {
         return std::string(info.param.label);
     });
+
+// ---- A key that hides nothing -------------------------------------------------
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    for (const char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        hex += two;
+    }
+    return hex;
+}
+
+/// The content of a DER envelope of one RSA recipient, read without any
+/// private key, as an eavesdropper does when the key's public exponent is 1:
+/// the encrypted key is then the PKCS #1 padded content key itself. Nothing
+/// when the envelope does not give it away.
+std::optional<std::string> ReadWithoutKey(const std::string& der) {
+    const std::vector<Asn1Node> n = WitnessParse(der);
+    const auto child = [&](std::size_t node, std::size_t index) -> std::optional<std::size_t> {
+        const std::vector<std::size_t> children = Children(n, node);
+        if (index >= children.size()) {
+            return std::nullopt;
+        }
+        return children[index];
+    };
+    const auto bytes = [&](std::size_t node) {
+        return der.substr(n[node].offset + n[node].headerLength, n[node].length);
+    };
+    // ContentInfo > [0] > EnvelopedData: recipientInfos, encryptedContentInfo.
+    const auto enveloped = n.empty() ? std::nullopt : child(0, 1);
+    const auto data = enveloped ? child(*enveloped, 0) : std::nullopt;
+    const auto recipient = data ? child(*data, 1) : std::nullopt;
+    const auto ktri = recipient ? child(*recipient, 0) : std::nullopt;
+    const auto encryptedKey = ktri ? child(*ktri, 3) : std::nullopt;
+    const auto content = data ? child(*data, 2) : std::nullopt;
+    const auto algorithm = content ? child(*content, 1) : std::nullopt;
+    const auto iv = algorithm ? child(*algorithm, 1) : std::nullopt;
+    const auto sealed = content ? child(*content, 2) : std::nullopt;
+    if (!encryptedKey || !iv || !sealed) {
+        return std::nullopt;
+    }
+    // 00 02, padding without a zero byte, 00, the key.
+    const std::string block = bytes(*encryptedKey);
+    const std::size_t zero = block.find('\0', 2);
+    if (block.compare(0, 2, std::string("\0\2", 2)) != 0 || zero == std::string::npos ||
+        block.size() - zero - 1 != 16) {
+        return std::nullopt;
+    }
+    testsupport::TempDir dir;
+    const std::string file = dir.File("content.bin");
+    testsupport::WriteFile(file, bytes(*sealed));
+    const testsupport::CommandResult r =
+        testsupport::Run("openssl enc -d -aes-128-cbc -K " + Hex(block.substr(zero + 1)) + " -iv " +
+                         Hex(bytes(*iv)) + " -in " + testsupport::Quote(file) + " 2>/dev/null");
+    if (r.exitCode != 0) {
+        return std::nullopt;
+    }
+    return r.out;
+}
+
+// RSA with public exponent 1 leaves what it "encrypts" as it was: openssl
+// seals for such a certificate all the same, and anyone reads the password
+// from that envelope. Quorell refuses to seal for it.
+TEST(SealContent, AnExponentOfOneIsRefusedForItHidesNothing) {
+    testsupport::TempDir dir;
+    const std::string cert = cryptotest::MakeRsaCertificateWithExponent(dir, "e1", 1);
+    const testsupport::CommandResult witness =
+        testsupport::Run("openssl cms -encrypt -binary -aes128 -keyid -outform DER " +
+                             testsupport::Quote(cert) + " 2>/dev/null",
+                         "hunter2");
+    ASSERT_EQ(witness.exitCode, 0);
+    EXPECT_EQ(ReadWithoutKey(witness.out), std::optional<std::string>("hunter2"));
+    // A proper key gives nothing away.
+    OpenSSLX509 sound;
+    ASSERT_TRUE(sound.LoadFromFile(Fixture("rsa-cert.pem")));
+    EXPECT_EQ(ReadWithoutKey(ToString(SealBytes("hunter2", sound.GetX509()))), std::nullopt);
+
+    OpenSSLX509 device;
+    ASSERT_TRUE(device.LoadFromFile(cert));
+    EXPECT_FALSE(OpenSSLCMS(GetCipherByName("AES-128")).AddRecipient(device.GetX509()));
+    try {
+        const std::string der = ToString(SealBytes("hunter2", device.GetX509()));
+        ADD_FAILURE() << "sealed for exponent 1; read without any key: "
+                      << ReadWithoutKey(der).value_or("<not read>");
+    } catch (const OpenSSLException&) {
+    }
+}
 
 // ---- The envelope holder -----------------------------------------------------
 

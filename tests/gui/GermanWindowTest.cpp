@@ -119,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "Verschlüsselungszertifikats:\n"}),
     [](const testing::TestParamInfo<GermanCase>& info) { return info.param.name; });
 
+// A warning that names the certificate used is German around the name and
+// the thumbprint it fills in.
+TEST_F(GermanWindow, TheCertificateUsedOfSeveralIsNamedInGerman) {
+    const std::string first = cryptotest::MakeCertificate(
+        m_dir, "first", "-newkey rsa:2048 -addext subjectKeyIdentifier=hash");
+    const std::string chain = m_dir.File("chain.pem");
+    WriteFile(chain, ReadFile(first) + ReadFile(Fixture("rsa-cert.pem")));
+    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(chain));
+    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    OpenFrame();
+    const std::string thumbprint = WitnessThumbprint(first);
+    std::string oneLine = thumbprint;
+    oneLine.erase(oneLine.find('\n'), 1);
+    EXPECT_EQ(wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText)
+                  ->GetLabel()
+                  .utf8_string(),
+              "Das Passwort wird verschlüsselt. Fingerabdruck des Verschlüsselungszertifikats:\n" +
+                  thumbprint +
+                  "\nWarnung: Diese Datei enthält mehr als ein Zertifikat; verwendet wird "
+                  "CN=first, Fingerabdruck " +
+                  oneLine + ".");
+}
+
 TEST_F(GermanWindow, EveryMenuItemHasALetterOfItsOwn) {
     OpenFrame();
     EXPECT_EQ(m_frame->GetMenuBar()->GetMenuLabelText(0), wxString::FromUTF8("Datei"));

@@ -43,6 +43,8 @@ const char kChoose[] = "Choose a valid certificate to encrypt the password.";
 const char kExpired[] = "Warning: this certificate has expired.";
 const char kNoEncipherment[] =
     "Warning: this certificate's key usage does not allow key encipherment.";
+const char kShorterThan2048[] = "Warning: this certificate's RSA key is shorter than 2048 bits.";
+const char kNotYetValid[] = "Warning: this certificate is not valid yet.";
 
 /// Size of the AES-CBC content for `length` bytes: PKCS #7 always pads.
 std::size_t Padded(std::size_t length) {
@@ -72,38 +74,13 @@ public:
         return cryptotest::MakeCertificate(m_dir, name, options);
     }
 
-    /// An RSA certificate whose validity ended in 2021: `openssl req` only
-    /// dates from now, so a one-time CA signs it with chosen dates.
+    /// An RSA certificate whose validity ended in 2021.
     std::string MakeExpiredCertificate() {
-        const std::string dir = m_dir.File("ca");
-        boost::filesystem::create_directory(dir);
-        WriteFile(dir + "/index.txt", "");
-        WriteFile(dir + "/serial", "01\n");
-        WriteFile(dir + "/ca.cnf",
-                  "[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
-                  "serial = serial\ndefault_md = sha256\npolicy = p\nx509_extensions = ext\n"
-                  "[p]\ncommonName = supplied\n"
-                  "[ext]\nsubjectKeyIdentifier = hash\nkeyUsage = keyEncipherment\n");
-        const std::string cert = m_dir.File("expired.pem");
-        const int made =
-            testsupport::Run(
-                "cd " + Quote(dir) +
-                " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "
-                "expired-key.pem 2>/dev/null"
-                " && openssl req -config /dev/null -new -key expired-key.pem -subj /CN=expired "
-                "-out expired.csr"
-                " && openssl ca -batch -config ca.cnf -selfsign -keyfile expired-key.pem -in "
-                "expired.csr -startdate 20200101000000Z -enddate 20210101000000Z -notext -out " +
-                Quote(cert) + " 2>/dev/null")
-                .exitCode;
-        EXPECT_EQ(made, 0);
-        return cert;
+        return cryptotest::MakeDatedCertificate(m_dir, "expired", "20200101000000Z",
+                                                "20210101000000Z");
     }
 
     std::string KeyOf(const std::string& cert) {
-        if (cert.find("/expired.pem") != std::string::npos) {
-            return m_dir.File("ca/expired-key.pem");
-        }
         return cert.substr(0, cert.size() - 4) + "-key.pem";
     }
 
@@ -141,7 +118,7 @@ struct CertificateKind {
     const char* name;
     std::function<std::string(StatusTest&)> make;  // returns the path chosen
     const char* problem;                           // null: it seals
-    const char* warning;                           // a seal with a warning; null: none
+    std::string warning;  // a seal with a warning; THUMBPRINT stands for the file's, on one line
 };
 
 class CertificateStatus : public StatusTest, public testing::WithParamInterface<CertificateKind> {};
@@ -157,12 +134,20 @@ TEST_P(CertificateStatus, SaysWhatTheCertificateIsWorthBeforeAnyKeyIsTyped) {
         EXPECT_EQ(Label()->GetLabel(), wxString(kChoose) + "\n" + wxString::FromUTF8(c.problem));
         EXPECT_EQ(Label()->GetBackgroundColour(), kStatusRed);
     } else {
-        wxString expected = kEncryptingHeading + WitnessThumbprint(certificate);
-        if (c.warning != nullptr) {
-            expected += wxString("\n") + c.warning;
+        const std::string thumbprint = WitnessThumbprint(certificate);
+        wxString expected = kEncryptingHeading + thumbprint;
+        if (!c.warning.empty()) {
+            std::string warning = c.warning;
+            const std::size_t at = warning.find("THUMBPRINT");
+            if (at != std::string::npos) {
+                std::string line = thumbprint;
+                line.erase(line.find('\n'), 1);
+                warning.replace(at, std::strlen("THUMBPRINT"), line);
+            }
+            expected += "\n" + wxString::FromUTF8(warning);
         }
         EXPECT_EQ(Label()->GetLabel(), expected);
-        EXPECT_EQ(Label()->GetBackgroundColour(), c.warning != nullptr ? kAmber : kStatusGreen);
+        EXPECT_EQ(Label()->GetBackgroundColour(), !c.warning.empty() ? kAmber : kStatusGreen);
     }
     // Every line is shown: the label grew to hold them.
     const int lines = static_cast<int>(Label()->GetLabel().Freq('\n')) + 1;
@@ -194,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return t.MakeCertificate(
                                 "rsa", std::string(kRsa) + " -addext keyUsage=keyEncipherment");
                         },
-                        nullptr, nullptr},
+                        nullptr, ""},
         CertificateKind{"EllipticCurve",
                         [](StatusTest& t) {
                             return t.MakeCertificate("ec",
@@ -203,13 +188,55 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "This certificate has an elliptic-curve key; the device certificate "
                         "must have an RSA key.",
-                        nullptr},
+                        ""},
         CertificateKind{"NoSubjectKeyIdentifier",
                         [](StatusTest& t) {
                             return t.MakeCertificate(
                                 "noskid", "-newkey rsa:2048 -addext subjectKeyIdentifier=none");
                         },
-                        "This certificate has no subject key identifier.", nullptr},
+                        "This certificate has no subject key identifier.", ""},
+        // Exponent 1 would leave the content key in the envelope in clear.
+        CertificateKind{"ExponentOne",
+                        [](StatusTest& t) {
+                            return cryptotest::MakeRsaCertificateWithExponent(t.m_dir, "e1", 1);
+                        },
+                        "This certificate's RSA key has a public exponent below 3 or an even "
+                        "one: a password sealed for it would not be safe.",
+                        ""},
+        CertificateKind{"Rsa512",
+                        [](StatusTest& t) {
+                            return t.MakeCertificate(
+                                "short", "-newkey rsa:512 -addext subjectKeyIdentifier=hash");
+                        },
+                        "This certificate's RSA key is shorter than 1024 bits: a password sealed "
+                        "for it would not be safe.",
+                        ""},
+        CertificateKind{"Rsa1024",
+                        [](StatusTest& t) {
+                            return t.MakeCertificate(
+                                "short", "-newkey rsa:1024 -addext subjectKeyIdentifier=hash");
+                        },
+                        nullptr, kShorterThan2048},
+        CertificateKind{"NotYetValid",
+                        [](StatusTest& t) {
+                            return cryptotest::MakeDatedCertificate(
+                                t.m_dir, "later", "20900101000000Z", "20910101000000Z");
+                        },
+                        nullptr, kNotYetValid},
+        // The first is used, and the status says which it is.
+        CertificateKind{"TwoCertificates",
+                        [](StatusTest& t) {
+                            const std::string first = t.MakeCertificate("first", kRsa);
+                            const std::string second = t.MakeCertificate("second", kRsa);
+                            const std::string both = t.m_dir.File("both.pem");
+                            WriteFile(both,
+                                      testsupport::ReadFile(first) + testsupport::ReadFile(second));
+                            boost::filesystem::copy_file(t.KeyOf(first), t.KeyOf(both));
+                            return both;
+                        },
+                        nullptr,
+                        "Warning: this file holds more than one certificate; the one used is "
+                        "CN=first, thumbprint THUMBPRINT."},
         CertificateKind{"Expired", [](StatusTest& t) { return t.MakeExpiredCertificate(); },
                         nullptr, kExpired},
         CertificateKind{"SigningOnly",
@@ -225,21 +252,21 @@ INSTANTIATE_TEST_SUITE_P(
                             WriteFile(path, "-----BEGIN CERTIFICATE-----\nnot base64\n");
                             return path;
                         },
-                        "The chosen file is unusable: not a DER or PEM certificate.", nullptr},
+                        "The chosen file is unusable: not a DER or PEM certificate.", ""},
         CertificateKind{"Fifo",
                         [](StatusTest& t) {
                             const std::string path = t.m_dir.File("device.pem");
                             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
                             return path;
                         },
-                        "The chosen file is unusable: not a regular file.", nullptr},
+                        "The chosen file is unusable: not a regular file.", ""},
         CertificateKind{"TooLarge",
                         [](StatusTest& t) {
                             const std::string path = t.m_dir.File("huge.pem");
                             WriteFile(path, std::string(2 << 20, 'A'));
                             return path;
                         },
-                        "The chosen file is unusable: too large for a certificate.", nullptr}),
+                        "The chosen file is unusable: too large for a certificate.", ""}),
     [](const testing::TestParamInfo<CertificateKind>& info) { return info.param.name; });
 
 struct TooLongCase {

@@ -4,7 +4,15 @@
 #include <cstdio>
 #include <sstream>
 
+#include <memory>
+
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include "core/crypto/OpenSSLInitializer.h"
 #include "support/TestSupport.h"
@@ -27,6 +35,97 @@ std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& 
 
 using testsupport::Quote;
 using testsupport::Run;
+
+std::string MakeDatedCertificate(const testsupport::TempDir& dir, const std::string& name,
+                                 const std::string& start, const std::string& end) {
+    const std::string ca = dir.File(name + "-ca");
+    const std::string cert = dir.File(name + ".pem");
+    const std::string key = dir.File(name + "-key.pem");
+    const int made =
+        Run("mkdir " + Quote(ca) + " && cd " + Quote(ca) +
+            " && : >index.txt && echo 01 >serial && printf "
+            "'[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
+            "serial = serial\ndefault_md = sha256\npolicy = p\nx509_extensions = ext\n"
+            "[p]\ncommonName = supplied\n"
+            "[ext]\nsubjectKeyIdentifier = hash\nkeyUsage = keyEncipherment\n' >ca.cnf"
+            " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " +
+            Quote(key) + " 2>/dev/null && openssl req -config /dev/null -new -key " + Quote(key) +
+            " -subj /CN=" + name + " -out req.csr && openssl ca -batch -config ca.cnf -selfsign" +
+            " -keyfile " + Quote(key) + " -in req.csr -startdate " + start + " -enddate " + end +
+            " -notext -out " + Quote(cert) + " 2>/dev/null")
+            .exitCode;
+    EXPECT_EQ(made, 0) << name;
+    return cert;
+}
+
+namespace {
+
+template <typename T, void (*Free)(T*)>
+struct Freer {
+    void operator()(T* p) const { Free(p); }
+};
+template <typename T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, Freer<T, Free>>;
+
+void FreeParams(OSSL_PARAM* p) {
+    OSSL_PARAM_free(p);
+}
+void FreeExtension(X509_EXTENSION* p) {
+    X509_EXTENSION_free(p);
+}
+
+}  // namespace
+
+std::string MakeRsaCertificateWithExponent(const testsupport::TempDir& dir, const std::string& name,
+                                           unsigned long exponent) {
+    const std::string path = dir.File(name + ".pem");
+    const Owned<BIO, BIO_free_all> keyFile(BIO_new_file(Fixture("rsa-key.pem").c_str(), "r"));
+    const Owned<EVP_PKEY, EVP_PKEY_free> signer(
+        keyFile ? PEM_read_bio_PrivateKey(keyFile.get(), nullptr, nullptr, nullptr) : nullptr);
+    BIGNUM* modulus = nullptr;
+    if (!signer || EVP_PKEY_get_bn_param(signer.get(), OSSL_PKEY_PARAM_RSA_N, &modulus) != 1) {
+        ADD_FAILURE() << "cannot read the fixture key";
+        return path;
+    }
+    const Owned<BIGNUM, BN_free> n(modulus);
+    const Owned<BIGNUM, BN_free> e(BN_new());
+    const Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> build(OSSL_PARAM_BLD_new());
+    EXPECT_TRUE(e && BN_set_word(e.get(), exponent) == 1 && build &&
+                OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) == 1 &&
+                OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) == 1);
+    const Owned<OSSL_PARAM, FreeParams> params(OSSL_PARAM_BLD_to_param(build.get()));
+    const Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free> context(
+        EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* made = nullptr;
+    if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &made, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
+        ADD_FAILURE() << "cannot make the public key";
+        return path;
+    }
+    const Owned<EVP_PKEY, EVP_PKEY_free> key(made);
+
+    const Owned<X509, X509_free> cert(X509_new());
+    X509_NAME* subject = X509_get_subject_name(cert.get());
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, cert.get(), cert.get(), nullptr, nullptr, 0);
+    bool built = X509_set_version(cert.get(), 2) == 1 &&
+                 ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1) == 1 &&
+                 X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0) != nullptr &&
+                 X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 86400) != nullptr &&
+                 X509_set_pubkey(cert.get(), key.get()) == 1 &&
+                 X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
+                                            reinterpret_cast<const unsigned char*>(name.c_str()),
+                                            -1, -1, 0) == 1 &&
+                 X509_set_issuer_name(cert.get(), subject) == 1;
+    const Owned<X509_EXTENSION, FreeExtension> keyId(
+        X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_key_identifier, "hash"));
+    built = built && keyId && X509_add_ext(cert.get(), keyId.get(), -1) == 1 &&
+            X509_sign(cert.get(), signer.get(), EVP_sha256()) > 0;
+    const Owned<BIO, BIO_free_all> out(built ? BIO_new_file(path.c_str(), "w") : nullptr);
+    EXPECT_TRUE(out && PEM_write_bio_X509(out.get(), cert.get()) == 1) << name;
+    return path;
+}
 
 namespace {
 

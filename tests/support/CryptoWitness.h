@@ -24,6 +24,19 @@ std::string ToString(const std::vector<unsigned char>& bytes);
 std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
                             const std::string& options);
 
+/// Like MakeCertificate (RSA 2048, a subject key identifier, key
+/// encipherment), but valid from `start` to `end` ("20200101000000Z"):
+/// `openssl req` only dates from now, so a one-time CA signs it.
+std::string MakeDatedCertificate(const testsupport::TempDir& dir, const std::string& name,
+                                 const std::string& start, const std::string& end);
+
+/// A certificate for CN=`name` whose RSA key is the modulus of the
+/// rsa-key.pem fixture with public exponent `exponent`, which openssl's
+/// tools never make (below 3, or even); it has a subject key identifier and
+/// is signed by the fixture's key. <dir>/<name>.pem; its path.
+std::string MakeRsaCertificateWithExponent(const testsupport::TempDir& dir, const std::string& name,
+                                           unsigned long exponent);
+
 /// `openssl x509 -noout -fingerprint -sha1`, colons removed, split 20/20 by "\n".
 std::string WitnessThumbprint(const std::string& certPath);
 

@@ -16,9 +16,9 @@ public:
     OpenSSLCMS& operator=(const OpenSSLCMS&) = delete;
 
     /// Adds `cert` as an RSA key-transport recipient identified by its subject
-    /// key identifier. Returns false for nullptr, a certificate without a
-    /// subject key identifier, or one whose public key is not RSA. The
-    /// envelope takes its own reference to the certificate.
+    /// key identifier. Returns false for nullptr and for every certificate
+    /// OpenSSLX509::CheckSealable refuses (no RSA key, a weak one, no subject
+    /// key identifier). The envelope takes its own reference to the certificate.
     bool AddRecipient(X509* cert);
 
     /// Returns the held structure for OpenSSL calls; ownership stays here.

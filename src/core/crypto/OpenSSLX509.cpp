@@ -8,7 +8,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -22,6 +26,22 @@ namespace {
 
 Status Unreadable(int error) {
     return Status::Failure(OpenSSLX509::kUnreadable + std::string(std::strerror(error)));
+}
+
+struct BignumFree {
+    void operator()(BIGNUM* n) const { BN_free(n); }
+};
+
+/// Whether the RSA `key`'s public exponent is odd and 3 or more: with 1 the
+/// "encrypted" key is the padded key itself, and an even one is no RSA key.
+bool HasSoundExponent(const EVP_PKEY* key) {
+    BIGNUM* read = nullptr;
+    if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &read) != 1) {
+        throw OpenSSLException("EVP_PKEY_get_bn_param");
+    }
+    const std::unique_ptr<BIGNUM, BignumFree> exponent(read);
+    return BN_is_odd(exponent.get()) && !BN_is_one(exponent.get()) &&
+           !BN_is_negative(exponent.get());
 }
 
 }  // namespace
@@ -78,8 +98,15 @@ Status OpenSSLX509::LoadFromMemory(const void* bytes, std::size_t length) {
         return Status::Failure("too large for a certificate");
     }
     const auto* der = static_cast<const unsigned char*>(bytes);
+    const auto* end = der + length;
     m_cert.reset(d2i_X509(nullptr, &der, static_cast<long>(length)));
     if (m_cert) {
+        // A chain's next certificate, when there is one; the search leaves
+        // the error queue as it was.
+        ERR_set_mark();
+        const X509Ptr next(der < end ? d2i_X509(nullptr, &der, end - der) : nullptr);
+        ERR_pop_to_mark();
+        m_moreInFile = next != nullptr;
         return Status::Ok();
     }
 
@@ -91,6 +118,10 @@ Status OpenSSLX509::LoadFromMemory(const void* bytes, std::size_t length) {
     }
     m_cert.reset(PEM_read_bio_X509_AUX(pem.get(), nullptr, nullptr, nullptr));
     if (m_cert) {
+        ERR_set_mark();
+        const X509Ptr next(PEM_read_bio_X509_AUX(pem.get(), nullptr, nullptr, nullptr));
+        ERR_pop_to_mark();
+        m_moreInFile = next != nullptr;
         return Status::Ok();
     }
     return Status::Failure("not a DER or PEM certificate");
@@ -138,12 +169,14 @@ std::string OpenSSLX509::FormatThumbprint() const {
 }
 
 Status OpenSSLX509::CheckSealable() const {
-    if (!m_cert) {
+    return CheckSealable(m_cert.get());
+}
+
+Status OpenSSLX509::CheckSealable(X509* cert) {
+    if (cert == nullptr) {
         return Status::Failure(kNoCertificate);
     }
-    // The same conditions the envelope's recipient step imposes, asked
-    // before any password is sealed.
-    const EVP_PKEY* key = X509_get0_pubkey(m_cert.get());
+    const EVP_PKEY* key = X509_get0_pubkey(cert);
     const int type = key != nullptr ? EVP_PKEY_get_base_id(key) : NID_undef;
     if (type == EVP_PKEY_EC) {
         return Status::Failure(kEllipticCurveKey);
@@ -151,7 +184,13 @@ Status OpenSSLX509::CheckSealable() const {
     if (type != EVP_PKEY_RSA) {
         return Status::Failure(kNotRsaKey);
     }
-    if (X509_get0_subject_key_id(m_cert.get()) == nullptr) {
+    if (!HasSoundExponent(key)) {
+        return Status::Failure(kWeakExponent);
+    }
+    if (EVP_PKEY_get_bits(key) < kMinimumKeyBits) {
+        return Status::Failure(kShortKey);
+    }
+    if (X509_get0_subject_key_id(cert) == nullptr) {
         return Status::Failure(kNoKeyIdentifier);
     }
     return Status::Ok();
@@ -166,8 +205,13 @@ OpenSSLX509::Caveats OpenSSLX509::GetCaveats(std::time_t now) const {
     // Valid through its notAfter second; X509_cmp_time counts "equal" as past.
     std::time_t lastValid = now - 1;
     caveats.expired = notAfter != nullptr && X509_cmp_time(notAfter, &lastValid) < 0;
+    const ASN1_TIME* notBefore = X509_get0_notBefore(m_cert.get());
+    caveats.notYetValid = notBefore != nullptr && X509_cmp_time(notBefore, &now) > 0;
     // Without the extension every usage is allowed.
     caveats.noKeyEncipherment = (X509_get_extension_flags(m_cert.get()) & EXFLAG_KUSAGE) != 0 &&
                                 (X509_get_key_usage(m_cert.get()) & KU_KEY_ENCIPHERMENT) == 0;
+    const EVP_PKEY* key = X509_get0_pubkey(m_cert.get());
+    caveats.shortKey = key != nullptr && EVP_PKEY_get_bits(key) < kAdvisedKeyBits;
+    caveats.moreInFile = m_moreInFile;
     return caveats;
 }

@@ -31,7 +31,8 @@ public:
 
     /// Drops the held certificate, then reads the first certificate in
     /// `bytes`, DER first, then PEM: the content decides, not a name. On
-    /// failure ("not a DER or PEM certificate") the holder is empty.
+    /// failure ("not a DER or PEM certificate") the holder is empty. Whether
+    /// more certificates follow is kept for GetCaveats.
     Status LoadFromMemory(const void* bytes, std::size_t length);
 
     /// ReadFile, then LoadFromMemory; the holder is empty on failure.
@@ -46,22 +47,40 @@ public:
     std::string FormatSubject() const;
 
     /// Whether a password can be sealed for the held certificate: it needs an
-    /// RSA public key and a subject key identifier. Reasons: "This
+    /// RSA public key of at least kMinimumKeyBits with an odd public exponent
+    /// of 3 or more, and a subject key identifier. Reasons: "This
     /// certificate has an elliptic-curve key; the device certificate must
-    /// have an RSA key.", kNotRsaKey, kNoKeyIdentifier, kNoCertificate.
+    /// have an RSA key.", kNotRsaKey, kWeakExponent, kShortKey,
+    /// kNoKeyIdentifier, kNoCertificate.
     Status CheckSealable() const;
+    /// The same for any certificate; the envelope asks it of its recipient.
+    static Status CheckSealable(X509* cert);
 
     /// What still lets a password be sealed but deserves a warning.
     struct Caveats {
         bool expired = false;            // past its notAfter at `now`
+        bool notYetValid = false;        // before its notBefore at `now`
         bool noKeyEncipherment = false;  // a key usage without keyEncipherment
+        bool shortKey = false;           // fewer than kAdvisedKeyBits
+        bool moreInFile = false;         // the file held other certificates after it
     };
     Caveats GetCaveats(std::time_t now) const;
+
+    /// RSA keys shorter than this are refused; shorter than kAdvisedKeyBits,
+    /// sealed for with a warning.
+    static constexpr int kMinimumKeyBits = 1024;
+    static constexpr int kAdvisedKeyBits = 2048;
 
     static constexpr char kEllipticCurveKey[] =
         "This certificate has an elliptic-curve key; the device certificate must have an RSA key.";
     static constexpr char kNotRsaKey[] =
         "This certificate has no RSA key; the device certificate must have an RSA key.";
+    static constexpr char kWeakExponent[] =
+        "This certificate's RSA key has a public exponent below 3 or an even one: a password "
+        "sealed for it would not be safe.";
+    static constexpr char kShortKey[] =
+        "This certificate's RSA key is shorter than 1024 bits: a password sealed for it would not "
+        "be safe.";
     static constexpr char kNoKeyIdentifier[] = "This certificate has no subject key identifier.";
     static constexpr char kNoCertificate[] = "No certificate is loaded.";
     /// How the reasons of ReadFile start when the system refused the file.
@@ -71,11 +90,15 @@ public:
     bool IsValid() const { return m_cert != nullptr; }
 
     /// Frees the held certificate, if any.
-    void Reset() { m_cert.reset(); }
+    void Reset() {
+        m_cert.reset();
+        m_moreInFile = false;
+    }
 
     /// Returns the held certificate for OpenSSL calls, or nullptr; ownership stays here.
     X509* GetX509() const { return m_cert.get(); }
 
 private:
     X509Ptr m_cert;
+    bool m_moreInFile = false;
 };

@@ -36,7 +36,7 @@ void SealContent(BIO* in, X509* cert, BIO* out) {
     OpenSSLCMS cms(GetCipherByName("AES-128"));
     if (!cms.AddRecipient(cert)) {
         throw OpenSSLException(
-            "Unable to add recipient: the certificate needs an RSA key and a subject key "
+            "Unable to add recipient: the certificate needs a sound RSA key and a subject key "
             "identifier");
     }
 

@@ -16,6 +16,10 @@ namespace {
     wxTRANSLATE("This certificate has an elliptic-curve key; the device certificate must have an "
                 "RSA key."),
     wxTRANSLATE("This certificate has no RSA key; the device certificate must have an RSA key."),
+    wxTRANSLATE("This certificate's RSA key has a public exponent below 3 or an even one: a "
+                "password sealed for it would not be safe."),
+    wxTRANSLATE("This certificate's RSA key is shorter than 1024 bits: a password sealed for it "
+                "would not be safe."),
     wxTRANSLATE("This certificate has no subject key identifier."),
 };
 
@@ -52,8 +56,12 @@ wxString ProblemLine(const EncryptionStatus& status) {
 wxString EncryptionStatusText(const EncryptionStatus& status) {
     wxString text = wxGetTranslation(wxString::FromUTF8(status.Text())) +
                     wxString::FromUTF8(status.Thumbprint());
-    for (const char* warning : status.Warnings()) {
-        text += "\n" + wxGetTranslation(wxString::FromUTF8(warning));
+    for (const EncryptionStatus::Warning& warning : status.Warnings()) {
+        const wxString line = wxGetTranslation(wxString::FromUTF8(warning.text));
+        text += "\n" + (warning.subject.empty()
+                            ? line
+                            : wxString::Format(line, wxString::FromUTF8(warning.subject),
+                                               wxString::FromUTF8(warning.thumbprint)));
     }
     const wxString problem = ProblemLine(status);
     if (!problem.empty()) {
