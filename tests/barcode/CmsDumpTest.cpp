@@ -67,6 +67,16 @@ TEST(CmsDump, ReplacesAnEarlierDump) {
     EXPECT_EQ(ReadFile(dir.File("report.bin")), "new");
 }
 
+TEST(CmsDump, APipeWithoutAReaderIsRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("report.bin").c_str(), 0600), 0);
+    CmsDump::Outcome dump;
+    EXPECT_TRUE(testsupport::ReturnsWithoutAReader(
+        dir.File("report.bin"), [&] { dump = Dump(dir.Path().string(), "report.png", "new"); }));
+    EXPECT_EQ(dump.step, Step::kWriteFailed);
+    EXPECT_EQ(dump.reason, "no program reads this pipe");
+}
+
 TEST(CmsDump, CreatesNoMissingParents) {
     TempDir dir;
     testsupport::WriteFile(dir.File("file"), "x");

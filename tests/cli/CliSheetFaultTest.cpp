@@ -242,6 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
           "$CLI sheet --record rec.csv dev.csv -o /dev/stdout > b.pdf && "
           "head -c 5 a.pdf | grep -q %PDF- && head -c 5 b.pdf | grep -q %PDF-",
           0, "", {"rec.csv"}, {"a\\.pdf", "b\\.pdf"}),
+        // Descriptors the caller handed over are written through; one the
+        // tool opened itself (the sheet's unnamed file takes the free 3) is
+        // no place for the record.
+        F("RecordIntoTheSheetsOwnDescriptor", "",
+          "$CLI sheet --record /dev/fd/3 dev.csv -o s.pdf 3>&-", 1,
+          "cannot write '/dev/fd/3': Bad file descriptor; 's.pdf' and '/dev/fd/3' are as they "
+          "were"),
+        F("RecordIntoADescriptorTheCallerOpened", "",
+          "$CLI sheet --record /dev/fd/3 dev.csv -o s.pdf 3> r.csv && "
+          "head -n 1 r.csv | grep -qx name,thumbprint,password",
+          0, "", {"s.pdf"}, {"r\\.csv"}),
         // One file in two roles, refused before anything is written.
         F("RecordIsTheManifest", "", "$CLI sheet --record dev.csv dev.csv -o s.pdf", 1,
           "--record 'dev.csv' is the manifest; give it a file of its own"),

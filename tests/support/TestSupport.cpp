@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -118,6 +120,18 @@ std::string CheckOneLine(const std::string& text, const std::string& part) {
         return "not one line: " + text;
     }
     return std::string();
+}
+
+bool ReturnsWithoutAReader(const std::string& pipe, const std::function<void()>& write) {
+    std::future<void> done = std::async(std::launch::async, write);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const int late = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    done.get();
+    ::close(late);
+    return false;
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ private:
 /// asked as a whole-file write asks: for an unnamed file first, then a named
 /// one where unnamed files are not supported. Empty when it is allowed.
 std::string CreateRefusal(const std::string& dir);
+
+/// Whether `write` returns within seconds while nothing reads the pipe at
+/// `pipe`. When it does not, a reader is opened there so that it can end.
+bool ReturnsWithoutAReader(const std::string& pipe, const std::function<void()>& write);
 
 /// True when a program is on PATH.
 bool HaveProgram(const std::string& name);

@@ -121,18 +121,37 @@ TEST(AtomicFile, StreamedFileIsNamedOnlyOnceWhole) {
     EXPECT_EQ(ReadFile(path), "first second third");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const std::string pipePath = "/proc/self/fd/" + std::to_string(fds[1]);
+    const TempDir pipeDir;
+    const std::string pipePath = pipeDir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0);
+    const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     EXPECT_FALSE(AtomicFile::WriteStreamed(pipePath, [&](const AtomicFile::Sink& sink) {
         EXPECT_TRUE(sink("half", 4));
         return Status::Failure("stopped");
     }));
     ASSERT_TRUE(AtomicFile::WriteStreamed(pipePath, chunks));
-    ::close(fds[1]);
     char got[64] = {};
-    EXPECT_EQ(::read(fds[0], got, sizeof got), 18);
+    EXPECT_EQ(::read(reader, got, sizeof got), 18);
     EXPECT_STREQ(got, "first second third");
+    ::close(reader);
+}
+
+TEST(AtomicFile, OnlyDescriptorsTheProcessWasStartedWithAreTargets) {
+    // Standard error was open before the test began; a pipe opened since is
+    // one of the process's own files, however it is named.
+    const Status toStandardError = AtomicFile::Write("/dev/stderr", "", 0);
+    EXPECT_TRUE(toStandardError) << toStandardError.Reason();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const std::string number = std::to_string(fds[1]);
+    for (const std::string& path : {"/proc/self/fd/" + number, "/dev/fd/" + number}) {
+        const Status written = AtomicFile::Write(path, "x", 1);
+        EXPECT_EQ(written.Reason(), std::strerror(EBADF)) << path;
+    }
+    ::close(fds[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(fds[0], &byte, 1), 0) << "the pipe got a byte";
     ::close(fds[0]);
 }
 

@@ -36,7 +36,9 @@ Status CmsDump::MakeDirectory(const std::string& directory) {
 }
 
 Status CmsDump::Write(const std::string& dumpPath, const unsigned char* data, std::size_t length) {
-    return AtomicFile::Write(dumpPath, data, length);
+    // Beside an export from the window, which must not wait on a pipe.
+    return AtomicFile::Write(dumpPath, data, length, AtomicFile::Sync::kDurable,
+                             AtomicFile::Access::kAsBefore, AtomicFile::Wait::kNever);
 }
 
 bool CmsDump::IsSameFile(const std::string& first, const std::string& second) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 
 #include "core/util/Descriptor.h"
 #include "core/util/SecureWipe.h"
+#include "core/util/Translatable.h"
 
 namespace {
 
@@ -45,6 +47,63 @@ std::pair<std::string, std::string> Split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+/// An open file the process was started with: its number and what it is.
+struct Inherited {
+    int fd;
+    dev_t device;
+    ino_t inode;
+};
+
+std::vector<Inherited> OpenDescriptors() {
+    std::vector<Inherited> open;
+    const auto add = [&open](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            open.push_back({fd, st.st_dev, st.st_ino});
+        }
+    };
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
+    if (!dir) {
+        for (int fd = 0; fd < 1024; ++fd) {
+            add(fd);
+        }
+        return open;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && fd != ::dirfd(dir.get()) && fd <= INT_MAX) {
+            add(static_cast<int>(fd));
+        }
+    }
+    return open;
+}
+
+/// The descriptors open as the process started: the caller's (a shell's
+/// `3>> log`), never one the process has opened for itself since.
+const std::vector<Inherited>& StartDescriptors() {
+    static const std::vector<Inherited> start = OpenDescriptors();
+    return start;
+}
+
+// Before the program's own constructors, which could open files.
+__attribute__((constructor(101))) void TakeStartDescriptors() {
+    (void)StartDescriptors();
+}
+
+/// Whether `fd` is still the file the process was started with under that
+/// number, rather than one of its own outputs, such as an unnamed sheet.
+bool StartedWith(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    return std::any_of(StartDescriptors().begin(), StartDescriptors().end(),
+                       [&](const Inherited& i) {
+                           return i.fd == fd && i.device == st.st_dev && i.inode == st.st_ino;
+                       });
+}
+
 /// The descriptor a folder of open descriptors and a name within it stand
 /// for, when the folder is this process's own (/proc/self/fd and
 /// /proc/thread-self/fd resolve to these); -1 otherwise.
@@ -59,57 +118,189 @@ int OwnDescriptor(const std::string& folder, const std::string& name) {
     return std::atoi(name.c_str());
 }
 
+constexpr const char* kPlantedLink =
+    Translatable("Permission denied (another user's link in a shared folder)");
+constexpr const char* kPlantedFile =
+    Translatable("Permission denied (another user's file in a shared folder)");
+
+/// Whether an entry of `folder` may be followed or opened to be written as
+/// `>` would: in a folder anyone may write that has the sticky bit (/tmp),
+/// where another user may have planted any name, only an entry of the
+/// process's own user or of the folder's owner. These are the kernel's
+/// fs.protected_symlinks, protected_fifos and protected_regular at 1, kept
+/// whatever the machine sets them to, and for root as well.
+bool Trusted(const struct stat& folder, const struct stat& entry) {
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || entry.st_uid == ::geteuid() || entry.st_uid == folder.st_uid;
+}
+
+/// The rule for an existing pipe or plain file at `path` (resolved).
+Status MayOpenExisting(const std::string& path, const struct stat& entry) {
+    if (!S_ISREG(entry.st_mode) && !S_ISFIFO(entry.st_mode)) {
+        return Status::Ok();
+    }
+    struct stat folder {};
+    if (::stat(Split(path).first.c_str(), &folder) != 0) {
+        return LastFailure();
+    }
+    return Trusted(folder, entry) ? Status::Ok() : Status::Failure(kPlantedFile);
+}
+
+/// The parts of a path, last first, as the walk takes them.
+void PushParts(const std::string& path, std::vector<std::string>& parts) {
+    std::vector<std::string> ahead;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) {
+            ahead.push_back(path.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    if (!path.empty() && path.back() == '/') {
+        // What comes before a final slash must be a folder.
+        ahead.push_back(".");
+    }
+    parts.insert(parts.end(), ahead.rbegin(), ahead.rend());
+}
+
 /// Follows symbolic links one at a time, unlike realpath(), so that a
-/// dangling link still names the file to create and a link into
-/// /proc/self/fd is seen for the descriptor it is.
+/// dangling link still names the file to create, a link into /proc/self/fd
+/// is seen for the descriptor it is, and another user's link in a shared
+/// folder is refused as the kernel would refuse it.
 Result<Target> Resolve(const std::string& requested) {
     if (requested.empty()) {
         return SystemFailure(ENOENT);
     }
-    std::string path = requested;
-    // The system's own limit on links in one lookup.
-    for (int hops = 0; hops < 40; ++hops) {
-        const auto [folder, name] = Split(path);
-        std::vector<char> resolved(PATH_MAX + 1, '\0');
-        if (::realpath(folder.c_str(), resolved.data()) == nullptr) {
+    std::string done;  // what is resolved so far, free of links; empty for the root
+    if (requested.front() != '/') {
+        std::vector<char> cwd(PATH_MAX + 1, '\0');
+        if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
             return LastFailure();
         }
-        const std::string realFolder = resolved.data();
-        Target target;
-        target.descriptor = OwnDescriptor(realFolder, name);
-        if (target.descriptor >= 0) {
-            return target;
+        done = cwd.data();
+        if (done == "/") {
+            done.clear();
         }
-        target.path = (realFolder == "/" ? "" : realFolder) + "/" + name;
-        struct stat st {};
-        if (::lstat(target.path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
+    }
+    std::vector<std::string> parts;
+    PushParts(requested, parts);
+    // The system's own limit on links in one lookup.
+    int hops = 0;
+    while (!parts.empty()) {
+        const std::string name = parts.back();
+        parts.pop_back();
+        if (name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            done.erase(std::min(done.size(), done.rfind('/')));
+            continue;
+        }
+        const bool last = parts.empty();
+        const std::string folder = done.empty() ? "/" : done;
+        if (last) {
+            Target target;
+            target.descriptor = OwnDescriptor(folder, name);
+            if (target.descriptor >= 0) {
+                if (!StartedWith(target.descriptor)) {
+                    return SystemFailure(EBADF);
+                }
                 return target;
+            }
+        }
+        const std::string path = done + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT && last) {
+                return Target{-1, path};
             }
             return LastFailure();
         }
         if (!S_ISLNK(st.st_mode)) {
-            return target;
+            if (!last && !S_ISDIR(st.st_mode)) {
+                return SystemFailure(ENOTDIR);
+            }
+            done = path;
+            continue;
         }
-        std::vector<char> link(PATH_MAX + 1, '\0');
-        const ssize_t length = ::readlink(target.path.c_str(), link.data(), PATH_MAX);
-        if (length < 0) {
+        if (++hops > 40) {
+            return SystemFailure(ELOOP);
+        }
+        struct stat folderStat {};
+        if (::stat(folder.c_str(), &folderStat) != 0) {
             return LastFailure();
         }
+        if (!Trusted(folderStat, st)) {
+            return Status::Failure(kPlantedLink);
+        }
+        std::vector<char> link(PATH_MAX + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), PATH_MAX);
+        if (length <= 0) {
+            return length == 0 ? SystemFailure(ENOENT) : LastFailure();
+        }
         const std::string to(link.data(), static_cast<std::size_t>(length));
-        path = to.front() == '/' ? to : realFolder + "/" + to;
+        if (to.front() == '/') {
+            done.clear();
+        }
+        PushParts(to, parts);
     }
-    return SystemFailure(ELOOP);
+    return Target{-1, done.empty() ? "/" : done};
+}
+
+constexpr const char* kNoReader = Translatable("no program reads this pipe");
+constexpr const char* kReaderStopped =
+    Translatable("the program reading this pipe stopped reading");
+/// How long a write that must not wait gives a reader that is behind.
+constexpr int kReaderPatienceMs = 1000;
+
+/// Writes to a descriptor that does not wait: a reader that takes nothing
+/// for a while ends the write rather than holding the caller.
+Status WriteWithoutWaiting(int fd, const void* data, std::size_t length) {
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, p, length);
+        if (n >= 0) {
+            p += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN) {
+            pollfd out{fd, POLLOUT, 0};
+            const int ready = ::poll(&out, 1, kReaderPatienceMs);
+            if (ready == 0) {
+                return Status::Failure(kReaderStopped);
+            }
+            if (ready < 0 && errno != EINTR) {
+                return LastFailure();
+            }
+        } else if (errno != EINTR) {
+            return LastFailure();
+        }
+    }
+    return Status::Ok();
 }
 
 /// Devices and pipes cannot be replaced by a rename (that would put a plain
-/// file where /dev/null was): they are written in place.
-Status WriteInPlace(const std::string& path, const void* data, std::size_t length) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+/// file where /dev/null was): they are written in place. `pipe` says what
+/// was found there when the write was staged.
+Status WriteInPlace(const std::string& path, bool pipe, AtomicFile::Wait wait, const void* data,
+                    std::size_t length) {
+    const bool waits = wait == AtomicFile::Wait::kForReader;
+    Descriptor fd(::open(path.c_str(),
+                         O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | (waits ? 0 : O_NONBLOCK)));
     if (fd.Get() < 0) {
+        return errno == ENXIO && pipe ? Status::Failure(kNoReader) : LastFailure();
+    }
+    // The rule holds for what was opened, whatever took the name since.
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
         return LastFailure();
     }
-    const Status written = AtomicFile::WriteAll(fd.Get(), data, length);
+    const Status trusted = MayOpenExisting(path, st);
+    if (!trusted) {
+        return trusted;
+    }
+    const Status written = waits ? AtomicFile::WriteAll(fd.Get(), data, length)
+                                 : WriteWithoutWaiting(fd.Get(), data, length);
     const Status closed = fd.Close();
     return written ? closed : written;
 }
@@ -306,6 +497,8 @@ struct AtomicFile::Staged::State {
     std::string path;     // otherwise the final path
     bool exists = false;
     bool inPlace = false;              // a device, pipe or descriptor: written on commit
+    bool pipe = false;                 // a named pipe, of those
+    Wait wait = Wait::kForReader;      // whether a pipe's reader is waited for
     std::string held;                  // what it will be given
     std::unique_ptr<Descriptor> file;  // the new version, unnamed or named `temporary`
     std::unique_ptr<Descriptor> lock;  // keeps a named one locked once `file` is closed
@@ -331,13 +524,14 @@ bool AtomicFile::Staged::Replaced() const {
 }
 
 Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested, Sync sync,
-                                                    Access access) {
+                                                    Access access, Wait wait) {
     const Result<Target> target = Resolve(requested);
     if (!target) {
         return target.GetStatus();
     }
     auto state = std::make_unique<State>();
     state->sync = sync;
+    state->wait = wait;
     if (target.Value().descriptor >= 0) {
         // The caller's own descriptor (a shell's `>> log`): written where it
         // stands, never reopened or renamed over.
@@ -351,13 +545,31 @@ Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested
     state->path = target.Value().path;
     const std::string& path = state->path;
 
+    // Resolved: a link here now is one put in since, which is not followed.
     struct stat st {};
-    state->exists = ::stat(path.c_str(), &st) == 0;
+    state->exists = ::lstat(path.c_str(), &st) == 0;
+    if (state->exists && S_ISLNK(st.st_mode)) {
+        return SystemFailure(ELOOP);
+    }
     if (state->exists && S_ISDIR(st.st_mode)) {
         return SystemFailure(EISDIR);
     }
+    if (state->exists) {
+        const Status trusted = MayOpenExisting(path, st);
+        if (!trusted) {
+            return trusted;
+        }
+    }
+    // A secret goes only into a file of the user's own, or a new one.
+    if (state->exists && access == Access::kOwnerOnly && !S_ISREG(st.st_mode)) {
+        return Status::Failure(Translatable("not a regular file"));
+    }
+    if (state->exists && access == Access::kOwnerOnly && st.st_uid != ::geteuid()) {
+        return Status::Failure(Translatable("another user's file"));
+    }
     if (state->exists && !S_ISREG(st.st_mode)) {
         state->inPlace = true;
+        state->pipe = S_ISFIFO(st.st_mode);
         return Staged(std::move(state));
     }
     // A rename needs only the folder's permission; the file's own must
@@ -483,9 +695,9 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function
         if (!s.inPlace) {
             continue;
         }
-        const Status written = s.descriptor >= 0
-                                   ? WriteAll(s.descriptor, s.held.data(), s.held.size())
-                                   : WriteInPlace(s.path, s.held.data(), s.held.size());
+        const Status written =
+            s.descriptor >= 0 ? WriteAll(s.descriptor, s.held.data(), s.held.size())
+                              : WriteInPlace(s.path, s.pipe, s.wait, s.held.data(), s.held.size());
         if (!written) {
             return written;
         }
@@ -588,15 +800,15 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function
 }
 
 Status AtomicFile::Write(const std::string& path, const void* data, std::size_t length, Sync sync,
-                         Access access) {
+                         Access access, Wait wait) {
     return WriteStreamed(
-        path, [&](const Sink& sink) { return sink(data, length); }, sync, access);
+        path, [&](const Sink& sink) { return sink(data, length); }, sync, access, wait);
 }
 
 Status AtomicFile::WriteStreamed(const std::string& path,
                                  const std::function<Status(const Sink& sink)>& produce, Sync sync,
-                                 Access access) {
-    Result<Staged> staged = Staged::Open(path, sync, access);
+                                 Access access, Wait wait) {
+    Result<Staged> staged = Staged::Open(path, sync, access, wait);
     if (!staged) {
         return staged.GetStatus();
     }

@@ -14,11 +14,16 @@
 /// temporary file and a rename where the file system has no unnamed files).
 /// A symbolic link, dangling or not, stays a link and its target is
 /// replaced; a device or pipe is written in place, and so is a path naming
-/// one of the process's open descriptors (`/dev/stdout`, `/dev/fd/N`,
-/// `/proc/self/fd/N`), through that descriptor. A file the process may not
-/// write is refused as opening it would be. A replaced file keeps its
-/// permissions and, where the process may set them, its owner and group; a
-/// new one gets the permissions the umask leaves of 0666.
+/// one of the descriptors the process was started with (`/dev/stdout`,
+/// `/dev/fd/N`, `/proc/self/fd/N`), through that descriptor; one it opened
+/// itself since is "not open". A file the process may not write is refused
+/// as opening it would be, and so, in a folder anyone may write that has
+/// the sticky bit (/tmp), is another user's link, pipe or file there that
+/// the folder's owner does not own: the shell's `>` under Debian's
+/// protected_symlinks, protected_fifos and protected_regular, for root
+/// too. A replaced file keeps its permissions and, where the process may
+/// set them, its owner and group; a new one gets the permissions the umask
+/// leaves of 0666.
 ///
 /// Temporary names are `NAME.quorell-XXXXXX` beside the target. One left by
 /// a killed process is removed by the next write of that target that
@@ -31,8 +36,13 @@ public:
     enum class Sync { kDurable, kFast };
     /// Who may read the file written: as a new file or the replaced one
     /// would allow, or its owner alone (mode 0600, whatever was there), for
-    /// secrets. Devices and pipes are written as they are.
+    /// secrets, which go only into a new file or a plain file of the
+    /// process's user, or a descriptor the caller handed over.
     enum class Access { kAsBefore, kOwnerOnly };
+    /// Whether a pipe no program reads yet is waited for, as the shell's
+    /// `>` waits, or refused at once, for a window that must not hang; such
+    /// a write gives a reader that falls behind a second at most.
+    enum class Wait { kForReader, kNever };
 
     /// A new version of one file, written piece by piece and put in place
     /// only by Commit(); dropped uncommitted, it leaves no trace.
@@ -40,9 +50,10 @@ public:
     public:
         /// Starts the new version of `path`. Fails, with the system's reason,
         /// for what a write would refuse: a folder, a missing folder, a file
-        /// the process may not write, a descriptor that is not open.
+        /// the process may not write, a descriptor that is not open, what
+        /// another user planted in a shared folder.
         static Result<Staged> Open(const std::string& path, Sync sync = Sync::kDurable,
-                                   Access access = Access::kAsBefore);
+                                   Access access = Access::kAsBefore, Wait wait = Wait::kForReader);
 
         Staged(Staged&&) noexcept;
         Staged& operator=(Staged&&) noexcept;
@@ -80,7 +91,8 @@ public:
     /// system's reason when any step fails; the target is then unchanged and
     /// no temporary file remains.
     static Status Write(const std::string& path, const void* data, std::size_t length,
-                        Sync sync = Sync::kDurable, Access access = Access::kAsBefore);
+                        Sync sync = Sync::kDurable, Access access = Access::kAsBefore,
+                        Wait wait = Wait::kForReader);
 
     /// Takes the next bytes of a file being written.
     using Sink = std::function<Status(const void* data, std::size_t length)>;
@@ -91,7 +103,8 @@ public:
     /// bytes only once `produce` succeeded.
     static Status WriteStreamed(const std::string& path,
                                 const std::function<Status(const Sink& sink)>& produce,
-                                Sync sync = Sync::kDurable, Access access = Access::kAsBefore);
+                                Sync sync = Sync::kDurable, Access access = Access::kAsBefore,
+                                Wait wait = Wait::kForReader);
 
     /// Writes all `length` bytes to an open descriptor, however the system
     /// splits them.

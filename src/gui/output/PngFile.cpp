@@ -14,5 +14,7 @@ Status WritePngFile(const wxImage& image, const std::string& path) {
     }
     std::vector<char> png(static_cast<std::size_t>(stream.GetSize()));
     stream.CopyTo(png.data(), png.size());
-    return AtomicFile::Write(path, png.data(), png.size());
+    // The window's thread: a pipe nobody reads is refused, not waited on.
+    return AtomicFile::Write(path, png.data(), png.size(), AtomicFile::Sync::kDurable,
+                             AtomicFile::Access::kAsBefore, AtomicFile::Wait::kNever);
 }
