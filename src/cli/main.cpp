@@ -3,11 +3,13 @@
 // that need OpenSSL, Crypto++ or ImageMagick run in the module beside it.
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include "cli/Cli.h"
 #include "cli/CliExtrasLoader.h"
+#include "core/util/PrivateProcess.h"
 
 namespace {
 
@@ -30,8 +32,12 @@ void HoldClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
     // Passwords pass through: no core dump, and no other process of the user
-    // reading this one's memory or attaching to it, as for the window.
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // reading the memory that holds them or attaching to it, as for the window.
+    const Status started = ContinueInPrivateProcess();
+    if (!started) {
+        std::cerr << "quorell-cli: " << started.Reason() << "\n";
+        return 1;
+    }
     HoldClosedStandardDescriptors();
     return RunCli(argc, argv, nullptr, RunInExtrasModule);
 }

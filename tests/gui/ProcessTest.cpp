@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/EarlyWatcher.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -144,7 +145,8 @@ public:
 
     /// The top-level window titled "Quorell" that belongs to `pid`, waiting
     /// for it to be mapped; 0 when it does not come.
-    Window WaitForWindow(Program& program, double seconds) {
+    template <typename Started>
+    Window WaitForWindow(Started& program, double seconds) {
         const Window root = DefaultRootWindow(m_display);
         XSelectInput(m_display, root, SubstructureNotifyMask);
         const auto deadline = After(seconds);
@@ -304,23 +306,28 @@ bool ReadableByPeer(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+/// The environment of a window run as the peer user (when the test is root),
+/// with the display's cookie and folders of its own in `dir`.
+std::vector<std::string> PeerEnvironment(const testsupport::TempDir& dir) {
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.File("config"),
+                                    "HOME=" + dir.File("home")};
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(dir.Path().c_str(), kPeerUser, kPeerUser), 0);
+        if (const char* cookie = std::getenv("XAUTHORITY")) {
+            const std::string copy = dir.File("Xauthority");
+            testsupport::WriteFile(copy, testsupport::ReadFile(cookie));
+            EXPECT_EQ(chown(copy.c_str(), kPeerUser, kPeerUser), 0);
+            env.push_back("XAUTHORITY=" + copy);
+        }
+    }
+    return env;
+}
+
 TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
     testsupport::TempDir dir;
     XConnection x;
     ASSERT_NE(x.Get(), nullptr) << "no display";
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.File("config"),
-                                    "HOME=" + dir.File("home")};
-    if (geteuid() == 0) {
-        // The peer user needs the display's cookie and a folder of its own.
-        ASSERT_EQ(chown(dir.Path().c_str(), kPeerUser, kPeerUser), 0);
-        if (const char* cookie = std::getenv("XAUTHORITY")) {
-            const std::string copy = dir.File("Xauthority");
-            testsupport::WriteFile(copy, testsupport::ReadFile(cookie));
-            ASSERT_EQ(chown(copy.c_str(), kPeerUser, kPeerUser), 0);
-            env.push_back("XAUTHORITY=" + copy);
-        }
-    }
-    Program program({}, env, dir.File("output.txt"), AsPeer({}));
+    Program program({}, PeerEnvironment(dir), dir.File("output.txt"), AsPeer({}));
     ASSERT_TRUE(program.Started());
     ASSERT_NE(x.WaitForWindow(program, 30), 0u) << testsupport::ReadFile(dir.File("output.txt"));
 
@@ -340,6 +347,26 @@ TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
     waitpid(ordinary, nullptr, 0);
     EXPECT_TRUE(ordinaryReadable);
     EXPECT_FALSE(ReadableByPeer(program.Pid()));
+}
+
+// A watcher that opens the memory of the started window while the loader
+// runs, before main() makes it undumpable: what it opened is not the process
+// that shows the window and holds what is typed, which it cannot open.
+TEST(ProgramMemory, MemoryOpenedBeforeMainIsNotTheWindows) {
+    static_assert(kPeerUser == testsupport::kOrdinaryUser);
+    testsupport::TempDir dir;
+    XConnection x;
+    ASSERT_NE(x.Get(), nullptr) << "no display";
+    testsupport::HeldProgram program({QUORELL_EXECUTABLE}, {true, false, PeerEnvironment(dir)});
+    ASSERT_TRUE(program.Started()) << program.Failure();
+    testsupport::EarlyWatcher watcher(program.Pid());
+    ASSERT_TRUE(watcher.Opened()) << "the watcher could not open the window before main()";
+    program.Continue();
+    ASSERT_NE(x.WaitForWindow(program, 30), 0u);
+    const testsupport::EarlyRead read = watcher.Read();
+    EXPECT_GT(read.memory.size(), 0u) << "the descriptor reads a live process";
+    EXPECT_EQ(read.children, 1) << "the window is shown by a process of its own";
+    EXPECT_EQ(read.childrenOpened, 0) << "the window's process was opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ProgramRun,

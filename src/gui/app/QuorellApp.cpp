@@ -8,6 +8,7 @@
 #include "core/output/KeepMagickInMemory.h"
 #include "gui/app/EscapedException.h"
 #include "gui/app/QuorellMainFrame.h"
+#include "gui/app/StartedProcessId.h"
 #include "gui/app/Translations.h"
 #include "gui/store/SettingsStore.h"
 
@@ -19,6 +20,7 @@ bool QuorellApp::OnInit() {
     Magick::InitializeMagick("");
     KeepMagickInMemory();
     wxConfigBase::Set(new SettingsStore());
+    NameStartedProcessOnWindows();
 
     auto* frame = new QuorellMainFrame(nullptr, wxID_ANY, "Quorell", wxPoint(20, 20),
                                        wxSize(600, 600), wxDEFAULT_FRAME_STYLE);
