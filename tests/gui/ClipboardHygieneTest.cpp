@@ -208,6 +208,11 @@ TEST_F(ClipboardHygieneTest, ExitClearsOurOfferOrHandsItOver) {
             ASSERT_NO_FATAL_FAILURE(OtherProgramCopies("kept"));
         }
         CloseFrame();
+        if (!c.hintAfterExit) {
+            // Read before our loop turns again: at the program's end it never does.
+            const std::vector<std::string> now = m_witness.TargetsWhileWeDoNothing();
+            EXPECT_EQ(std::count(now.begin(), now.end(), kHint), 0) << "at once";
+        }
         EXPECT_EQ(Offers(kHint), c.hintAfterExit);
         EXPECT_EQ(Text(), c.textAfterExit);
     }

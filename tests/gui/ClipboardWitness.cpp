@@ -47,16 +47,36 @@ testsupport::CommandResult ClipboardWitness::Read(const std::string& target, boo
         m_dir, std::string("-selection ") + (primary ? "primary" : "clipboard") + " -t " + type);
 }
 
-std::vector<std::string> ClipboardWitness::Targets(bool primary) const {
-    const testsupport::CommandResult r =
-        OnWayland() ? ReadWithProgram(m_dir, std::string("wl-paste -l") + (primary ? " -p" : ""))
-                    : Read("TARGETS", primary);
-    std::vector<std::string> targets;
-    std::istringstream lines(r.exitCode == 0 ? r.out : std::string());
-    for (std::string line; std::getline(lines, line);) {
-        targets.push_back(line);
+namespace {
+
+std::vector<std::string> LinesOf(const testsupport::CommandResult& r) {
+    std::vector<std::string> lines;
+    std::istringstream in(r.exitCode == 0 ? r.out : std::string());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
     }
-    return targets;
+    return lines;
+}
+
+}  // namespace
+
+std::string ClipboardWitness::TargetsCommand(bool primary) {
+    if (OnWayland()) {
+        return std::string("wl-paste -l") + (primary ? " -p" : "");
+    }
+    return std::string("xclip -o -selection ") + (primary ? "primary" : "clipboard") +
+           " -t TARGETS";
+}
+
+std::vector<std::string> ClipboardWitness::Targets(bool primary) const {
+    return LinesOf(ReadWithProgram(m_dir, TargetsCommand(primary)));
+}
+
+std::vector<std::string> ClipboardWitness::TargetsWhileWeDoNothing() const {
+    const testsupport::CommandResult r =
+        testsupport::Run("timeout 5 " + TargetsCommand(false) + " 2>/dev/null");
+    EXPECT_NE(r.exitCode, 124) << "the clipboard's owner no longer answers";
+    return LinesOf(r);
 }
 
 bool ClipboardWitness::Offers(const std::string& target, bool primary) const {

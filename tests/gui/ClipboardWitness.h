@@ -24,6 +24,10 @@ public:
     /// The targets offered; none while nobody owns the selection.
     std::vector<std::string> Targets(bool primary = false) const;
     bool Offers(const std::string& target, bool primary = false) const;
+    /// The clipboard's targets read at once, without a turn of our event
+    /// loop, as another program sees them once ours has ended. An owner that
+    /// no longer answers fails the test.
+    std::vector<std::string> TargetsWhileWeDoNothing() const;
     /// Takes the clipboard with `text`, as a user's copy in another program
     /// does, and waits until it is there.
     void Copy(const std::string& text) const;
@@ -36,6 +40,8 @@ public:
     void UserActs() const;
 
 private:
+    static std::string TargetsCommand(bool primary);
+
     const testsupport::TempDir& m_dir;
 };
 
