@@ -78,5 +78,9 @@ void SecretClipboard::ClearOffer() {
     // program or a text field of our own, so the user's copy is never lost.
     if (HoldsOffer()) {
         gtk_clipboard_clear(Clipboard());
+        // Done only once the display server has it: at the program's end
+        // the event loop never turns again to send it, and a reader started
+        // now must already find the clipboard empty.
+        gdk_display_sync(gtk_clipboard_get_display(Clipboard()));
     }
 }
