@@ -1,10 +1,13 @@
 #include "gui/ClipboardWitness.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/event.h>
 #include <wx/eventfilter.h>
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
@@ -29,7 +32,7 @@ std::string ClipboardWitness::TextTarget() {
 std::string ClipboardWitness::Missing() {
     for (const char* program : OnWayland()
                                    ? std::vector<const char*>{"wl-paste", "wl-copy", "wtype"}
-                                   : std::vector<const char*>{"xclip"}) {
+                                   : std::vector<const char*>{"xclip", "xdotool"}) {
         if (!testsupport::HaveProgram(program)) {
             return std::string(program) + " is not installed";
         }
@@ -90,6 +93,65 @@ bool ClipboardWitness::Type(const std::string& text) const {
     }
     // wtype loses the first keys unless it waits a little after starting.
     return ReadWithProgram(m_dir, "wtype -s 150 -- " + testsupport::Quote(text)).exitCode == 0;
+}
+
+bool ClipboardWitness::PressCtrl(char key) const {
+    // GTK takes no key bindings from the keys wtype makes up.
+    if (OnWayland()) {
+        return false;
+    }
+    struct KeySeen : wxEventFilter {
+        int key;
+        bool seen = false;
+        explicit KeySeen(int key) : key(key) {}
+        int FilterEvent(wxEvent& event) override {
+            if (event.GetEventType() == wxEVT_KEY_UP &&
+                static_cast<wxKeyEvent&>(event).GetKeyCode() == key) {
+                seen = true;
+            }
+            return Event_Skip;
+        }
+    } filter(std::toupper(static_cast<unsigned char>(key)));
+    wxEvtHandler::AddFilter(&filter);
+    const testsupport::CommandResult pressed =
+        ReadWithProgram(m_dir, std::string("xdotool key --clearmodifiers ctrl+") + key);
+    // The key's release comes after its press has done its work.
+    const bool arrived = pressed.exitCode == 0 && WaitFor([&] { return filter.seen; }, 5);
+    wxEvtHandler::RemoveFilter(&filter);
+    EXPECT_EQ(pressed.exitCode, 0) << "could not press Ctrl+" << key;
+    EXPECT_TRUE(arrived) << "the window never had Ctrl+" << key;
+    return true;
+}
+
+namespace {
+
+bool MenuShown() {
+    GList* windows = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* w = windows; w != nullptr && !shown; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        shown =
+            gtk_widget_get_visible(GTK_WIDGET(w->data)) && child != nullptr && GTK_IS_MENU(child);
+    }
+    g_list_free(windows);
+    return shown;
+}
+
+}  // namespace
+
+bool ClipboardWitness::ChooseFromFieldMenu(char mnemonic) const {
+    if (OnWayland()) {
+        return false;
+    }
+    const testsupport::CommandResult opened =
+        ReadWithProgram(m_dir, "xdotool key --clearmodifiers shift+F10");
+    EXPECT_EQ(opened.exitCode, 0);
+    EXPECT_TRUE(WaitFor(MenuShown, 5)) << "the field's menu did not open";
+    const testsupport::CommandResult chosen =
+        ReadWithProgram(m_dir, std::string("xdotool key --clearmodifiers ") + mnemonic);
+    EXPECT_EQ(chosen.exitCode, 0);
+    EXPECT_TRUE(WaitFor([] { return !MenuShown(); }, 5)) << "the field's menu stayed open";
+    return true;
 }
 
 void ClipboardWitness::UserActs() const {

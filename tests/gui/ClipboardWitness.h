@@ -35,6 +35,12 @@ public:
     /// Types `text` into the focused field, as a user does, on Wayland
     /// only; false where it cannot.
     bool Type(const std::string& text) const;
+    /// Presses `key` with Ctrl held on the focused window, as a user does,
+    /// on X11 only; false where it cannot.
+    bool PressCtrl(char key) const;
+    /// Opens the focused field's own menu from the keyboard (Shift+F10) and
+    /// chooses the item with `mnemonic`, on X11 only; false where it cannot.
+    bool ChooseFromFieldMenu(char mnemonic) const;
     /// A key press that does nothing, as the one before a command: Wayland
     /// takes a selection only from a client with a fresh input event.
     void UserActs() const;

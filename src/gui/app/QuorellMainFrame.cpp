@@ -196,6 +196,8 @@ void QuorellMainFrame::OnEditCommand(wxCommandEvent& event) {
     if (field == nullptr || !CanEdit(*field, event.GetId())) {
         return;
     }
+    // The revealed password's copy and cut come back to the panel as the
+    // field's copy events, which make them secret offers.
     switch (event.GetId()) {
         case wxID_CUT:
             field->Cut();

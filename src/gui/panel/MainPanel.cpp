@@ -43,11 +43,11 @@
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
 #include "gui/output/FailureText.h"
-#include "gui/store/NarrowPath.h"
 #include "gui/panel/EncryptionStatusText.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
 #include "gui/panel/StatusLabel.h"
+#include "gui/store/NarrowPath.h"
 #include "gui/store/StoredSettings.h"
 
 namespace {
@@ -78,6 +78,8 @@ wxBEGIN_EVENT_TABLE(MainPanel, wxPanel)
     EVT_TEXT_ENTER(ID_MASKED_PASSWORD, MainPanel::OnPasswordEnter)
     EVT_TEXT_ENTER(ID_REVEALED_PASSWORD, MainPanel::OnPasswordEnter)
     EVT_BUTTON(ID_REVEAL_BUTTON, MainPanel::OnRevealPassword)
+    EVT_TEXT_COPY(ID_REVEALED_PASSWORD, MainPanel::OnCopyPassword)
+    EVT_TEXT_CUT(ID_REVEALED_PASSWORD, MainPanel::OnCopyPassword)
     EVT_BUTTON(ID_CHOOSE_CERTIFICATE, MainPanel::OnChooseCertificate)
     EVT_CHECKBOX(ID_ENCRYPT_CHECK, MainPanel::OnEncryptPassword)
     EVT_TEXT(ID_CAPTION, MainPanel::OnCaptionText)
@@ -329,6 +331,24 @@ void MainPanel::OnRevealPassword(wxCommandEvent&) {
     }
     Layout();
     Thaw();
+}
+
+void MainPanel::OnCopyPassword(wxClipboardTextEvent& event) {
+    // Not skipped, so GTK's plain copy never runs: every copy of the password,
+    // by its keys, the field's own menu or the Edit menu, is a secret offer.
+    long from = 0;
+    long to = 0;
+    m_revealedPassword->GetSelection(&from, &to);
+    if (from == to) {
+        return;
+    }
+    wxString text = m_revealedPassword->GetRange(from, to);
+    const ScopedWipe<wxString> wipe(text);
+    // A cut that the clipboard would not take leaves the text where it was.
+    if (m_clipboard.Offer(SecretOffer::Text(text)) && event.GetEventType() == wxEVT_TEXT_CUT &&
+        m_revealedPassword->IsEditable()) {
+        m_revealedPassword->Remove(from, to);
+    }
 }
 
 void MainPanel::OnChooseCertificate(wxCommandEvent&) {

@@ -17,6 +17,7 @@ class PasswordGenerator;
 class QRCodeEncoder;
 class wxButton;
 class wxCheckBox;
+class wxClipboardTextEvent;
 class wxFrame;
 class wxStaticText;
 class wxTextCtrl;
@@ -83,6 +84,8 @@ private:
     void OnPasswordText(wxCommandEvent& event);
     void OnPasswordEnter(wxCommandEvent& event);
     void OnRevealPassword(wxCommandEvent& event);
+    /// Copy and Cut of the revealed password, however the user asks.
+    void OnCopyPassword(wxClipboardTextEvent& event);
     void OnChooseCertificate(wxCommandEvent& event);
     void OnEncryptPassword(wxCommandEvent& event);
     void OnCaptionText(wxCommandEvent& event);
