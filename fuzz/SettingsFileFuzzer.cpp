@@ -36,6 +36,20 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
     FUZZ_CHECK(std::fclose(file) == 0);
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    FUZZ_CHECK(file != nullptr);
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, n);
+    }
+    FUZZ_CHECK(std::ferror(file) == 0);
+    FUZZ_CHECK(std::fclose(file) == 0);
+    return bytes;
+}
+
 void RemoveFiles() {
     std::remove(g_userFile.c_str());
     std::remove(g_systemFile.c_str());
@@ -63,40 +77,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string text = StoredText(data, size);
+    std::string user;
+    std::string system;
     switch (data[0] % 3) {
         case 0:
-            WriteWhole(g_userFile, text);
-            WriteWhole(g_systemFile, "");
+            user = text;
             break;
         case 1:
-            WriteWhole(g_userFile, "");
-            WriteWhole(g_systemFile, text);
+            system = text;
             break;
         default:
-            WriteWhole(g_userFile, EveryKeyHolding(text));
-            WriteWhole(g_systemFile, "");
+            user = EveryKeyHolding(text);
             break;
     }
+    WriteWhole(g_userFile, user);
+    WriteWhole(g_systemFile, system);
 
     const bool writesStick = WritesStick(text);
+    // A refused machine-wide file leaves the user's in use.
+    const bool used = !Refused(user);
 
-    SettingsStore store(g_userFile, g_systemFile);
-    ReadAndWriteEveryKey(store, writesStick);
+    {
+        SettingsStore store(g_userFile, g_systemFile);
+        // Each save parses the whole file again: a large one gets one save,
+        // not twenty, or the run would time out in the parser.
+        const bool large = user.size() + system.size() > 64 * 1024;
+        if (!large) {
+            ReadAndWriteEveryKey(store, writesStick, used);
+        }
 
-    // A path in any script, whatever the file held before.
-    const wxString path = wxString::FromUTF8("/home/\xD0\x94\xD0\xBE\xD0\xBA/\xE2\x82\xAC.pem");
-    FUZZ_CHECK(store.Write(K::kLastCertificateFile, path));
-    FUZZ_CHECK(!writesStick ||
-               SettingsStore(g_userFile, g_systemFile).Read(K::kLastCertificateFile, "") == path);
+        // A path in any script, whatever the file held before.
+        const wxString path = wxString::FromUTF8("/home/\xD0\x94\xD0\xBE\xD0\xBA/\xE2\x82\xAC.pem");
+        FUZZ_CHECK(store.Write(K::kLastCertificateFile, path) == used);
+        // What was saved reads back, unless the saves took the file past the
+        // size the store reads.
+        const auto readsBack = [&] { return used && !Refused(ReadWhole(g_userFile)); };
+        FUZZ_CHECK(!readsBack() || !writesStick ||
+                   SettingsStore(g_userFile, g_systemFile).Read(K::kLastCertificateFile, "") ==
+                       path);
 
-    // Any text the user can type, stored and read back as typed.
-    const wxString typed = Typed(text);
-    if (writesStick && !typed.empty()) {
-        FUZZ_CHECK(store.Write(K::kCharactersExcludedFromPasswordGeneration, typed));
-        FUZZ_CHECK(store.Read(K::kCharactersExcludedFromPasswordGeneration, wxString()) == typed);
-        SettingsStore again(g_userFile, g_systemFile);
-        FUZZ_CHECK(again.Read(K::kCharactersExcludedFromPasswordGeneration, wxString()) == typed);
+        // Any text the user can type, stored and read back as typed.
+        const wxString typed = Typed(text);
+        if (writesStick && !typed.empty() && !large) {
+            FUZZ_CHECK(store.Write(K::kCharactersExcludedFromPasswordGeneration, typed) == used);
+            FUZZ_CHECK(store.Read(K::kCharactersExcludedFromPasswordGeneration, wxString()) ==
+                       typed);
+            SettingsStore again(g_userFile, g_systemFile);
+            FUZZ_CHECK(!readsBack() || again.Read(K::kCharactersExcludedFromPasswordGeneration,
+                                                  wxString()) == typed);
+        }
     }
+    // A file the store refused is kept as it was, also when the store goes;
+    // the machine-wide one is never written.
+    FUZZ_CHECK(used || ReadWhole(g_userFile) == user);
+    FUZZ_CHECK(ReadWhole(g_systemFile) == system);
     return 0;
 }

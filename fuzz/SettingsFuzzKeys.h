@@ -3,8 +3,10 @@
 // What the settings targets share: every key as the program reads it, and
 // the stored texts an input stands for.
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "fuzz/FuzzCheck.h"
 #include "gui/store/ConfigSettingsSource.h"
+#include "gui/store/SettingsStore.h"
 
 namespace settingsfuzz {
 
@@ -132,6 +135,45 @@ inline std::string EveryKeyHolding(const std::string& value) {
     return file;
 }
 
+/// The stored text an input stands for, after its mode byte: the text as it
+/// is, or, when the mode byte is 0xF0 or more, a deep one. Inputs stay
+/// small, while a group header that crashed the store was 200,000 levels
+/// deep: there the first byte is a count, and the rest, cut at its first two
+/// 0x1F bytes, a head, a part repeated that many times and a tail. Counts
+/// from 128 stand for 2048 and more, up to some 260,000; the text grows to
+/// just past the size the store reads. Only a part with a '/' and no line
+/// break is repeated: a long line is what nests, while a file of a quarter
+/// of a million short lines only takes seconds to parse under ASan.
+inline std::string StoredText(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    // One input in sixteen: deep ones are slow, the rest find the other faults.
+    if (data[0] < 0xF0 || text.empty()) {
+        return text;
+    }
+    const unsigned char count = static_cast<unsigned char>(text[0]);
+    const std::size_t times = count < 128 ? count : (count - 127u) * 2048u;
+    const std::size_t headEnd = std::min(text.find('\x1F', 1), text.size());
+    const std::size_t partEnd = std::min(text.find('\x1F', headEnd + 1), text.size());
+    const std::string head = text.substr(1, headEnd - 1);
+    const std::string part =
+        headEnd < text.size() ? text.substr(headEnd + 1, partEnd - headEnd - 1) : std::string();
+    const std::string tail = partEnd < text.size() ? text.substr(partEnd + 1) : std::string();
+    std::string deep = head;
+    const bool nests =
+        part.find('/') != std::string::npos && part.find_first_of("\r\n") == std::string::npos;
+    const std::size_t limit = static_cast<std::size_t>(SettingsStore::kMaxFileSize) + 1;
+    for (std::size_t i = 0; i < (nests ? times : 1) && deep.size() <= limit; ++i) {
+        deep += part;
+    }
+    return deep + tail;
+}
+
+/// Whether the store leaves a file of `text` unread, and so unwritten.
+inline bool Refused(const std::string& text) {
+    return text.size() > static_cast<std::size_t>(SettingsStore::kMaxFileSize) ||
+           SettingsStore::NestingDepth(text) > SettingsStore::kMaxNesting;
+}
+
 /// A key whose name begins with '!' is locked: the toolkit keeps its value
 /// and ignores writes. Where one may be, writes are not read back.
 inline bool WritesStick(const std::string& text) {
@@ -139,10 +181,16 @@ inline bool WritesStick(const std::string& text) {
 }
 
 /// The input as text a user can type: valid UTF-8 of Unicode characters
-/// (wxString::FromUTF8 lets sequences beyond U+10FFFF through), no NUL;
-/// empty when it is none.
+/// (wxString::FromUTF8 lets sequences beyond U+10FFFF through), no NUL, at
+/// most the 65534 characters a GTK field holds; empty when it is none.
 inline wxString Typed(const std::string& text) {
+    if (text.size() > 4 * 65534) {
+        return wxString();
+    }
     const wxString typed = wxString::FromUTF8(text.data(), text.size());
+    if (typed.length() > 65534) {
+        return wxString();
+    }
     for (const wxUniChar c : typed) {
         if (c == 0 || c.GetValue() > 0x10FFFF) {
             return wxString();
@@ -153,15 +201,16 @@ inline wxString Typed(const std::string& text) {
 
 /// Reads every key as the program does, through its accessor, and writes
 /// the value used back (booleans flipped); unless a key may be locked, the
-/// program must then use what was written.
-inline void ReadAndWriteEveryKey(wxConfigBase& store, bool writesStick) {
+/// program must then use what was written. Each write reaches the file
+/// exactly when the store uses it, the session keeping it either way.
+inline void ReadAndWriteEveryKey(wxConfigBase& store, bool writesStick, bool fileUsed) {
     const ConfigSettingsSource source(&store);
     const Settings settings(&source);
     for (const Key& key : kKeys) {
         switch (key.type) {
             case Type::kBool: {
                 const bool value = key.number(settings) != 0;
-                FUZZ_CHECK(store.Write(key.name, !value));
+                FUZZ_CHECK(store.Write(key.name, !value) == fileUsed);
                 FUZZ_CHECK(!writesStick || (key.number(settings) != 0) == !value);
                 break;
             }
@@ -176,7 +225,7 @@ inline void ReadAndWriteEveryKey(wxConfigBase& store, bool writesStick) {
                 FUZZ_CHECK(!present || asInt == stored);
                 const long held = key.number(settings);
                 FUZZ_CHECK(held >= key.range.min && held <= key.range.max);
-                FUZZ_CHECK(store.Write(key.name, held));
+                FUZZ_CHECK(store.Write(key.name, held) == fileUsed);
                 FUZZ_CHECK(!writesStick || store.ReadLong(key.name, -1) == held);
                 FUZZ_CHECK(!writesStick || key.number(settings) == held);
                 break;
@@ -187,7 +236,7 @@ inline void ReadAndWriteEveryKey(wxConfigBase& store, bool writesStick) {
                 const std::string value = key.text(settings);
                 // Nothing is lost on the way to UTF-8.
                 FUZZ_CHECK(!present || wxString::FromUTF8(value) == stored);
-                FUZZ_CHECK(store.Write(key.name, wxString::FromUTF8(value)));
+                FUZZ_CHECK(store.Write(key.name, wxString::FromUTF8(value)) == fileUsed);
                 FUZZ_CHECK(!writesStick || key.text(settings) == value);
                 break;
             }

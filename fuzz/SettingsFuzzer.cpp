@@ -19,10 +19,16 @@ namespace {
 
 using namespace settingsfuzz;
 
-/// The saved text parses to the same values and is written out unchanged.
+/// The saved text parses to the same values and is written out unchanged;
+/// unless the store would refuse it (a large text stored under a key can
+/// take it past the size it reads), and then it reads as nothing.
 void CheckSavedText(const SettingsStore& store) {
     const std::string saved = store.Text();
     SettingsStore again(SettingsStore::InMemory{saved});
+    if (Refused(saved)) {
+        FUZZ_CHECK(again.Text().empty());
+        return;
+    }
     FUZZ_CHECK(again.Text() == saved);
     for (const Key& key : kKeys) {
         wxString before;
@@ -44,20 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string text = StoredText(data, size);
     const int mode = data[0] % 3;
-    SettingsStore store(SettingsStore::InMemory{mode == 2 ? EveryKeyHolding(text) : text});
+    const std::string file = mode == 2 ? EveryKeyHolding(text) : text;
+    SettingsStore store(SettingsStore::InMemory{file});
     if (mode == 1) {
         // Saved untouched.
         CheckSavedText(store);
         return 0;
     }
     const bool writesStick = WritesStick(text);
-    ReadAndWriteEveryKey(store, writesStick);
+    const bool used = !Refused(file);
+    ReadAndWriteEveryKey(store, writesStick, used);
     // Any text the user can type, stored and read back as typed.
     const wxString typed = Typed(text);
     if (writesStick && !typed.empty()) {
-        FUZZ_CHECK(store.Write(SettingsKeys::kCharactersExcludedFromPasswordGeneration, typed));
+        FUZZ_CHECK(store.Write(SettingsKeys::kCharactersExcludedFromPasswordGeneration, typed) ==
+                   used);
         FUZZ_CHECK(store.Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
                               wxString()) == typed);
     }

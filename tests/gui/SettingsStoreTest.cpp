@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/debug.h>
@@ -400,6 +402,20 @@ std::string Settings(long printSize) {
     return "[Preferences]\nPrintSize=" + std::to_string(printSize) + "\n";
 }
 
+std::string Repeated(const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += unit;
+    }
+    return text;
+}
+
+/// A group header 200,000 levels deep: the toolkit's tree of groups that
+/// deep overflowed the stack when it was destroyed.
+std::string DeepHeader() {
+    return "[" + Repeated("a/", 200000) + "x]\n";
+}
+
 const PlaceCase kPlaces[] = {
     {"LinkToAFile",
      [](const TempDir& dir) {
@@ -446,6 +462,12 @@ const PlaceCase kPlaces[] = {
          return std::string();
      },
      false, "larger than 1 MiB", 10},
+    {"DeepGroup",
+     [](const TempDir& dir) {
+         WriteFile(dir.File("Quorell.conf"), Settings(25) + DeepHeader());
+         return std::string();
+     },
+     false, "groups nested deeper than 64 levels", 10},
 };
 
 class StorePlace : public testing::TestWithParam<PlaceCase> {};
@@ -515,6 +537,92 @@ TEST(StoreHugeFile, IsNotReadSoStartIsQuick) {
     EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
+
+struct NestingCase {
+    const char* name;
+    /// The file's text around `settings`, valid ones of its own.
+    std::string (*text)(const std::string& settings);
+    bool used;  // the file is read (and the user's one written)
+};
+
+void PrintTo(const NestingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Utf16Le(const std::string& ascii) {
+    std::string text = "\xFF\xFE";
+    for (const char c : ascii) {
+        text += c;
+        text += '\0';
+    }
+    return text;
+}
+
+const NestingCase kNestings[] = {
+    {"DeepGroupHeader", [](const std::string& s) { return s + DeepHeader(); }, false},
+    {"OneLevelTooDeep", [](const std::string& s) { return s + "[" + Repeated("a/", 64) + "x]\n"; },
+     false},
+    {"AtTheLimit",
+     [](const std::string& s) {
+         return "[" + Repeated("a/", 63) + "x]\n" + Repeated("b/", 63) + "y=1\n" + s;
+     },
+     true},
+    // The toolkit takes key names with '/' as they are, but a program
+    // reading such a key by its name would make the groups on the way.
+    {"DeepKeyName", [](const std::string& s) { return s + Repeated("a/", 200000) + "x=1\n"; },
+     false},
+    {"EscapedBracketInTheHeader",
+     [](const std::string& s) { return s + "[a\\]" + Repeated("/a", 200000) + "]\n"; }, false},
+    {"CarriageReturnStartsTheHeaderLine",
+     [](const std::string& s) { return s + "x=1\r" + DeepHeader(); }, false},
+    {"Utf16WithByteOrderMark", [](const std::string& s) { return Utf16Le(s + DeepHeader()); },
+     false},
+    {"SlashesInValuesAndComments",
+     [](const std::string& s) {
+         return "LastCertificateFile=" + Repeated("/a", 200) + "\n; " + Repeated("a/", 200) +
+                "\n[ApplicationState] # " + Repeated("a/", 200) + "\n" + s;
+     },
+     true},
+};
+
+/// A case, and whether the machine-wide file holds it (else the user's).
+using NestingPlace = std::tuple<NestingCase, bool>;
+
+class StoreNesting : public testing::TestWithParam<NestingPlace> {};
+
+TEST_P(StoreNesting, AFileNestedTooDeepIsNotUsedAndStaysAsItWas) {
+    const auto& [c, machineWide] = GetParam();
+    TempDir dir;
+    const std::string user = dir.File("Quorell.conf");
+    const std::string system = dir.File("system.conf");
+    const std::string file = machineWide ? system : user;
+    const std::string text = c.text(Settings(25));
+    WriteFile(file, text);
+    const testsupport::LogRecorder log;
+    {
+        SettingsStore store(user, system);
+        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), c.used ? 25 : 10);
+        // The user's file takes changes unless it is the one refused.
+        EXPECT_EQ(store.Write(SettingsKeys::kPasswordRevealed, true), c.used || machineWide);
+        EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
+        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), c.used ? 25 : 10);
+    }
+    const std::vector<wxString> warnings = log.Messages(wxLOG_Warning);
+    EXPECT_EQ(CountMentions(warnings, file), c.used ? 0 : 1);
+    EXPECT_EQ(CountMentions(warnings, "groups nested deeper than 64 levels"), c.used ? 0 : 1);
+    if (machineWide || !c.used) {
+        EXPECT_TRUE(ReadFile(file) == text) << "the file is kept as it was";
+    }
+    SettingsStore again(user, system);
+    EXPECT_EQ(again.ReadBool(SettingsKeys::kPasswordRevealed, false), c.used || machineWide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nesting, StoreNesting,
+                         testing::Combine(testing::ValuesIn(kNestings), testing::Bool()),
+                         [](const testing::TestParamInfo<NestingPlace>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_MachineWide" : "_User");
+                         });
 
 /// A store that, inside its first change, lets another process change the
 /// same file and checks that process has to wait for it.

@@ -28,6 +28,7 @@
 #include <wx/mstream.h>
 #include <wx/stream.h>
 #include <wx/utils.h>
+#include <wx/wxcrt.h>
 
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
@@ -189,8 +190,12 @@ std::string Narrow(const wxString& path) {
     return NarrowPath(path).value_or(std::string());
 }
 
+bool IsLineEnd(wchar_t c) {
+    return c == L'\n' || c == L'\r';
+}
+
 /// Why a settings file is not to be read (nor written): empty when it is
-/// absent, or a readable regular file within the size limit.
+/// absent, or a readable regular file within the size and nesting limits.
 wxString UnfitReason(const wxString& path) {
     struct stat st {};
     if (::stat(path.fn_str(), &st) != 0) {
@@ -202,8 +207,35 @@ wxString UnfitReason(const wxString& path) {
     if (st.st_size > SettingsStore::kMaxFileSize) {
         return _("larger than 1 MiB");
     }
-    if (::access(path.fn_str(), R_OK) != 0) {
+    // Non-blocking: a pipe put in the file's place after the stat must not hold the window.
+    const Descriptor file(::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.Get() < 0) {
         return wxSysErrorMsgStr(errno);
+    }
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return _("not a regular file");
+    }
+    std::string bytes;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return wxSysErrorMsgStr(errno);
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        if (bytes.size() > static_cast<std::size_t>(SettingsStore::kMaxFileSize)) {
+            return _("larger than 1 MiB");
+        }
+    }
+    if (SettingsStore::NestingDepth(bytes) > SettingsStore::kMaxNesting) {
+        return wxString::Format(_("groups nested deeper than %d levels"),
+                                static_cast<int>(SettingsStore::kMaxNesting));
     }
     return wxString();
 }
@@ -388,6 +420,41 @@ wxString SettingsStore::EscapeReferences(const wxString& text) {
         out += c;
     }
     return out;
+}
+
+std::size_t SettingsStore::NestingDepth(const std::string& bytes) {
+    // Decoded and cut into lines as the toolkit does it: a byte order mark
+    // for UTF-16, or a lone CR, must not hide a group header.
+    const std::wstring text =
+        wxString(bytes.data(), SettingsFileEncoding(), bytes.size()).ToStdWstring();
+    const std::size_t n = text.size();
+    std::size_t deepest = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && wxIsspace(text[i])) {
+            ++i;
+        }
+        const bool comment = i < n && (text[i] == L';' || text[i] == L'#');
+        const bool header = i < n && text[i] == L'[';
+        // A header's name ends at its bracket, a key's at its equals sign.
+        const wchar_t end = header ? L']' : L'=';
+        std::size_t levels = 1;
+        for (i += header ? 1 : 0; i < n && !IsLineEnd(text[i]) && text[i] != end; ++i) {
+            // An escaped character ends no name, but an escaped '/' still
+            // parts it once the toolkit drops the backslash.
+            if (text[i] == L'\\' && i + 1 < n && !IsLineEnd(text[i + 1])) {
+                ++i;
+            }
+            levels += text[i] == L'/';
+        }
+        if (!comment) {
+            deepest = std::max(deepest, levels);
+        }
+        while (i < n && !IsLineEnd(text[i])) {
+            ++i;
+        }
+    }
+    return deepest;
 }
 
 SettingsStore::FileStamp SettingsStore::ReadStamp() const {

@@ -38,10 +38,11 @@ class wxFileConfig;
 ///   it is saved with the next change, Flush or the store's end once the
 ///   lock is free.
 /// - A symbolic link stays a link: its target is the file written.
-/// - A file that is not a regular file, cannot be read or is larger than
-///   kMaxFileSize is neither read nor written: the store starts from the
-///   defaults and logs that once. A file that cannot be written is read, and
-///   the first failed save is logged; changes then hold in memory.
+/// - A file that is not a regular file, cannot be read, is larger than
+///   kMaxFileSize or nests deeper than kMaxNesting is neither read nor
+///   written: the store starts from the defaults and logs that once. A file
+///   that cannot be written is read, and the first failed save is logged;
+///   changes then hold in memory.
 /// - Integers are signed 32-bit: out-of-range values are clamped, values that
 ///   are not numbers count as absent (the reader's default), and booleans are
 ///   read without the toolkit's warning box for values other than 0 and 1.
@@ -84,6 +85,14 @@ public:
 
     /// Settings files larger than this are neither read nor written.
     static constexpr off_t kMaxFileSize = 1 << 20;
+    /// Nor are files with a group header or key name of more levels than
+    /// this: the toolkit frees its tree of groups recursively, and one a
+    /// hundred thousand levels deep overflows the stack. Quorell's own keys
+    /// are two levels deep.
+    static constexpr std::size_t kMaxNesting = 64;
+    /// The most levels ('/'-separated parts) of any group header or key name
+    /// in a settings file's bytes, read as the toolkit reads them.
+    static std::size_t NestingDepth(const std::string& bytes);
 
     void SetPath(const wxString& path) override;
     const wxString& GetPath() const override;
