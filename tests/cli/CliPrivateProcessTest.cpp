@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <sstream>
 
@@ -174,6 +175,18 @@ char StateOf(pid_t pid) {
     return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
 }
 
+/// The state of `pid` once it is `wanted`, or the last one seen after
+/// `seconds`: a forwarded signal reaches the work a moment after the program.
+char StateOnceItIs(pid_t pid, char wanted, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char state = StateOf(pid);
+    while (state != wanted && std::chrono::steady_clock::now() < end) {
+        ::usleep(10000);
+        state = StateOf(pid);
+    }
+    return state;
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -229,7 +242,7 @@ TEST(CliStartedProcessJob, StopsAndGoesOnAsAJob) {
         ASSERT_TRUE(program.WaitForChange(30)) << "not stopped";
         EXPECT_TRUE(WIFSTOPPED(program.WaitStatus()) && WSTOPSIG(program.WaitStatus()) == SIGTSTP)
             << "wait status " << program.WaitStatus();
-        EXPECT_EQ(StateOf(work), 'T');
+        EXPECT_EQ(StateOnceItIs(work, 'T', 30), 'T');
         ASSERT_EQ(::kill(toGroup ? -program.Pid() : program.Pid(), SIGCONT), 0);
         const std::string output = program.Finish();
         EXPECT_EQ(Lines(output).size(), 5000u);
