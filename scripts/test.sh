@@ -11,8 +11,11 @@ BUILD_DIR=${BUILD_DIR:-build}
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 
 # The window tests need a display; a virtual one serves where there is none.
-# They also get a session bus of their own, as on a desktop: without one, GTK
-# may start a bus through dbus-launch that outlives the program under test.
+# It never resets: an X server left by its last client starts afresh, and a
+# program connecting meanwhile is cut off ("Unable to initialize GTK+"), which
+# between two tests on a busy machine happens. The tests also get a session
+# bus of their own, as on a desktop: without one, GTK may start a bus through
+# dbus-launch that outlives the program under test.
 run_ctest() {
   local dir=$1
   local bus=()
@@ -22,7 +25,7 @@ run_ctest() {
   if [ -n "${DISPLAY:-}" ]; then
     "${bus[@]}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${bus[@]}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${bus[@]}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
   fi
 }
 
