@@ -180,11 +180,13 @@ void ClipboardWitness::UserActs() const {
     WaitFor([] { return false; }, 0.05);  // its release too
 }
 
-void ClipboardWitness::Copy(const std::string& text) const {
-    // Both stay behind to serve the clipboard until another owner takes it.
-    testsupport::Run("printf %s " + testsupport::Quote(text) + " | " +
-                     (OnWayland() ? "wl-copy" : "xclip -i -selection clipboard") +
-                     " >/dev/null 2>&1");
+void ClipboardWitness::Copy(const std::string& text) {
+    // In the foreground, to be ended by its pid: it serves until then, or
+    // until another owner takes the clipboard.
+    m_copies.push_back(std::make_unique<testsupport::BackgroundProgram>(
+        "printf %s " + testsupport::Quote(text) + " | " +
+        (OnWayland() ? "wl-copy --foreground" : "xclip -quiet -i -selection clipboard") +
+        " >/dev/null 2>&1"));
     ASSERT_TRUE(WaitFor([&] { return Read(TextTarget()).out == text; }))
         << "the other program did not take the clipboard";
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/BackgroundProgram.h"
 #include "support/TestSupport.h"
 
 namespace guitest {
@@ -30,7 +32,7 @@ public:
     std::vector<std::string> TargetsWhileWeDoNothing() const;
     /// Takes the clipboard with `text`, as a user's copy in another program
     /// does, and waits until it is there.
-    void Copy(const std::string& text) const;
+    void Copy(const std::string& text);
 
     /// Types `text` into the focused field, as a user does, on Wayland
     /// only; false where it cannot.
@@ -49,6 +51,7 @@ private:
     static std::string TargetsCommand(bool primary);
 
     const testsupport::TempDir& m_dir;
+    std::vector<std::unique_ptr<testsupport::BackgroundProgram>> m_copies;
 };
 
 }  // namespace guitest

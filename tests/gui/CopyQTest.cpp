@@ -4,6 +4,7 @@
 // keeping marked secrets out.
 
 #include <unistd.h>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/panel/MainPanel.h"
+#include "support/BackgroundProgram.h"
 #include "support/ExpectDialog.h"
 
 namespace {
@@ -52,8 +54,8 @@ protected:
                 " XDG_DATA_HOME=" + testsupport::Quote(home + "/data") +
                 " XDG_CACHE_HOME=" + testsupport::Quote(home + "/cache") + " copyq -s q" + name +
                 " ";
-        testsupport::Run(m_env + "--start-server >" + testsupport::Quote(home + ".log") +
-                         " 2>&1 &");
+        m_server = std::make_unique<testsupport::BackgroundProgram>(
+            m_env + "--start-server >" + testsupport::Quote(home + ".log") + " 2>&1");
         m_started = true;
         ASSERT_TRUE(WaitFor([&] { return CopyQ("count").exitCode == 0; }, 20))
             << "the CopyQ server did not start: " << testsupport::ReadFile(home + ".log");
@@ -62,6 +64,7 @@ protected:
     void StopCopyQ() {
         if (m_started) {
             CopyQ("exit");
+            m_server.reset();  // whatever did not exit
             m_started = false;
         }
     }
@@ -104,6 +107,7 @@ protected:
     }
 
     std::string m_env;
+    std::unique_ptr<testsupport::BackgroundProgram> m_server;
     bool m_started = false;
     ClipboardWitness m_witness{m_dir};
 };

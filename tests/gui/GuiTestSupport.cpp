@@ -158,19 +158,15 @@ void PutTextOnClipboard(const wxString& text) {
 testsupport::CommandResult ReadWithProgram(const testsupport::TempDir& dir,
                                            const std::string& command) {
     static int reads = 0;
-    const std::string stem = dir.File("read-" + std::to_string(++reads));
-    const std::string out = stem + ".out";
-    const std::string code = stem + ".code";
-    testsupport::Run("(timeout 10 " + command + " > " + testsupport::Quote(out) +
-                     " 2>/dev/null; echo $? > " + testsupport::Quote(code + ".part") + "; mv " +
-                     testsupport::Quote(code + ".part") + " " + testsupport::Quote(code) +
-                     ") >/dev/null 2>&1 &");
+    const std::string out = dir.File("read-" + std::to_string(++reads) + ".out");
+    testsupport::BackgroundProgram reader("timeout 10 " + command + " > " +
+                                          testsupport::Quote(out) + " 2>/dev/null");
     testsupport::CommandResult result;
-    if (!WaitFor([&] { return boost::filesystem::exists(code); }, 15)) {
+    if (!WaitFor([&] { return reader.Ended(); }, 15)) {
         ADD_FAILURE() << command << " did not finish";
         return result;
     }
-    result.exitCode = std::stoi("0" + testsupport::ReadFile(code));
+    result.exitCode = reader.ExitCode();
     result.out = testsupport::ReadFile(out);
     return result;
 }
@@ -179,14 +175,16 @@ testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const 
     return ReadWithProgram(dir, "xclip -o " + args);
 }
 
-void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text) {
+std::unique_ptr<testsupport::BackgroundProgram> OfferOnClipboardFromXclip(
+    const testsupport::TempDir& dir, const std::string& text) {
     const std::string in = dir.File("offered.txt");
     testsupport::WriteFile(in, text);
-    // xclip stays behind to serve the clipboard until another owner takes it.
-    testsupport::Run("xclip -selection clipboard -i " + testsupport::Quote(in) +
-                     " >/dev/null 2>&1");
+    // In the foreground, to be ended by its pid: it serves until then.
+    auto xclip = std::make_unique<testsupport::BackgroundProgram>(
+        "exec xclip -quiet -selection clipboard -i " + testsupport::Quote(in) + " >/dev/null 2>&1");
     EXPECT_TRUE(WaitFor([&] { return ClipboardText().utf8_string() == text; }))
         << "xclip did not take the clipboard";
+    return xclip;
 }
 
 void PressKeys(const std::string& keys) {

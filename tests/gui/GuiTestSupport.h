@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "support/BackgroundProgram.h"
 #include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
@@ -74,8 +75,10 @@ testsupport::CommandResult ReadWithProgram(const testsupport::TempDir& dir,
                                            const std::string& command);
 /// What another program reads with `xclip -o` and `args` (selection, target).
 testsupport::CommandResult ReadWithXclip(const testsupport::TempDir& dir, const std::string& args);
-/// Another program (xclip) takes the clipboard and offers `text` on it.
-void OfferOnClipboardFromXclip(const testsupport::TempDir& dir, const std::string& text);
+/// Another program (xclip) takes the clipboard and offers `text` on it
+/// until the returned program is gone.
+[[nodiscard]] std::unique_ptr<testsupport::BackgroundProgram> OfferOnClipboardFromXclip(
+    const testsupport::TempDir& dir, const std::string& text);
 /// Presses keys (xdotool names, "alt+e") on the display as a user does, then
 /// lets the window handle them.
 void PressKeys(const std::string& keys);

@@ -120,7 +120,7 @@ TEST_F(KeyboardTest, EditMenuActsOnTheCaptionField) {
     ASSERT_TRUE(WaitFor([&] { return caption->GetValue().empty(); }));
     EXPECT_EQ(ReadWithXclip(m_dir, "-selection clipboard").out, "front door");
 
-    guitest::OfferOnClipboardFromXclip(m_dir, "back gate");
+    const auto offer = guitest::OfferOnClipboardFromXclip(m_dir, "back gate");
     // An empty field offers neither Cut, Copy nor Select All: Paste comes first.
     ChooseFromEditMenu(0);
     EXPECT_TRUE(WaitFor([&] { return caption->GetValue() == "back gate"; })) << caption->GetValue();
@@ -183,7 +183,7 @@ TEST_F(KeyboardTest, MaskedFieldRefusesCopyAndCutByKeysAndMenu) {
     OpenFrame();
     wxTextCtrl* masked = Field(ID_MASKED_PASSWORD);
     masked->SetValue("Pz9 masked secret");
-    guitest::OfferOnClipboardFromXclip(m_dir, "untouched");
+    const auto offer = guitest::OfferOnClipboardFromXclip(m_dir, "untouched");
     Focus(masked);
     masked->SelectAll();
     PressKeys("ctrl+c ctrl+x");
@@ -224,7 +224,7 @@ TEST_P(Paste, TakesWhatFitsTheField) {
         pasted += static_cast<char>('A' + i % 26);
     }
     field->SetValue(before);
-    guitest::OfferOnClipboardFromXclip(m_dir, pasted);
+    const auto offer = guitest::OfferOnClipboardFromXclip(m_dir, pasted);
     Focus(field);
     field->SetInsertionPointEnd();
     PressKeys("ctrl+v");
@@ -251,7 +251,7 @@ TEST_F(KeyboardTest, TypingCannotGrowALongerTextTheMaskedFieldWasGiven) {
     for (size_t i = 0; i < 3000; ++i) {
         pasted += static_cast<char>('A' + i % 26);
     }
-    guitest::OfferOnClipboardFromXclip(m_dir, pasted);
+    const auto offer = guitest::OfferOnClipboardFromXclip(m_dir, pasted);
     Focus(revealed);
     PressKeys("ctrl+v");
     ASSERT_TRUE(WaitFor([&] { return revealed->GetValue().utf8_string() == pasted; }));

@@ -139,16 +139,6 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-/// Ends the watcher started by a test.
-struct WatcherStop {
-    int pid;
-    ~WatcherStop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-        }
-    }
-};
-
 /// The answers the watcher has printed so far, one per line.
 std::vector<std::string> WatcherAnswers(const std::string& path) {
     std::vector<std::string> answers;
@@ -178,10 +168,9 @@ TEST_F(PasswordMemoryTest, SelectedPasswordIsNotServedOnPrimaryEvenAtOnce) {
     revealed->SetValue("Pz9 primary secret");
 
     const std::string log = m_dir.File("watcher.log");
-    const std::string pid = testsupport::Run(testsupport::Quote(QUORELL_PRIMARY_WATCHER) +
-                                             " 60 > " + testsupport::Quote(log) + " 2>&1 & echo $!")
-                                .out;
-    const WatcherStop stop{std::atoi(pid.c_str())};
+    const testsupport::BackgroundProgram watcher("exec " +
+                                                 testsupport::Quote(QUORELL_PRIMARY_WATCHER) +
+                                                 " 60 > " + testsupport::Quote(log) + " 2>&1");
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFile(log).rfind("ready\n", 0) == 0; }, 10))
         << testsupport::ReadFile(log);
 
