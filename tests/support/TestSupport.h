@@ -57,6 +57,25 @@ private:
     bool m_had = false;
 };
 
+/// This process's environment with each of `overrides` ("NAME=value") in
+/// place of the variable it names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
+
+/// Strings as the null-ended array of pointers exec and posix_spawn take,
+/// valid while the object lives.
+class ExecStrings {
+public:
+    explicit ExecStrings(std::vector<std::string> strings);
+    ExecStrings(const ExecStrings&) = delete;
+    ExecStrings& operator=(const ExecStrings&) = delete;
+
+    char* const* Data() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
 /// The system's reason for refusing a new file in `dir` (/proc/self, say),
 /// asked as a whole-file write asks: for an unnamed file first, then a named
 /// one where unnamed files are not supported. Empty when it is allowed.
