@@ -37,6 +37,8 @@ CommandResult Run(const std::string& command, const std::string& input = std::st
 std::string Quote(const std::string& s);
 
 std::string ReadFile(const std::string& path);
+/// The lines of `text`, without their line breaks.
+std::vector<std::string> Lines(const std::string& text);
 /// What is wrong with a tool's standard error `text`: it must be empty for
 /// an empty `part`, else one line holding `part`. Empty when it is right.
 std::string CheckOneLine(const std::string& text, const std::string& part);
