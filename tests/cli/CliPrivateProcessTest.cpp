@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <sstream>
 
 #include "support/EarlyWatcher.h"
 #include "support/TestSupport.h"
@@ -27,16 +26,8 @@ namespace {
 using testsupport::EarlyRead;
 using testsupport::EarlyWatcher;
 using testsupport::HeldProgram;
+using testsupport::Lines;
 using testsupport::TempDir;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 /// The passwords of a record whose names and thumbprints hold no comma:
 /// each line's third field, unquoted.

@@ -12,29 +12,24 @@
 #include <utility>
 #include <vector>
 
+#include "core/crypto/OpenSSLX509.h"
 #include "support/BarcodeWitness.h"
+#include "support/CertificateTexts.h"
 #include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using cryptotest::Fixture;
+using cryptotest::kExpired;
+using cryptotest::kNoEncipherment;
+using cryptotest::kNotYetValid;
+using cryptotest::kShorterThan2048;
 using testsupport::CommandResult;
 using testsupport::Quote;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-const char kWeakExponent[] =
-    "This certificate's RSA key has a public exponent below 3 or an even one: a password sealed "
-    "for it would not be safe.";
-const char kShortKey[] =
-    "This certificate's RSA key is shorter than 1024 bits: a password sealed for it would not be "
-    "safe.";
-const char kShorterThan2048[] = "Warning: this certificate's RSA key is shorter than 2048 bits.";
-const char kExpired[] = "Warning: this certificate has expired.";
-const char kNotYetValid[] = "Warning: this certificate is not valid yet.";
-const char kNoEncipherment[] =
-    "Warning: this certificate's key usage does not allow key encipherment.";
 const char kRsa[] = "-newkey rsa:2048 -addext subjectKeyIdentifier=hash";
 
 struct Device {
@@ -153,15 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TempDir& dir) {
                 return Device{cryptotest::MakeRsaCertificateWithExponent(dir, "e1", 1), ""};
             },
-            kWeakExponent, Warns({})},
+            OpenSSLX509::kWeakExponent, Warns({})},
         RecipientCase{
             "ExponentEven",
             [](const TempDir& dir) {
                 return Device{cryptotest::MakeRsaCertificateWithExponent(dir, "e65536", 65536), ""};
             },
-            kWeakExponent, Warns({})},
+            OpenSSLX509::kWeakExponent, Warns({})},
         RecipientCase{"Rsa512", Made("short", "-newkey rsa:512 -addext subjectKeyIdentifier=hash"),
-                      kShortKey, Warns({})},
+                      OpenSSLX509::kShortKey, Warns({})},
         RecipientCase{"Rsa1024",
                       Made("short", "-newkey rsa:1024 -addext subjectKeyIdentifier=hash"), "",
                       Warns({kShorterThan2048})},

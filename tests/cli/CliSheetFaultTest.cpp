@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <utility>
 
 #include "support/TestSupport.h"
 
@@ -302,18 +303,14 @@ struct Waiting {
             line.insert(line.begin(),
                         {"/usr/bin/setpriv", "--reuid=12345", "--regid=12345", "--clear-groups"});
         }
-        std::vector<char*> args;
-        for (std::string& a : line) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
+        const testsupport::ExecStrings args(std::move(line));
         int fds[2];
         EXPECT_EQ(::pipe(fds), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
-        EXPECT_EQ(::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+        EXPECT_EQ(::posix_spawn(&pid, args.Data()[0], &actions, nullptr, args.Data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
         input = fds[1];

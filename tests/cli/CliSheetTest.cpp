@@ -15,7 +15,6 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "core/sheet/SheetLayout.h"
@@ -28,6 +27,7 @@ extern char** environ;
 namespace {
 
 using testsupport::CommandResult;
+using testsupport::Lines;
 using testsupport::Quote;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -124,15 +124,6 @@ std::string InfoField(const std::string& pdf, const std::string& name) {
     }
     const std::size_t value = info.find_first_not_of(' ', at + name.size() + 2);
     return info.substr(value, info.find('\n', value) - value);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string OneLine(std::string thumbprint) {

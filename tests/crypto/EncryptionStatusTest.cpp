@@ -11,24 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CertificateTexts.h"
 #include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using cryptotest::Fixture;
+using cryptotest::kChoose;
+using cryptotest::kExpired;
+using cryptotest::kNoEncipherment;
+using cryptotest::kNotYetValid;
+using cryptotest::kShorterThan2048;
 using Level = EncryptionStatus::Level;
 using Problem = DeviceCertificate::Problem;
 
 const char kOff[] = "Password WILL NOT be encrypted.";
-const char kChoose[] = "Choose a valid certificate to encrypt the password.";
 const char kSealing[] = "Password will be encrypted. Encryption Certificate Thumbprint:\n";
-const char kExpired[] = "Warning: this certificate has expired.";
-const char kNoEncipherment[] =
-    "Warning: this certificate's key usage does not allow key encipherment.";
-
-const char kShorterThan2048[] = "Warning: this certificate's RSA key is shorter than 2048 bits.";
-const char kNotYetValid[] = "Warning: this certificate is not valid yet.";
 
 /// The warnings as quorell-cli writes them.
 std::vector<std::string> Lines(const std::vector<EncryptionStatus::Warning>& warnings) {

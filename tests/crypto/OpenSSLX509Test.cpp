@@ -346,13 +346,6 @@ namespace {
 
 using cryptotest::MakeCertificate;
 
-const char kWeakExponent[] =
-    "This certificate's RSA key has a public exponent below 3 or an even one: a password sealed "
-    "for it would not be safe.";
-const char kShortKey[] =
-    "This certificate's RSA key is shorter than 1024 bits: a password sealed for it would not be "
-    "safe.";
-
 struct SealableCase {
     const char* label;
     std::function<std::string(const testsupport::TempDir&)> path;
@@ -414,12 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const testsupport::TempDir& d) {
                          return cryptotest::MakeRsaCertificateWithExponent(d, "e1", 1);
                      },
-                     kWeakExponent, false},
+                     OpenSSLX509::kWeakExponent, false},
         SealableCase{"ExponentEven",
                      [](const testsupport::TempDir& d) {
                          return cryptotest::MakeRsaCertificateWithExponent(d, "e65536", 65536);
                      },
-                     kWeakExponent, false},
+                     OpenSSLX509::kWeakExponent, false},
         SealableCase{"ExponentThree",
                      [](const testsupport::TempDir& d) {
                          return cryptotest::MakeRsaCertificateWithExponent(d, "e3", 3);
@@ -430,13 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
                          return MakeCertificate(
                              d, "short", "-newkey rsa:512 -addext subjectKeyIdentifier=hash");
                      },
-                     kShortKey, false},
+                     OpenSSLX509::kShortKey, false},
         SealableCase{"Rsa1023",
                      [](const testsupport::TempDir& d) {
                          return MakeCertificate(
                              d, "short", "-newkey rsa:1023 -addext subjectKeyIdentifier=hash");
                      },
-                     kShortKey, false},
+                     OpenSSLX509::kShortKey, false},
         // Sealed for, with a warning.
         SealableCase{"Rsa1024",
                      [](const testsupport::TempDir& d) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -53,12 +52,7 @@ testsupport::CommandResult ClipboardWitness::Read(const std::string& target, boo
 namespace {
 
 std::vector<std::string> LinesOf(const testsupport::CommandResult& r) {
-    std::vector<std::string> lines;
-    std::istringstream in(r.exitCode == 0 ? r.out : std::string());
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return testsupport::Lines(r.exitCode == 0 ? r.out : std::string());
 }
 
 }  // namespace

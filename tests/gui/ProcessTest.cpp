@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/EarlyWatcher.h"
@@ -28,6 +29,7 @@ extern char** environ;
 
 namespace {
 
+using testsupport::ExecStrings;
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point After(double seconds) {
@@ -49,38 +51,19 @@ public:
     /// another user).
     Program(const std::vector<std::string>& args, const std::vector<std::string>& env,
             const std::string& outputFile, const std::vector<std::string>& launcher = {}) {
-        std::vector<std::string> strings = env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            bool overridden = false;
-            for (const std::string& extra : env) {
-                overridden |= extra.compare(0, name.size() + 1, name + "=") == 0;
-            }
-            if (!overridden) {
-                strings.push_back(entry);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& s : strings) {
-            envp.push_back(s.data());
-        }
-        envp.push_back(nullptr);
+        const ExecStrings envp(testsupport::EnvironmentWith(env));
         std::vector<std::string> argStrings = launcher;
         argStrings.push_back(QUORELL_EXECUTABLE);
         argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : argStrings) {
-            argv.push_back(s.data());
-        }
-        argv.push_back(nullptr);
+        const ExecStrings argv(std::move(argStrings));
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        m_started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+        m_started =
+            posix_spawn(&m_pid, argv.Data()[0], &actions, nullptr, argv.Data(), envp.Data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -334,13 +317,10 @@ TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
     // The witness: an ordinary program of the same user is readable, so a
     // refusal below is the window's own doing.
     pid_t ordinary = -1;
-    std::vector<std::string> sleepLine = AsPeer({"/bin/sleep", "60"});
-    std::vector<char*> sleepArgs;
-    for (std::string& a : sleepLine) {
-        sleepArgs.push_back(a.data());
-    }
-    sleepArgs.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&ordinary, sleepArgs[0], nullptr, nullptr, sleepArgs.data(), environ), 0);
+    const ExecStrings sleepArgs(AsPeer({"/bin/sleep", "60"}));
+    ASSERT_EQ(
+        posix_spawn(&ordinary, sleepArgs.Data()[0], nullptr, nullptr, sleepArgs.Data(), environ),
+        0);
     usleep(300000);  // past setpriv's exec
     const bool ordinaryReadable = ReadableByPeer(ordinary);
     kill(ordinary, SIGKILL);

@@ -3,17 +3,13 @@
 // long they keep the window waiting.
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -29,8 +25,8 @@
 #include "gui/dialogs/PreferencesDialogLayout.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/store/SettingsStore.h"
-
-extern char** environ;
+#include "support/BackgroundProgram.h"
+#include "support/TestSupport.h"
 
 using guitest::Click;
 using guitest::GuiTest;
@@ -71,22 +67,13 @@ T* Control(wxWindow* dialog, int id) {
 /// `flock FILE sleep 60`: another program keeping the settings file locked.
 class HeldLock {
 public:
-    explicit HeldLock(const std::string& file) : m_file(file) {
-        std::vector<std::string> strings = {"/usr/bin/flock", file, "/bin/sleep", "60"};
-        std::vector<char*> argv;
-        for (std::string& s : strings) {
-            argv.push_back(s.data());
-        }
-        argv.push_back(nullptr);
-        // A group of its own: sleep inherits the locked file from flock.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        m_started = posix_spawn(&m_pid, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
-        posix_spawnattr_destroy(&attributes);
+    explicit HeldLock(const std::string& file)
+        : m_file(file),
+          // Its own group, killed whole: sleep inherits the locked file from flock.
+          m_program(std::make_unique<testsupport::BackgroundProgram>(
+              "exec /usr/bin/flock " + testsupport::Quote(file) + " /bin/sleep 60")) {
         // Held once a lock of our own is refused.
-        for (int i = 0; m_started && i < 500 && !m_held; ++i) {
+        for (int i = 0; m_program->Started() && i < 500 && !m_held; ++i) {
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             m_held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
             if (fd >= 0) {
@@ -103,10 +90,8 @@ public:
 
     bool Held() const { return m_held; }
     void Release() {
-        if (m_started) {
-            ::kill(-m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_started = false;
+        if (m_program != nullptr) {
+            m_program.reset();
             // sleep is not our child: the lock is gone only once it has died too.
             for (int i = 0; m_held && i < 500; ++i) {
                 const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -123,8 +108,7 @@ public:
 
 private:
     std::string m_file;
-    pid_t m_pid = -1;
-    bool m_started = false;
+    std::unique_ptr<testsupport::BackgroundProgram> m_program;
     bool m_held = false;
 };
 

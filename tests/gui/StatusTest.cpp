@@ -21,8 +21,14 @@
 #include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "support/CertificateTexts.h"
 #include "support/CryptoWitness.h"
 
+using cryptotest::kChoose;
+using cryptotest::kExpired;
+using cryptotest::kNoEncipherment;
+using cryptotest::kNotYetValid;
+using cryptotest::kShorterThan2048;
 using cryptotest::WitnessDecrypt;
 using cryptotest::WitnessThumbprint;
 using guitest::AnswerFileDialog;
@@ -39,12 +45,6 @@ using testsupport::WriteFile;
 namespace {
 
 const wxColour kAmber(255, 191, 0, 255);
-const char kChoose[] = "Choose a valid certificate to encrypt the password.";
-const char kExpired[] = "Warning: this certificate has expired.";
-const char kNoEncipherment[] =
-    "Warning: this certificate's key usage does not allow key encipherment.";
-const char kShorterThan2048[] = "Warning: this certificate's RSA key is shorter than 2048 bits.";
-const char kNotYetValid[] = "Warning: this certificate is not valid yet.";
 
 /// Size of the AES-CBC content for `length` bytes: PKCS #7 always pads.
 std::size_t Padded(std::size_t length) {

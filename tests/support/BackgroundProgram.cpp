@@ -5,19 +5,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <vector>
+#include "support/TestSupport.h"
 
 extern char** environ;
 
 namespace testsupport {
 
 BackgroundProgram::BackgroundProgram(const std::string& command) {
-    std::vector<std::string> strings = {"/bin/sh", "-c", command};
-    std::vector<char*> argv;
-    for (std::string& s : strings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
+    const ExecStrings argv({"/bin/sh", "-c", command});
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -26,7 +21,7 @@ BackgroundProgram::BackgroundProgram(const std::string& command) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv.Data()[0], &actions, &attributes, argv.Data(), environ) == 0) {
         m_pid = pid;
     }
     posix_spawnattr_destroy(&attributes);

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <sstream>
 
-extern char** environ;
+#include "support/TestSupport.h"
 
 namespace testsupport {
 
@@ -138,28 +138,8 @@ HeldProgram::HeldProgram(const std::vector<std::string>& argv, const HeldStart& 
                           (asan != nullptr && *asan != '\0' ? ":" : "") +
                           "verify_asan_link_order=0");
     }
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool overridden = false;
-        for (const std::string& extra : strings) {
-            overridden |= extra.compare(0, name.size(), name) == 0;
-        }
-        if (!overridden) {
-            strings.push_back(entry);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& s : strings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (std::string& s : args) {
-        argp.push_back(s.data());
-    }
-    argp.push_back(nullptr);
+    const ExecStrings envp(EnvironmentWith(strings));
+    const ExecStrings argp(argv);
 
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -175,7 +155,7 @@ HeldProgram::HeldProgram(const std::vector<std::string>& argv, const HeldStart& 
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         if (BecomeOrdinary()) {
-            ::execve(argp[0], argp.data(), envp.data());
+            ::execve(argp.Data()[0], argp.Data(), envp.Data());
         }
         ::_exit(127);
     }

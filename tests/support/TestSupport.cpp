@@ -15,6 +15,9 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+extern char** environ;
 
 namespace fs = boost::filesystem;
 
@@ -47,6 +50,15 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -87,6 +99,29 @@ ScopedEnv::~ScopedEnv() {
     } else {
         unsetenv(m_name.c_str());
     }
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
+    std::vector<std::string> strings = overrides;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool overridden = false;
+        for (const std::string& extra : overrides) {
+            overridden |= extra.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!overridden) {
+            strings.push_back(entry);
+        }
+    }
+    return strings;
+}
+
+ExecStrings::ExecStrings(std::vector<std::string> strings) : m_strings(std::move(strings)) {
+    for (std::string& s : m_strings) {
+        m_pointers.push_back(s.data());
+    }
+    m_pointers.push_back(nullptr);
 }
 
 bool HaveProgram(const std::string& name) {

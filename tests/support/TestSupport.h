@@ -37,6 +37,8 @@ CommandResult Run(const std::string& command, const std::string& input = std::st
 std::string Quote(const std::string& s);
 
 std::string ReadFile(const std::string& path);
+/// The lines of `text`, without their line breaks.
+std::vector<std::string> Lines(const std::string& text);
 /// What is wrong with a tool's standard error `text`: it must be empty for
 /// an empty `part`, else one line holding `part`. Empty when it is right.
 std::string CheckOneLine(const std::string& text, const std::string& part);
@@ -55,6 +57,25 @@ private:
     std::string m_name;
     std::string m_old;
     bool m_had = false;
+};
+
+/// This process's environment with each of `overrides` ("NAME=value") in
+/// place of the variable it names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
+
+/// Strings as the null-ended array of pointers exec and posix_spawn take,
+/// valid while the object lives.
+class ExecStrings {
+public:
+    explicit ExecStrings(std::vector<std::string> strings);
+    ExecStrings(const ExecStrings&) = delete;
+    ExecStrings& operator=(const ExecStrings&) = delete;
+
+    char* const* Data() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
 };
 
 /// The system's reason for refusing a new file in `dir` (/proc/self, say),
