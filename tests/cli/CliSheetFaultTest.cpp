@@ -19,6 +19,7 @@
 #include <set>
 #include <utility>
 
+#include "support/EarlyWatcher.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -298,7 +299,9 @@ bool ReadableByPeer(pid_t pid) {
 struct Waiting {
     pid_t pid = -1;
     int input = -1;
-    explicit Waiting(std::vector<std::string> line) {
+    /// `forks`: the program goes on in a child it forks once it is private.
+    Waiting(std::vector<std::string> line, bool forks) {
+        const std::string program = fs::path(line.front()).filename().string();
         if (::geteuid() == 0) {
             line.insert(line.begin(),
                         {"/usr/bin/setpriv", "--reuid=12345", "--regid=12345", "--clear-groups"});
@@ -314,7 +317,12 @@ struct Waiting {
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
         input = fds[1];
-        ::usleep(500000);  // past setpriv's exec and the program's start
+        // Past setpriv's exec, and for the tool past making itself private.
+        EXPECT_TRUE(testsupport::WaitUntilItRuns(pid, program, 30)) << program << " never ran";
+        for (int i = 0; forks && i < 3000 && testsupport::ChildrenOf(pid).empty(); ++i) {
+            ::usleep(10000);
+        }
+        EXPECT_TRUE(!forks || !testsupport::ChildrenOf(pid).empty()) << program << " never forked";
     }
     ~Waiting() {
         ::close(input);
@@ -326,13 +334,14 @@ struct Waiting {
 TEST(CliMemory, OtherProcessesOfTheUserCannotReadTheTool) {
     // The witness: an ordinary program of the same user is readable, so the
     // refusal is the tool's own doing.
-    const Waiting ordinary({"/bin/cat"});
+    const Waiting ordinary({"/bin/cat"}, false);
     EXPECT_TRUE(ReadableByPeer(ordinary.pid));
     const TempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
     // Waiting for the password, with the extras module loaded.
     const Waiting tool({QUORELL_CLI, "seal", "--cert", QUORELL_FIXTURES_DIR "/crypto/rsa-cert.pem",
-                        "-o", dir.File("out.der")});
+                        "-o", dir.File("out.der")},
+                       true);
     EXPECT_FALSE(ReadableByPeer(tool.pid));
     EXPECT_EQ(::kill(tool.pid, 0), 0) << "the tool ended before it was looked at";
 }

@@ -321,7 +321,7 @@ TEST(ProgramMemory, OtherProcessesOfTheUserCannotReadTheWindow) {
     ASSERT_EQ(
         posix_spawn(&ordinary, sleepArgs.Data()[0], nullptr, nullptr, sleepArgs.Data(), environ),
         0);
-    usleep(300000);  // past setpriv's exec
+    EXPECT_TRUE(testsupport::WaitUntilItRuns(ordinary, "sleep", 30)) << "past setpriv's exec";
     const bool ordinaryReadable = ReadableByPeer(ordinary);
     kill(ordinary, SIGKILL);
     waitpid(ordinary, nullptr, 0);

@@ -410,7 +410,13 @@ TEST_F(StatusTest, AnEmptyPasswordShowsTheHintOnScreen) {
     };
     EXPECT_TRUE(display->IsHintShown());
     wxRect drawn;
-    EXPECT_TRUE(WaitFor([&] { return !(drawn = hintPixels()).IsEmpty(); }));
+    // A busy machine may show the window half drawn at first: wait for a
+    // line of text, then see where it stands.
+    EXPECT_TRUE(WaitFor([&] {
+        drawn = hintPixels();
+        return !drawn.IsEmpty() && drawn.height < 3 * display->GetCharHeight();
+    })) << "drawn: "
+        << drawn.width << "x" << drawn.height;
     // Centred in the panel, a line of text.
     const wxSize area = display->GetClientSize();
     EXPECT_LE(std::abs(drawn.GetLeft() + drawn.GetRight() - area.x), 4);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -31,6 +32,19 @@ TempDir::TempDir()
 TempDir::~TempDir() {
     boost::system::error_code ec;
     fs::remove_all(m_path, ec);
+}
+
+bool WaitUntilItRuns(pid_t pid, const std::string& name, double seconds) {
+    const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+    const std::string wanted = name.substr(0, 15) + "\n";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (ReadFile(comm) != wanted) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::string Quote(const std::string& s) {

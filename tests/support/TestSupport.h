@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@ struct CommandResult {
 /// Runs a shell command; standard input is fed from `input`, standard error
 /// is left to the test log.
 CommandResult Run(const std::string& command, const std::string& input = std::string());
+
+/// Waits until process `pid` runs the program named `name` (as its
+/// /proc/PID/comm shows it, the first 15 bytes), past whatever exec'd it.
+bool WaitUntilItRuns(pid_t pid, const std::string& name, double seconds);
 
 /// Quotes a string for the shell.
 std::string Quote(const std::string& s);
