@@ -12,8 +12,8 @@
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/CmsDump.h"
 #include "gui/output/FailureText.h"
-#include "gui/store/NarrowPath.h"
 #include "gui/output/PngFile.h"
+#include "gui/store/NarrowPath.h"
 
 namespace {
 
