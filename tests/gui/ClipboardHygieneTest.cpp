@@ -282,10 +282,14 @@ TEST_F(ClipboardHygieneTest, DelayZeroNeverClears) {
 // ---------------------------------------------------------------------------
 // The program's end.
 
+/// Whether another program takes the clipboard after our copy, and whether
+/// we have heard of it (the display server's event read) before we close.
+enum class OtherCopy { kNone, kHeard, kNotHeardYet };
+
 struct ExitCase {
     const char* name;
     int delay;
-    bool otherProgramCopied;
+    OtherCopy other;
     bool hintAfterExit;         // our offer is still there
     const char* textAfterExit;  // what the text target then reads
     bool revealedPassword;      // the copy is the revealed password's, else the barcode's
@@ -294,13 +298,15 @@ struct ExitCase {
 TEST_F(ClipboardHygieneTest, ExitClearsOurOfferOrHandsItOver) {
     const ExitCase cases[] = {
         // Clearing on: nothing of ours survives the program.
-        {"clearing on", 60, false, false, "", false},
+        {"clearing on", 60, OtherCopy::kNone, false, "", false},
         // Clearing off: the offer stays for the clipboard manager to take.
-        {"clearing off", 0, false, true, "", false},
-        // Someone else's copy is never touched.
-        {"another program's copy", 60, true, false, "kept", false},
+        {"clearing off", 0, OtherCopy::kNone, true, "", false},
+        // Someone else's copy is never touched, even one we have not heard of.
+        {"another program's copy", 60, OtherCopy::kHeard, false, "kept", false},
+        {"another program's copy not heard of yet", 60, OtherCopy::kNotHeardYet, false, "kept",
+         false},
         // A copy of the revealed password goes like the barcode.
-        {"revealed password, clearing on", 60, false, false, "", true},
+        {"revealed password, clearing on", 60, OtherCopy::kNone, false, "", true},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,8 +317,8 @@ TEST_F(ClipboardHygieneTest, ExitClearsOurOfferOrHandsItOver) {
         } else {
             CopyBarcode();
         }
-        if (c.otherProgramCopied) {
-            ASSERT_NO_FATAL_FAILURE(OtherProgramCopies("kept"));
+        if (c.other != OtherCopy::kNone) {
+            ASSERT_NO_FATAL_FAILURE(m_witness.Copy("kept", c.other == OtherCopy::kNotHeardYet));
         }
         CloseFrame();
         if (!c.hintAfterExit) {

@@ -39,14 +39,17 @@ std::string ClipboardWitness::Missing() {
     return std::string();
 }
 
-testsupport::CommandResult ClipboardWitness::Read(const std::string& target, bool primary) const {
+std::string ClipboardWitness::ReadCommand(const std::string& target, bool primary) {
     const std::string type = testsupport::Quote(target);
     if (OnWayland()) {
-        return ReadWithProgram(m_dir,
-                               std::string("wl-paste -n ") + (primary ? "-p " : "") + "-t " + type);
+        return std::string("wl-paste -n ") + (primary ? "-p " : "") + "-t " + type;
     }
-    return ReadWithXclip(
-        m_dir, std::string("-selection ") + (primary ? "primary" : "clipboard") + " -t " + type);
+    return std::string("xclip -o -selection ") + (primary ? "primary" : "clipboard") + " -t " +
+           type;
+}
+
+testsupport::CommandResult ClipboardWitness::Read(const std::string& target, bool primary) const {
+    return ReadWithProgram(m_dir, ReadCommand(target, primary));
 }
 
 namespace {
@@ -174,15 +177,25 @@ void ClipboardWitness::UserActs() const {
     WaitFor([] { return false; }, 0.05);  // its release too
 }
 
-void ClipboardWitness::Copy(const std::string& text) {
+void ClipboardWitness::Copy(const std::string& text, bool whileWeDoNothing) {
     // In the foreground, to be ended by its pid: it serves until then, or
     // until another owner takes the clipboard.
     m_copies.push_back(std::make_unique<testsupport::BackgroundProgram>(
         "printf %s " + testsupport::Quote(text) + " | " +
         (OnWayland() ? "wl-copy --foreground" : "xclip -quiet -i -selection clipboard") +
         " >/dev/null 2>&1"));
-    ASSERT_TRUE(WaitFor([&] { return Read(TextTarget()).out == text; }))
-        << "the other program did not take the clipboard";
+    if (!whileWeDoNothing) {
+        ASSERT_TRUE(WaitFor([&] { return Read(TextTarget()).out == text; }))
+            << "the other program did not take the clipboard";
+        return;
+    }
+    // Asked of the display server alone, so this program hears nothing of it.
+    const std::string read = "timeout 1 " + ReadCommand(TextTarget(), false) + " 2>/dev/null";
+    bool taken = false;
+    for (int i = 0; i < 300 && !taken; ++i) {
+        taken = testsupport::Run(read).out == text;
+    }
+    ASSERT_TRUE(taken) << "the other program did not take the clipboard";
 }
 
 }  // namespace guitest

@@ -31,8 +31,9 @@ public:
     /// no longer answers fails the test.
     std::vector<std::string> TargetsWhileWeDoNothing() const;
     /// Takes the clipboard with `text`, as a user's copy in another program
-    /// does, and waits until it is there.
-    void Copy(const std::string& text);
+    /// does, and waits until it is there; `whileWeDoNothing`, without a turn
+    /// of our event loop, so that this program has not heard of it yet.
+    void Copy(const std::string& text, bool whileWeDoNothing = false);
 
     /// Types `text` into the focused field, as a user does, on Wayland
     /// only; false where it cannot.
@@ -48,6 +49,7 @@ public:
     void UserActs() const;
 
 private:
+    static std::string ReadCommand(const std::string& target, bool primary);
     static std::string TargetsCommand(bool primary);
 
     const testsupport::TempDir& m_dir;
