@@ -10,6 +10,8 @@ PACKAGES=(
   libwxgtk3.2-dev libqrencode-dev libpng-dev zlib1g-dev
   # the password fields' GtkEntry (keeping them off the PRIMARY selection)
   libgtk-3-dev
+  # the clipboard asks the X server who owns it
+  libx11-xcb-dev
   libmagick++-6.q16-dev libmagickwand-6.q16-dev
   libssl-dev libcrypto++-dev
   # label sheets: the vector PDF, and the decoder that reads each label back

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <wx/config.h>
 
+#include "gui/clipboard/ClipboardOwner.h"
 #include "gui/clipboard/GtkTargetTable.h"
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/store/StoredSettings.h"
@@ -76,7 +77,9 @@ bool SecretClipboard::Offer(std::unique_ptr<SecretOffer> offer) {
 void SecretClipboard::ClearOffer() {
     // The offer dies as soon as anything else takes the clipboard, another
     // program or a text field of our own, so the user's copy is never lost.
-    if (HoldsOffer()) {
+    // GTK may not have heard yet that another program took it: clearing
+    // then would wipe that program's copy.
+    if (HoldsOffer() && OwnedByThisProgram(Clipboard())) {
         gtk_clipboard_clear(Clipboard());
         // Done only once the display server has it: at the program's end
         // the event loop never turns again to send it, and a reader started
