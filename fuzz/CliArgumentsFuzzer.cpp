@@ -69,10 +69,10 @@ public:
         FUZZ_CHECK(false);
         return {};
     }
-    Result<std::vector<unsigned char>> Caption(const unsigned char*, std::size_t, int,
-                                               const std::string&) override {
+    std::optional<std::vector<unsigned char>> Caption(const unsigned char*, std::size_t, int,
+                                                      const std::string&) override {
         FUZZ_CHECK(false);
-        return Result<std::vector<unsigned char>>::Failure("");
+        return std::nullopt;
     }
     void Sheet(const SheetRequest& request) override { sheet = request; }
 };

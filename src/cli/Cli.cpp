@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,13 +137,12 @@ void RunPng(const Job& job) {
                          " bytes) is too large for a QR code");
     }
     if (!caption.empty()) {
-        const Result<std::vector<unsigned char>> png = job.extras->Caption(
+        const std::optional<std::vector<unsigned char>> png = job.extras->Caption(
             encoder.GetPngData(), encoder.GetPngLength(), encoder.GetDpi(), caption);
         if (png) {
-            WriteOutput(output, png.Value().data(), png.Value().size());
+            WriteOutput(output, png->data(), png->size());
             return;
         }
-        PrintError("quorell-cli: " + png.Reason() + "\n");
     }
     WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
 }
