@@ -68,5 +68,7 @@ public:
 inline constexpr const char* kCliExtrasModule = "quorell-cli-extras.so";
 /// The module's one export, `extern "C" int QuorellCliRun(int argc, char** argv)`:
 /// RunCli inside the module, with its extras. The tool hands over whole
-/// command lines, so that no C++ object crosses between the two.
+/// command lines, so that no C++ object crosses between the two: the tool
+/// links its own libstdc++, the module the shared one. (The module itself
+/// loads `quorell-cli-pdf.so`, see SheetPdfModule.h.)
 inline constexpr const char* kCliExtrasEntry = "QuorellCliRun";

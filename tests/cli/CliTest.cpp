@@ -463,6 +463,39 @@ TEST(Cli, TheModuleExportsOnlyItsEntryPoint) {
     EXPECT_EQ(names, std::vector<std::string>{"QuorellCliRun"}) << r.out;
 }
 
+TEST(Cli, CxxObjectsCrossOnlyBetweenModulesOfOneSharedCxxLibrary) {
+    // The pdf module hands C++ objects to the extras module: safe while both
+    // take the one shared libstdc++, and while the tool, which carries its
+    // own, never loads the pdf module itself.
+    const fs::path folder = fs::path(QUORELL_CLI).parent_path();
+    const struct {
+        const char* module;
+        const char* entry;
+    } modules[] = {{"quorell-cli-extras.so", "QuorellCliRun"},
+                   {"quorell-cli-pdf.so", "QuorellReadSheetPage"}};
+    for (const auto& m : modules) {
+        const std::string file = Quote((folder / m.module).string());
+        const CommandResult exported = testsupport::Run("nm -D --defined-only " + file);
+        ASSERT_EQ(exported.exitCode, 0) << m.module;
+        std::istringstream lines(exported.out);
+        std::vector<std::string> names;
+        for (std::string address, type, name; lines >> address >> type >> name;) {
+            names.push_back(name);
+        }
+        EXPECT_EQ(names, std::vector<std::string>{m.entry}) << m.module << ": " << exported.out;
+        const CommandResult needed = testsupport::Run("readelf -d " + file);
+        ASSERT_EQ(needed.exitCode, 0) << m.module;
+        EXPECT_TRUE(std::regex_search(
+            needed.out, std::regex(R"(\(NEEDED\) +Shared library: \[libstdc\+\+\.so\.6\])")))
+            << m.module << ": " << needed.out;
+    }
+    const auto mentions = [](const std::string& file, const std::string& text) {
+        return ReadFile(file).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(mentions((folder / "quorell-cli-extras.so").string(), "quorell-cli-pdf.so"));
+    EXPECT_FALSE(mentions(QUORELL_CLI, "quorell-cli-pdf.so"));
+}
+
 /// Whether `text` names `option` as a word of its own: "--length" is not
 /// named by "--length-x", nor "-o" by "--o".
 bool Names(const std::string& text, const std::string& option) {
