@@ -73,8 +73,13 @@ CliCommand Named(CliCommandId id, std::string name, std::string summary) {
     return command;
 }
 
-const CliOption kCertificate = Valued("--cert", "FILE", "device certificate, DER or PEM");
-const CliOption kOutput = Required(Valued("-o", "FILE", "output file, or - for standard output"));
+CliOption Certificate() {
+    return Valued("--cert", "FILE", "device certificate, DER or PEM");
+}
+
+CliOption Output() {
+    return Required(Valued("-o", "FILE", "output file, or - for standard output"));
+}
 
 CliCommand Png() {
     CliCommand png =
@@ -90,14 +95,14 @@ CliCommand Png() {
         Ranged(kModuleSizeOption, "pixels per module, "),
         Ranged(kMarginOption, "quiet zone in modules, "),
         Ranged(kDpiOption, "resolution recorded in the file, "),
-        NeedsExtras(kCertificate),
+        NeedsExtras(Certificate()),
         NeedsExtras(Valued("--caption", "TEXT",
                            std::string("one line of UTF-8 under the code, in the Inconsolata font\n"
                                        "(") +
                                OutputDefaults::kCaptionFont +
                                ".otf beside quorell-cli; left out, with a\n"
                                "warning, when that file is missing or no font)")),
-        kOutput,
+        Output(),
     };
     return png;
 }
@@ -110,7 +115,7 @@ CliCommand Seal() {
         "Reads the password from the first line of standard input and writes it sealed\n"
         "for the certificate's holder as DER CMS EnvelopedData (AES-128).\n";
     seal.needsExtras = true;
-    seal.options = {Required(kCertificate), kOutput};
+    seal.options = {Required(Certificate()), Output()};
     return seal;
 }
 
