@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/CliCommands.h"
 #include "cli/CliExtras.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/sheet/SheetLayout.h"
@@ -27,26 +28,12 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-const std::vector<CliCommandInfo>& Commands() {
-    static const std::vector<CliCommandInfo> commands = CliCommands();
-    return commands;
-}
-
-const CliCommandInfo* CommandNamed(const std::string& name) {
-    for (const CliCommandInfo& command : Commands()) {
-        if (command.name == name) {
-            return &command;
-        }
-    }
-    return nullptr;
-}
-
 /// Every option name of any command.
 const std::set<std::string>& AllOptions() {
     static const std::set<std::string> names = [] {
         std::set<std::string> all;
-        for (const CliCommandInfo& command : Commands()) {
-            for (const CliCommandInfo::Option& option : command.options) {
+        for (const CliCommand& command : CliCommands()) {
+            for (const CliOption& option : command.options) {
                 all.insert(option.name);
             }
         }
@@ -82,10 +69,10 @@ public:
         FUZZ_CHECK(false);
         return {};
     }
-    Result<std::vector<unsigned char>> Caption(const unsigned char*, std::size_t, int,
-                                               const std::string&) override {
+    std::optional<std::vector<unsigned char>> Caption(const unsigned char*, std::size_t, int,
+                                                      const std::string&) override {
         FUZZ_CHECK(false);
-        return Result<std::vector<unsigned char>>::Failure("");
+        return std::nullopt;
     }
     void Sheet(const SheetRequest& request) override { sheet = request; }
 };
@@ -153,6 +140,10 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
     const SheetRequest& request = *extras.sheet;
     FUZZ_CHECK(options.Operands().size() == 1 && request.manifest == options.Operands().front());
     FUZZ_CHECK(options.Has("-o") && request.output == options.Value("-o"));
+    // No run starts without an option its command requires.
+    for (const CliOption& option : FindCliCommand("sheet")->options) {
+        FUZZ_CHECK(!option.required || options.Has(option.name));
+    }
     FUZZ_CHECK(request.record == options.Value("--record"));
     FUZZ_CHECK(options.Has("--record") != request.record.empty());
     FUZZ_CHECK(request.size == options.Value("--size", "1.5in"));
@@ -214,19 +205,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case CliPlan::Action::kRun: {
             FUZZ_CHECK(!args.empty() && plan.command == args.front());
             FUZZ_CHECK(plan.options.has_value());
-            const CliCommandInfo* command = CommandNamed(plan.command);
+            const CliCommand* command = FindCliCommand(plan.command);
             FUZZ_CHECK(command != nullptr);
             // The module is loaded exactly when the command or an option given needs it.
             bool needsExtras = command->needsExtras;
             std::set<std::string> own;
-            for (const CliCommandInfo::Option& option : command->options) {
+            for (const CliOption& option : command->options) {
                 own.insert(option.name);
                 if (plan.options->Has(option.name)) {
                     FUZZ_CHECK(Given(args, option.name));
                     needsExtras = needsExtras || option.needsExtras;
                 }
                 // Every number an option may hold is read within its range or refused.
-                if (option.valued) {
+                if (option.Valued()) {
                     try {
                         const int value = plan.options->Int(option.name, 7, -5, 300);
                         FUZZ_CHECK(value >= -5 && value <= 300);

@@ -9,169 +9,26 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/CliCommands.h"
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineSettingsSource.h"
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/output/OutputDefaults.h"
 #include "core/settings/Settings.h"
-#include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Printable.h"
 #include "core/util/Result.h"
 
 namespace {
 
-const char* const kUsage =
-    "Usage: quorell-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  png         write the password's QR code as a PNG image\n"
-    "  seal        write the password sealed for one device certificate (DER CMS)\n"
-    "  thumbprint  print a certificate's SHA-1 thumbprint\n"
-    "  generate    print random strong passwords\n"
-    "  sheet       write a PDF sheet of sealed labels for many devices\n"
-    "\n"
-    "The password is read from the first line of standard input, never from\n"
-    "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
-
-/// An integer option's name, default and range: what the command reads and
-/// what its help says.
-struct IntOption {
-    const char* name;
-    int fallback;
-    int min;
-    int max;
-};
-
-// The defaults are the window's own, so "as the window's export does" holds.
-constexpr IntOption kModuleSizeOption{"--module-size", OutputDefaults::kModuleSize, 1, 255};
-constexpr IntOption kMarginOption{"--margin", OutputDefaults::kMargin, 0, 64};
-constexpr IntOption kDpiOption{"--dpi", OutputDefaults::kDpi, 1, 1000000};
-constexpr IntOption kLengthOption{"--length", SettingsKeys::kDefaultPasswordLength,
-                                  SettingsKeys::kMinPasswordLength,
-                                  SettingsKeys::kMaxPasswordLength};
-constexpr IntOption kCountOption{"--count", 1, 1, 100000};
-// 0 is no count a user may give: it stands for one thread a processor.
-constexpr IntOption kJobsOption{"--jobs", 0, 1, 1024};
-constexpr const char* kDefaultLabelSize = "1.5in";
-constexpr const char* kDefaultMinModule = "0.3";
-
 int Read(const CommandLine& cl, const IntOption& option) {
     return cl.Int(option.name, option.fallback, option.min, option.max);
 }
-
-/// "1 to 255 (default 8)".
-std::string RangeText(const IntOption& option) {
-    return std::to_string(option.min) + " to " + std::to_string(option.max) + " (default " +
-           std::to_string(option.fallback) + ")";
-}
-
-const std::string kPngHelp =
-    "Usage: quorell-cli png [--module-size N] [--margin N] [--dpi N] [--cert FILE]\n"
-    "                       [--caption TEXT] -o FILE\n"
-    "\n"
-    "Reads the password from the first line of standard input and writes its QR\n"
-    "code as a 1-bit PNG. With --cert the code carries the password sealed for\n"
-    "that certificate instead of the password itself. With --caption the text is\n"
-    "printed under the code, as the window's export does.\n"
-    "\n"
-    "  --module-size N  pixels per module, " +
-    RangeText(kModuleSizeOption) +
-    "\n"
-    "  --margin N       quiet zone in modules, " +
-    RangeText(kMarginOption) +
-    "\n"
-    "  --dpi N          resolution recorded in the file, " +
-    RangeText(kDpiOption) +
-    "\n"
-    "  --cert FILE      device certificate, DER or PEM\n"
-    "  --caption TEXT   one line of UTF-8 under the code, in the Inconsolata font\n"
-    "                   (" +
-    OutputDefaults::kCaptionFont +
-    ".otf beside quorell-cli; left out, with a\n"
-    "                   warning, when that file is missing or no font)\n"
-    "  -o FILE          output file, or - for standard output\n";
-
-const char* const kSealHelp =
-    "Usage: quorell-cli seal --cert FILE -o FILE\n"
-    "\n"
-    "Reads the password from the first line of standard input and writes it sealed\n"
-    "for the certificate's holder as DER CMS EnvelopedData (AES-128).\n"
-    "\n"
-    "  --cert FILE  device certificate, DER or PEM\n"
-    "  -o FILE      output file, or - for standard output\n";
-
-const char* const kThumbprintHelp =
-    "Usage: quorell-cli thumbprint FILE\n"
-    "\n"
-    "Prints the SHA-1 thumbprint of the certificate in FILE (DER or PEM) as two\n"
-    "lines of 20 hexadecimal digits.\n";
-
-const std::string kGenerateHelp =
-    "Usage: quorell-cli generate [--length N] [--count N] [--no-lowercase]\n"
-    "                            [--no-uppercase] [--no-digits] [--no-punctuation]\n"
-    "                            [--exclude CHARS]\n"
-    "\n"
-    "Prints random passwords, one per line.\n"
-    "\n"
-    "  --length N        characters per password, " +
-    RangeText(kLengthOption) +
-    "\n"
-    "  --count N         how many passwords, " +
-    RangeText(kCountOption) +
-    "\n"
-    "  --no-lowercase    leave out a-z\n"
-    "  --no-uppercase    leave out A-Z\n"
-    "  --no-digits       leave out 0-9\n"
-    "  --no-punctuation  leave out punctuation\n"
-    "  --exclude CHARS   characters never to use\n";
-
-const std::string kSheetHelp =
-    std::string(
-        "Usage: quorell-cli sheet [--size LENGTH] [--paper a4|letter] [--min-module MM]\n"
-        "                         [--record FILE] [--jobs N] [--check-pdf]\n"
-        "                         [--allow-unreadable-captions]\n"
-        "                         [generate's options] MANIFEST -o FILE\n"
-        "\n"
-        "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
-        "for its certificate as a QR code, its name under it and, small, the\n"
-        "certificate's thumbprint. Every label is checked before the file is written:\n"
-        "its modules must be large enough to print, its name must be drawable and at\n"
-        "least 6 pt, and its code is read back. The PDF and the record are replaced\n"
-        "together, or neither is.\n"
-        "\n"
-        "MANIFEST is CSV with the header name,certificate and an optional password\n"
-        "column; certificates are DER or PEM, relative to the manifest's folder (links\n"
-        "resolved). Spaces and tabs around an unquoted field are dropped; a quoted\n"
-        "field keeps what its quotes hold. A device whose password is empty or blank\n"
-        "gets a generated one. A manifest holding passwords must be readable and\n"
-        "writable by its owner alone (chmod go-rwx).\n"
-        "\n"
-        "  --size LENGTH     the label's barcode side, in mm or in (default ") +
-    kDefaultLabelSize +
-    ")\n"
-    "  --paper NAME      a4 or letter (default: the locale's paper size)\n"
-    "  --min-module MM   smallest printed module, mm (default " +
-    kDefaultMinModule +
-    ")\n"
-    "  --record FILE     write name, thumbprint and each generated password as CSV,\n"
-    "                    readable by its owner alone; without it generated\n"
-    "                    passwords exist only inside their envelopes\n"
-    "  --jobs N          labels made by N threads, at most one a processor\n"
-    "                    (default: one a processor)\n"
-    "  --check-pdf       read every label back from the finished PDF as a viewer\n"
-    "                    renders it, not only from its own drawing (slower)\n"
-    "  --allow-unreadable-captions\n"
-    "                    print names the caption font cannot draw, or only\n"
-    "                    smaller than 6 pt, instead of refusing them\n"
-    "  --length N, --no-lowercase, --no-uppercase, --no-digits, --no-punctuation,\n"
-    "  --exclude CHARS   as for generate, for the generated passwords\n"
-    "  -o FILE           output PDF, or - for standard output\n";
 
 // Far more than any password or QR code: a stream without a line break (a
 // device, a binary file) is never read to its end.
@@ -280,13 +137,12 @@ void RunPng(const Job& job) {
                          " bytes) is too large for a QR code");
     }
     if (!caption.empty()) {
-        const Result<std::vector<unsigned char>> png = job.extras->Caption(
+        const std::optional<std::vector<unsigned char>> png = job.extras->Caption(
             encoder.GetPngData(), encoder.GetPngLength(), encoder.GetDpi(), caption);
         if (png) {
-            WriteOutput(output, png.Value().data(), png.Value().size());
+            WriteOutput(output, png->data(), png->size());
             return;
         }
-        PrintError("quorell-cli: " + png.Reason() + "\n");
     }
     WriteOutput(output, encoder.GetPngData(), encoder.GetPngLength());
 }
@@ -363,62 +219,25 @@ void RunSheet(const Job& job) {
     job.extras->Sheet(request);
 }
 
-struct Option {
-    const char* name;
-    bool valued;
-    /// Given at all, the option needs the extras module.
-    bool needsExtras;
-};
-
-/// The character classes and length of generated passwords.
-const std::vector<Option> kGeneratorOptions = {
-    {kLengthOption.name, true, false}, {"--exclude", true, false},
-    {"--no-lowercase", false, false},  {"--no-uppercase", false, false},
-    {"--no-digits", false, false},     {"--no-punctuation", false, false},
-};
-
-std::vector<Option> Plus(std::vector<Option> options, const std::vector<Option>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
+void Run(CliCommandId command, const Job& job) {
+    switch (command) {
+        case CliCommandId::kPng:
+            RunPng(job);
+            return;
+        case CliCommandId::kSeal:
+            RunSeal(job);
+            return;
+        case CliCommandId::kThumbprint:
+            RunThumbprint(job);
+            return;
+        case CliCommandId::kGenerate:
+            RunGenerate(job);
+            return;
+        case CliCommandId::kSheet:
+            RunSheet(job);
+            return;
+    }
 }
-
-/// Every command, its options, and which of them need the extras module:
-/// the one place that decides what runs where.
-struct Command {
-    const char* name;
-    const char* help;
-    bool needsExtras;
-    std::vector<Option> options;
-    void (*run)(const Job&);
-};
-
-const Command kCommands[] = {
-    {"png",
-     kPngHelp.c_str(),
-     false,
-     {{kModuleSizeOption.name, true, false},
-      {kMarginOption.name, true, false},
-      {kDpiOption.name, true, false},
-      {"--cert", true, true},
-      {"--caption", true, true},
-      {"-o", true, false}},
-     RunPng},
-    {"seal", kSealHelp, true, {{"--cert", true, false}, {"-o", true, false}}, RunSeal},
-    {"thumbprint", kThumbprintHelp, true, {}, RunThumbprint},
-    {"generate", kGenerateHelp.c_str(), true,
-     Plus({{kCountOption.name, true, false}}, kGeneratorOptions), RunGenerate},
-    {"sheet", kSheetHelp.c_str(), true,
-     Plus({{"--size", true, false},
-           {"--paper", true, false},
-           {"--min-module", true, false},
-           {"--record", true, false},
-           {kJobsOption.name, true, false},
-           {"--check-pdf", false, false},
-           {"--allow-unreadable-captions", false, false},
-           {"-o", true, false}},
-          kGeneratorOptions),
-     RunSheet},
-};
 
 bool WantsHelp(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
@@ -427,15 +246,6 @@ bool WantsHelp(const std::vector<std::string>& args) {
         }
     }
     return false;
-}
-
-const Command* FindCommand(const std::string& name) {
-    for (const Command& command : kCommands) {
-        if (name == command.name) {
-            return &command;
-        }
-    }
-    return nullptr;
 }
 
 std::string UsageErrorText(const std::string& command, const std::string& message) {
@@ -460,48 +270,35 @@ void PrintError(const std::string& message) {
     std::cerr << PrintableMessage(message);
 }
 
-std::vector<CliCommandInfo> CliCommands() {
-    std::vector<CliCommandInfo> commands;
-    for (const Command& command : kCommands) {
-        CliCommandInfo info;
-        info.name = command.name;
-        info.needsExtras = command.needsExtras;
-        for (const Option& option : command.options) {
-            info.options.push_back({option.name, option.valued, option.needsExtras});
-        }
-        commands.push_back(std::move(info));
-    }
-    return commands;
-}
-
 CliPlan PlanCli(const std::vector<std::string>& all) {
     CliPlan plan;
     if (all.empty()) {
-        plan.text = kUsage;
+        plan.text = CliUsageText();
         return plan;
     }
     if (all.front() == "--help" || all.front() == "-h" || all.front() == "help") {
         plan.action = CliPlan::Action::kHelp;
-        plan.text = kUsage;
+        plan.text = CliUsageText();
         return plan;
     }
-    const Command* command = FindCommand(all.front());
+    const CliCommand* command = FindCliCommand(all.front());
     if (command == nullptr) {
         plan.action = CliPlan::Action::kUsageError;
-        plan.text = "quorell-cli: unknown command '" + Printable(all.front()) + "'\n" + kUsage;
+        plan.text =
+            "quorell-cli: unknown command '" + Printable(all.front()) + "'\n" + CliUsageText();
         return plan;
     }
     plan.command = command->name;
     const std::vector<std::string> args(all.begin() + 1, all.end());
     if (WantsHelp(args)) {
         plan.action = CliPlan::Action::kHelp;
-        plan.text = command->help;
+        plan.text = CliHelpText(*command);
         return plan;
     }
     std::vector<std::string> valued;
     std::vector<std::string> switches;
-    for (const Option& option : command->options) {
-        (option.valued ? valued : switches).push_back(option.name);
+    for (const CliOption& option : command->options) {
+        (option.Valued() ? valued : switches).push_back(option.name);
     }
     try {
         plan.options.emplace(args, valued, switches);
@@ -512,7 +309,7 @@ CliPlan PlanCli(const std::vector<std::string>& all) {
     }
     plan.action = CliPlan::Action::kRun;
     plan.needsExtras = command->needsExtras;
-    for (const Option& option : command->options) {
+    for (const CliOption& option : command->options) {
         plan.needsExtras =
             plan.needsExtras || (option.needsExtras && plan.options->Has(option.name));
     }
@@ -541,7 +338,7 @@ int RunCli(int argc, char** argv, CliExtras* extras, CliHandOver handOver) {
         return handOver(argc, argv);
     }
     try {
-        FindCommand(plan.command)->run(Job{*plan.options, extras});
+        Run(FindCliCommand(plan.command)->id, Job{*plan.options, extras});
     } catch (const UsageError& e) {
         PrintError(UsageErrorText(plan.command, e.what()));
         return 2;

@@ -26,23 +26,6 @@ struct CliPlan {
     bool needsExtras = false;
 };
 
-/// One command of the command table, as far as planning goes.
-struct CliCommandInfo {
-    struct Option {
-        std::string name;
-        bool valued = false;
-        /// Given at all, the option needs the extras module.
-        bool needsExtras = false;
-    };
-    std::string name;
-    /// The command always needs the extras module.
-    bool needsExtras = false;
-    std::vector<Option> options;
-};
-
-/// Every command quorell-cli knows, in the order of its usage text.
-std::vector<CliCommandInfo> CliCommands();
-
 /// Plans `args`, the command line without the program's name.
 CliPlan PlanCli(const std::vector<std::string>& args);
 

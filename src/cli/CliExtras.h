@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/passgen/PasswordCharacters.h"
-#include "core/util/Result.h"
 
 /// A failure of the job itself: the tool prints it and exits with status 1.
 class CliFailure : public std::runtime_error {
@@ -35,8 +35,12 @@ struct SheetRequest {
 /// thumbprints (OpenSSL), generated passwords (Crypto++) and captions
 /// (ImageMagick). It lives in a module beside the tool, loaded only by the
 /// commands that need it, so a plain barcode starts as fast as libqrencode
-/// and libpng allow. Every operation throws CliFailure with a message for
-/// the user.
+/// and libpng allow. Every operation returns what it made, or throws
+/// CliFailure with the message for the user when the job cannot be done. A
+/// job that goes on in spite of something the user should know (a
+/// certificate's warnings, a caption left out) prints it on standard error
+/// itself, as a "quorell-cli: " line, and says in its result what was left
+/// out.
 class CliExtras {
 public:
     virtual ~CliExtras() = default;
@@ -50,10 +54,11 @@ public:
     virtual std::vector<std::string> Generate(const PasswordCharacters& characters, int length,
                                               int count) = 0;
     /// The barcode PNG with `caption` (UTF-8) under it, as the window exports it.
-    /// Fails, with the warning to print, when the caption font is missing:
-    /// the barcode then goes out without it.
-    virtual Result<std::vector<unsigned char>> Caption(const unsigned char* png, std::size_t length,
-                                                       int dpi, const std::string& caption) = 0;
+    /// Nothing, after the warning, when the caption font is missing: the
+    /// barcode then goes out without its caption.
+    virtual std::optional<std::vector<unsigned char>> Caption(const unsigned char* png,
+                                                              std::size_t length, int dpi,
+                                                              const std::string& caption) = 0;
     /// Writes the checked sheet of sealed labels, and the record when asked.
     /// Every fault found is one line of the failure's message.
     virtual void Sheet(const SheetRequest& request) = 0;
@@ -63,5 +68,7 @@ public:
 inline constexpr const char* kCliExtrasModule = "quorell-cli-extras.so";
 /// The module's one export, `extern "C" int QuorellCliRun(int argc, char** argv)`:
 /// RunCli inside the module, with its extras. The tool hands over whole
-/// command lines, so that no C++ object crosses between the two.
+/// command lines, so that no C++ object crosses between the two: the tool
+/// links its own libstdc++, the module the shared one. (The module itself
+/// loads `quorell-cli-pdf.so`, see SheetPdfModule.h.)
 inline constexpr const char* kCliExtrasEntry = "QuorellCliRun";

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
@@ -80,11 +81,13 @@ public:
         return passwords;
     }
 
-    Result<std::vector<unsigned char>> Caption(const unsigned char* png, std::size_t length,
-                                               int dpi, const std::string& caption) override {
+    std::optional<std::vector<unsigned char>> Caption(const unsigned char* png, std::size_t length,
+                                                      int dpi,
+                                                      const std::string& caption) override {
         Result<std::string> font = FindCaptionFont();
         if (!font) {
-            return font.GetStatus();
+            PrintError("quorell-cli: " + font.Reason() + "\n");
+            return std::nullopt;
         }
         CaptionedImage::Options options;
         options.densityX = options.densityY = dpi;

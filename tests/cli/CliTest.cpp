@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "cli/CliCommands.h"
 #include "core/output/OutputDefaults.h"
 #include "support/BarcodeWitness.h"
 #include "support/CryptoWitness.h"
@@ -461,13 +463,107 @@ TEST(Cli, TheModuleExportsOnlyItsEntryPoint) {
     EXPECT_EQ(names, std::vector<std::string>{"QuorellCliRun"}) << r.out;
 }
 
-TEST(Cli, EveryCommandHasHelp) {
-    for (const char* command : {"png", "seal", "thumbprint", "generate"}) {
-        const CommandResult r = Cli(std::string(command) + " --help");
-        EXPECT_EQ(r.exitCode, 0) << command;
-        EXPECT_NE(r.out.find(std::string("quorell-cli ") + command), std::string::npos);
+TEST(Cli, CxxObjectsCrossOnlyBetweenModulesOfOneSharedCxxLibrary) {
+    // The pdf module hands C++ objects to the extras module: safe while both
+    // take the one shared libstdc++, and while the tool, which carries its
+    // own, never loads the pdf module itself.
+    const fs::path folder = fs::path(QUORELL_CLI).parent_path();
+    const struct {
+        const char* module;
+        const char* entry;
+    } modules[] = {{"quorell-cli-extras.so", "QuorellCliRun"},
+                   {"quorell-cli-pdf.so", "QuorellReadSheetPage"}};
+    for (const auto& m : modules) {
+        const std::string file = Quote((folder / m.module).string());
+        const CommandResult exported = testsupport::Run("nm -D --defined-only " + file);
+        ASSERT_EQ(exported.exitCode, 0) << m.module;
+        std::istringstream lines(exported.out);
+        std::vector<std::string> names;
+        for (std::string address, type, name; lines >> address >> type >> name;) {
+            names.push_back(name);
+        }
+        EXPECT_EQ(names, std::vector<std::string>{m.entry}) << m.module << ": " << exported.out;
+        const CommandResult needed = testsupport::Run("readelf -d " + file);
+        ASSERT_EQ(needed.exitCode, 0) << m.module;
+        EXPECT_TRUE(std::regex_search(
+            needed.out, std::regex(R"(\(NEEDED\) +Shared library: \[libstdc\+\+\.so\.6\])")))
+            << m.module << ": " << needed.out;
     }
-    EXPECT_EQ(Cli("--help").exitCode, 0);
+    const auto mentions = [](const std::string& file, const std::string& text) {
+        return ReadFile(file).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(mentions((folder / "quorell-cli-extras.so").string(), "quorell-cli-pdf.so"));
+    EXPECT_FALSE(mentions(QUORELL_CLI, "quorell-cli-pdf.so"));
+}
+
+/// Whether `text` names `option` as a word of its own: "--length" is not
+/// named by "--length-x", nor "-o" by "--o".
+bool Names(const std::string& text, const std::string& option) {
+    const auto partOfAName = [](char c) { return std::islower(c) || c == '-'; };
+    for (std::size_t at = text.find(option); at != std::string::npos;
+         at = text.find(option, at + 1)) {
+        const std::size_t end = at + option.size();
+        if ((at == 0 || !partOfAName(text[at - 1])) &&
+            (end == text.size() || !partOfAName(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The manual's entry for `command` under COMMANDS, dashes unescaped.
+std::string ManualEntry(const std::string& command) {
+    const std::string manual =
+        std::regex_replace(ReadFile(QUORELL_CLI_MANUAL), std::regex(R"(\\-)"), "-");
+    const std::size_t begin = manual.find(".TP\n.B " + command + "\n");
+    if (begin == std::string::npos) {
+        return std::string();
+    }
+    std::size_t end = manual.find("\n.SH", begin);
+    for (const CliCommand& other : CliCommands()) {
+        const std::size_t next = manual.find(".TP\n.B " + other.name + "\n", begin + 1);
+        end = std::min(end, next);
+    }
+    return manual.substr(begin, end - begin);
+}
+
+TEST(Cli, EveryCommandHasHelp) {
+    // The table is what the parser takes; the tool's help, its usage and the
+    // manual must each name all of it, and the help nothing else.
+    const std::regex named(R"((^|[ \[,])(--?[a-z][a-z-]*))");
+    const CommandResult usage = Cli("--help");
+    EXPECT_EQ(usage.exitCode, 0);
+    ASSERT_FALSE(CliCommands().empty());
+    for (const CliCommand& command : CliCommands()) {
+        const CommandResult r = Cli(command.name + " --help");
+        EXPECT_EQ(r.exitCode, 0) << command.name;
+        EXPECT_NE(r.out.find("quorell-cli " + command.name), std::string::npos);
+        EXPECT_NE(usage.out.find("\n  " + command.name + " "), std::string::npos) << command.name;
+        const std::string entry = ManualEntry(command.name);
+        EXPECT_FALSE(entry.empty()) << "quorell-cli.1 has no entry for " << command.name;
+        const std::string synopsis = r.out.substr(0, r.out.find("\n\n"));
+        std::set<std::string> own;
+        for (const CliOption& option : command.options) {
+            own.insert(option.name);
+            EXPECT_TRUE(Names(r.out, option.name)) << command.name << " " << option.name;
+            EXPECT_TRUE(Names(entry, option.name))
+                << "quorell-cli.1 does not document " << command.name << " " << option.name;
+            // A required option stands bare in the synopsis, any other in brackets.
+            if (option.required) {
+                EXPECT_TRUE(Names(synopsis, option.name)) << command.name << " " << option.name;
+            }
+            if (Names(synopsis, option.name)) {
+                EXPECT_EQ(synopsis.find("[" + option.name + " ") == std::string::npos &&
+                              synopsis.find("[" + option.name + "]") == std::string::npos,
+                          option.required)
+                    << command.name << " " << option.name;
+            }
+        }
+        for (std::sregex_iterator it(r.out.begin(), r.out.end(), named), end; it != end; ++it) {
+            EXPECT_EQ(own.count((*it)[2]), 1u)
+                << command.name << "'s help names " << (*it)[2] << ", which it does not take";
+        }
+    }
 }
 
 TEST(Cli, TheRangesTheHelpStatesAreTheOnesTheCommandAccepts) {
