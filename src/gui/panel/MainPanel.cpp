@@ -37,8 +37,6 @@
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/SmallModulesQuestion.h"
 #include "gui/display/BarcodePanel.h"
-#include "gui/layout/Mnemonic.h"
-#include "gui/layout/ScreenReader.h"
 #include "gui/output/BarcodeExport.h"
 #include "gui/output/BarcodePrintout.h"
 #include "gui/output/CaptionedBarcodeImage.h"
@@ -49,6 +47,8 @@
 #include "gui/panel/StatusLabel.h"
 #include "gui/store/NarrowPath.h"
 #include "gui/store/StoredSettings.h"
+#include "gui/widgets/Mnemonic.h"
+#include "gui/widgets/ScreenReader.h"
 
 namespace {
 
