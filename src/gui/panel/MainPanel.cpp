@@ -45,8 +45,8 @@
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
 #include "gui/panel/StatusLabel.h"
-#include "gui/store/NarrowPath.h"
 #include "gui/store/StoredSettings.h"
+#include "gui/text/NarrowPath.h"
 #include "gui/widgets/Mnemonic.h"
 #include "gui/widgets/ScreenReader.h"
 
