@@ -1,6 +1,6 @@
 #include "gui/app/DeferredStatusBar.h"
 
-#include "gui/layout/ScreenReader.h"
+#include "gui/widgets/ScreenReader.h"
 
 DeferredStatusBar::DeferredStatusBar(wxWindow* parent, wxWindowID id, long style,
                                      const wxString& name)

@@ -4,7 +4,7 @@
 
 #include <wx/image.h>
 
-#include "gui/panel/SecretField.h"
+#include "gui/text/SecretText.h"
 
 namespace {
 

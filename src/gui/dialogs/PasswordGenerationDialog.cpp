@@ -13,9 +13,9 @@
 
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
-#include "gui/layout/Mnemonic.h"
-#include "gui/layout/ScreenReader.h"
 #include "gui/store/StoredSettings.h"
+#include "gui/widgets/Mnemonic.h"
+#include "gui/widgets/ScreenReader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "gui/layout/SizerLayout.h"
+#include "gui/widgets/SizerLayout.h"
 
 namespace {
 

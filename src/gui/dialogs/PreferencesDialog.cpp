@@ -13,8 +13,8 @@
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
-#include "gui/layout/ScreenReader.h"
 #include "gui/store/StoredSettings.h"
+#include "gui/widgets/ScreenReader.h"
 
 wxBEGIN_EVENT_TABLE(PreferencesDialog, wxDialog)
     EVT_BUTTON(wxID_OK, PreferencesDialog::OnOK)

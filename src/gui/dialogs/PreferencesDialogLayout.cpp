@@ -10,7 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "core/settings/SettingsKeys.h"
-#include "gui/layout/SizerLayout.h"
+#include "gui/widgets/SizerLayout.h"
 
 namespace {
 

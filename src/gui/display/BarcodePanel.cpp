@@ -11,8 +11,8 @@
 #include <wx/settings.h>
 #include <wx/stream.h>
 
-#include "gui/layout/Contrast.h"
 #include "gui/output/DcGraphics.h"
+#include "gui/widgets/Contrast.h"
 
 wxBEGIN_EVENT_TABLE(BarcodePanel, wxPanel)
     EVT_PAINT(BarcodePanel::OnPaint)

@@ -13,7 +13,7 @@
 #include "core/output/CmsDump.h"
 #include "gui/output/FailureText.h"
 #include "gui/output/PngFile.h"
-#include "gui/store/NarrowPath.h"
+#include "gui/text/NarrowPath.h"
 
 namespace {
 

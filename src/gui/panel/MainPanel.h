@@ -10,9 +10,12 @@
 #include "core/crypto/DeviceCertificate.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "gui/clipboard/SecretClipboard.h"
+#include "gui/panel/GeneratePasswordCommand.h"
+#include "gui/panel/PasswordFields.h"
 #include "gui/panel/StatusLabel.h"
 
 class BarcodePanel;
+class OutputCommands;
 class PasswordGenerator;
 class QRCodeEncoder;
 class wxButton;
@@ -21,7 +24,6 @@ class wxClipboardTextEvent;
 class wxFrame;
 class wxStaticText;
 class wxTextCtrl;
-class wxWindowModalDialogEvent;
 
 /// The panel that fills the main frame: password entry (masked or revealed),
 /// caption, encryption switch with the device certificate, the encryption
@@ -30,7 +32,7 @@ class wxWindowModalDialogEvent;
 class MainPanel : public wxPanel {
 public:
     /// Longest password that can be typed into the masked field.
-    static constexpr int kMaskedPasswordLimit = 2048;
+    static constexpr int kMaskedPasswordLimit = PasswordFields::kMaskedLimit;
 
     MainPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL | wxNO_BORDER);
@@ -68,8 +70,8 @@ public:
     BarcodePanel* GetBarcodePanel() const { return m_display; }
     /// The password field currently shown: masked (10001) or revealed (10002).
     wxTextCtrl* GetActivePasswordField() const { return m_activePassword; }
-    wxPrintDialogData& GetPrintDialogData() { return m_printData; }
-    PasswordGenerator& GetGenerator() { return *m_generator; }
+    wxPrintDialogData& GetPrintDialogData();
+    PasswordGenerator& GetGenerator();
     /// Replaces the generator the generate-password command draws with.
     void SetGenerator(std::unique_ptr<PasswordGenerator> generator);
     const OpenSSLX509& GetCertificate() const { return m_device.Certificate(); }
@@ -80,6 +82,9 @@ public:
     /// failed (then logged).
     wxImage BuildCaptionedImage(const QRCodeEncoder& encoder, bool scaleToPanel);
 
+    /// Parent for the panel's dialogs: the frame, or the panel itself.
+    wxWindow* DialogParent();
+
 private:
     void OnPasswordText(wxCommandEvent& event);
     void OnPasswordEnter(wxCommandEvent& event);
@@ -89,9 +94,6 @@ private:
     void OnChooseCertificate(wxCommandEvent& event);
     void OnEncryptPassword(wxCommandEvent& event);
     void OnCaptionText(wxCommandEvent& event);
-    /// Saves the export image (the binding's user data) where the save dialog
-    /// says, then the CMS dump; destroys the dialog.
-    void OnSaveDialogClosedEvent(wxWindowModalDialogEvent& event);
 
     /// Replaces the held certificate by the one in `path`; none when unreadable.
     void LoadCertificate(const wxString& path);
@@ -100,30 +102,20 @@ private:
     void OnSize(wxSizeEvent& event);
     /// Field 0 of the frame's status bar, when there is one.
     void SetStatusBarText(const wxString& text);
-    /// Sets `target` to `text`, which the masked limit must not cut.
-    void PutPassword(wxTextCtrl* target, const wxString& text);
-    /// Moves the text into `target`, which the masked limit must not cut.
-    void CopyPassword(wxTextCtrl* source, wxTextCtrl* target);
-    /// True when `print` (a print copy) comes out with modules large enough
-    /// to scan, or when the user chooses to print it all the same.
-    bool AcceptModuleSize(const QRCodeEncoder& print);
-    /// Parent for the panel's dialogs: the frame, or the panel itself.
-    wxWindow* DialogParent();
 
+    std::unique_ptr<PasswordFields> m_password;
+    // Of m_password's fields, the one shown and the masked one.
     wxTextCtrl* m_activePassword = nullptr;
     wxTextCtrl* m_maskedPassword = nullptr;
-    wxTextCtrl* m_revealedPassword = nullptr;
     wxTextCtrl* m_caption = nullptr;
-    wxButton* m_revealButton = nullptr;
     BarcodePanel* m_display = nullptr;
     std::unique_ptr<QRCodeEncoder> m_encoder;
-    wxPrintDialogData m_printData;
     wxFrame* m_frame = nullptr;
     wxTextCtrl* m_certificateFile = nullptr;
     wxButton* m_chooseButton = nullptr;
     wxCheckBox* m_encryptCheck = nullptr;
     StatusLabel m_statusLabel;
-    std::unique_ptr<PasswordGenerator> m_generator;
+    GeneratePasswordCommand m_generate;
     DeviceCertificate m_device;
     // The encryption status as the switch and certificate make it; the label
     // shows it with the barcode's problem added.
@@ -131,6 +123,8 @@ private:
     wxColour m_statusColour;
     // Goes with the panel, at the program's end, clearing or handing over its offer.
     SecretClipboard m_clipboard;
+    // Uses the clipboard, so goes before it.
+    std::unique_ptr<OutputCommands> m_output;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,7 +4,7 @@
 
 #include <wx/string.h>
 
-#include "gui/store/SecretText.h"
+#include "gui/text/SecretText.h"
 
 class wxTextCtrl;
 

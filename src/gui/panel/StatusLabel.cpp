@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <wx/stattext.h>
 
-#include "gui/layout/Contrast.h"
+#include "gui/widgets/Contrast.h"
 
 StatusLabel::StatusLabel(wxStaticText* label)
     : m_label(label),

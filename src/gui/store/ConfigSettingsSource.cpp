@@ -3,7 +3,7 @@
 #include <wx/confbase.h>
 #include <wx/string.h>
 
-#include "gui/store/SecretText.h"
+#include "gui/text/SecretText.h"
 
 ConfigSettingsSource::ConfigSettingsSource(const wxConfigBase* config) : m_config(config) {}
 

@@ -33,7 +33,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Descriptor.h"
-#include "gui/store/NarrowPath.h"
+#include "gui/text/NarrowPath.h"
 
 namespace {
 

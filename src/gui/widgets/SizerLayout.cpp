@@ -1,4 +1,4 @@
-#include "gui/layout/SizerLayout.h"
+#include "gui/widgets/SizerLayout.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

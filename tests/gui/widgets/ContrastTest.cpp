@@ -15,9 +15,9 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
-#include "gui/layout/Contrast.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
+#include "gui/widgets/Contrast.h"
 
 using guitest::AnswerFileDialog;
 using guitest::Click;

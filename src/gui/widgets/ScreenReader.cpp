@@ -1,4 +1,4 @@
-#include "gui/layout/ScreenReader.h"
+#include "gui/widgets/ScreenReader.h"
 
 #include <gtk/gtk.h>
 #include <wx/string.h>

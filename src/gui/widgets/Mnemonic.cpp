@@ -1,4 +1,4 @@
-#include "gui/layout/Mnemonic.h"
+#include "gui/widgets/Mnemonic.h"
 
 #include <gtk/gtk.h>
 #include <wx/window.h>

@@ -1,4 +1,4 @@
-#include "gui/layout/Contrast.h"
+#include "gui/widgets/Contrast.h"
 
 #include <algorithm>
 #include <cmath>

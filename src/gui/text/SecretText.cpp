@@ -1,4 +1,4 @@
-#include "gui/store/SecretText.h"
+#include "gui/text/SecretText.h"
 
 #include <type_traits>
 
