@@ -57,9 +57,9 @@ class RecordingExtras : public CliExtras {
 public:
     std::optional<SheetRequest> sheet;
 
-    std::vector<unsigned char> Seal(const std::string&, const std::string&) override {
+    BarcodePayload Seal(const std::string&, const std::string&) override {
         FUZZ_CHECK(false);
-        return {};
+        return BarcodePayload::Plain("");
     }
     std::string Thumbprint(const std::string&) override {
         FUZZ_CHECK(false);

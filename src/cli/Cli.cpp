@@ -18,6 +18,7 @@
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineSettingsSource.h"
+#include "core/barcode/BarcodePayload.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/settings/Settings.h"
 #include "core/util/AtomicFile.h"
@@ -125,16 +126,11 @@ void RunPng(const Job& job) {
     rendering.dpi = dpi;
     // The file is kept: worth the small extra time of real compression.
     rendering.compression = PngCompression::Size;
+    const BarcodePayload payload = cl.Has("--cert") ? job.extras->Seal(password, cl.Value("--cert"))
+                                                    : BarcodePayload::Plain(password);
     QRCodeEncoder encoder;
-    if (cl.Has("--cert")) {
-        const std::vector<unsigned char> der = job.extras->Seal(password, cl.Value("--cert"));
-        if (!encoder.Encode(der.data(), static_cast<std::uint32_t>(der.size()), rendering)) {
-            throw CliFailure("the sealed password (" + std::to_string(der.size()) +
-                             " bytes) is too large for a QR code");
-        }
-    } else if (!encoder.Encode(password, rendering)) {
-        throw CliFailure("the password (" + std::to_string(password.size()) +
-                         " bytes) is too large for a QR code");
+    if (!payload.EncodeInto(encoder, rendering)) {
+        throw CliFailure(payload.TooLarge());
     }
     if (!caption.empty()) {
         const std::optional<std::vector<unsigned char>> png = job.extras->Caption(
@@ -155,8 +151,8 @@ void RunSeal(const Job& job) {
     }
     const std::string output = RequireOutput(cl);
     const std::string password = ReadPassword();
-    const std::vector<unsigned char> der = job.extras->Seal(password, cl.Value("--cert"));
-    WriteOutput(output, der.data(), der.size());
+    const BarcodePayload sealed = job.extras->Seal(password, cl.Value("--cert"));
+    WriteOutput(output, sealed.Envelope().data(), sealed.Envelope().size());
 }
 
 void RunThumbprint(const Job& job) {

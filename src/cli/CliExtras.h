@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/barcode/BarcodePayload.h"
 #include "core/passgen/PasswordCharacters.h"
 
 /// A failure of the job itself: the tool prints it and exits with status 1.
@@ -45,9 +46,9 @@ class CliExtras {
 public:
     virtual ~CliExtras() = default;
 
-    /// The DER envelope of `content` for the certificate in `certPath`.
-    virtual std::vector<unsigned char> Seal(const std::string& content,
-                                            const std::string& certPath) = 0;
+    /// `content` sealed for the certificate in `certPath`: the barcode's
+    /// payload, whose envelope is the DER CMS.
+    virtual BarcodePayload Seal(const std::string& content, const std::string& certPath) = 0;
     /// The certificate's thumbprint text: two lines of 20 hexadecimal digits.
     virtual std::string Thumbprint(const std::string& certPath) = 0;
     /// `count` passwords of `length` characters.

@@ -15,10 +15,9 @@
 #include "cli/CliExtras.h"
 #include "cli/SheetCommand.h"
 #include "core/crypto/EncryptionStatus.h"
-#include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
-#include "core/crypto/SealContent.h"
+#include "core/crypto/SealedPayload.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/KeepMagickInMemory.h"
@@ -42,8 +41,7 @@ public:
 
 class ExtrasImpl : public CliExtras {
 public:
-    std::vector<unsigned char> Seal(const std::string& content,
-                                    const std::string& certPath) override {
+    BarcodePayload Seal(const std::string& content, const std::string& certPath) override {
         OpenSSLX509 cert;
         LoadCertificate(certPath, &cert);
         const Status sealable = cert.CheckSealable();
@@ -56,7 +54,11 @@ public:
              EncryptionStatus::WarningsFor(cert, std::time(nullptr))) {
             PrintError("quorell-cli: " + warning.AsWritten() + "\n");
         }
-        return SealBytes(content, cert.GetX509());
+        Result<BarcodePayload> sealed = SealPayload(content, cert.GetX509());
+        if (!sealed) {
+            throw CliFailure(sealed.Reason());
+        }
+        return std::move(sealed.Value());
     }
 
     std::string Thumbprint(const std::string& certPath) override {

@@ -8,10 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -19,19 +16,13 @@
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
 #include "cli/SheetPdfModule.h"
-#include "core/barcode/PrintedModules.h"
-#include "core/barcode/QRCodeEncoder.h"
-#include "core/crypto/EncryptionStatus.h"
-#include "core/crypto/OpenSSLException.h"
-#include "core/crypto/OpenSSLX509.h"
-#include "core/crypto/SealContent.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
-#include "core/sheet/SheetCaption.h"
+#include "core/sheet/SheetJob.h"
 #include "core/sheet/SheetLayout.h"
 #include "core/sheet/SheetManifest.h"
 #include "core/sheet/SheetPdf.h"
-#include "core/sheet/SheetReadBack.h"
+#include "core/sheet/SheetRecord.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ModuleBeside.h"
 #include "core/util/OrderedWork.h"
@@ -39,98 +30,6 @@
 #include "core/util/SecureWipe.h"
 
 namespace {
-
-/// Labels are read back at a common printer resolution.
-constexpr int kReadBackDpi = 300;
-
-std::string Quoted(const std::string& path) {
-    return "'" + Printable(path) + "'";
-}
-
-/// A certificate file as read once for every device that names it.
-struct Certificate {
-    std::once_flag once;
-    std::string fault;  // why it cannot be sealed for, after the path
-    std::string bytes;  // the file, for each thread's own parse
-    std::string thumbprint;
-    std::vector<EncryptionStatus::Warning> warnings;  // sealed for all the same
-};
-
-/// Each certificate path read and checked once, whichever thread asks first.
-class CertificateCache {
-public:
-    const Certificate& Get(const std::string& path) {
-        Certificate* cert = nullptr;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            std::unique_ptr<Certificate>& slot = m_certs[path];
-            if (!slot) {
-                slot = std::make_unique<Certificate>();
-            }
-            cert = slot.get();
-        }
-        std::call_once(cert->once, [&] { Load(path, *cert); });
-        return *cert;
-    }
-
-private:
-    static void Load(const std::string& path, Certificate& cert) {
-        const Result<std::string> bytes =
-            OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
-        OpenSSLX509 x509;
-        const Status loaded = bytes
-                                  ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size())
-                                  : bytes.GetStatus();
-        if (!loaded) {
-            cert.fault = "cannot read certificate " + Quoted(path) + ": " + loaded.Reason();
-            return;
-        }
-        const Status sealable = x509.CheckSealable();
-        if (!sealable) {
-            cert.fault = "certificate " + Quoted(path) + ": " + sealable.Reason();
-            return;
-        }
-        cert.bytes = bytes.Value();
-        cert.thumbprint = x509.FormatThumbprint();
-        cert.warnings = EncryptionStatus::WarningsFor(x509, std::time(nullptr));
-    }
-
-    std::mutex m_mutex;
-    std::map<std::string, std::unique_ptr<Certificate>> m_certs;
-};
-/// What one thread keeps between labels: its own drawing and its own
-/// parsed certificates, since OpenSSL objects are not shared across threads.
-struct Worker {
-    std::unique_ptr<SheetPdf> drawing;
-    std::optional<SheetCaption> caption;  // FreeType faces are not shared either
-    std::map<const Certificate*, std::unique_ptr<OpenSSLX509>> certs;
-
-    /// The thread's parse of `cert`; a handful of certificates are kept.
-    X509* Parsed(const Certificate& cert) {
-        std::unique_ptr<OpenSSLX509>& slot = certs[&cert];
-        if (!slot) {
-            if (certs.size() > kKeptCertificates) {
-                certs.clear();
-                return Parsed(cert);
-            }
-            slot = std::make_unique<OpenSSLX509>();
-            if (!slot->LoadFromMemory(cert.bytes.data(), cert.bytes.size())) {
-                return nullptr;
-            }
-        }
-        return slot->GetX509();
-    }
-    static constexpr std::size_t kKeptCertificates = 256;
-};
-
-/// One device made into a label, or the fault that stopped it.
-struct Made {
-    std::string fault;      // sealing, encoding, sizing or the name
-    std::string readFault;  // the label's read-back
-    std::vector<std::string> warnings;
-    SheetLabel label;
-    std::vector<unsigned char> envelope;  // kept only for the check of the PDF
-};
 
 /// The processors this process may run on (taskset, cgroups), at least one.
 unsigned Processors() {
@@ -177,11 +76,6 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
-/// What a spreadsheet takes for the start of a formula.
-bool StartsFormula(const std::string& field) {
-    return !field.empty() && std::string("=+-@\t\r").find(field.front()) != std::string::npos;
-}
-
 /// The folder the manifest really is in, links resolved, with a slash.
 std::string ManifestFolder(const std::string& manifest) {
     std::string folder = manifest;
@@ -191,36 +85,6 @@ std::string ManifestFolder(const std::string& manifest) {
     }
     const std::size_t slash = folder.rfind('/');
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
-
-std::string CertificatePath(const std::string& folder, const std::string& certificate) {
-    if (certificate.empty() || certificate[0] == '/') {
-        return certificate;
-    }
-    return folder + certificate;
-}
-
-/// A CSV field, quoted where it must be. One that a spreadsheet would take
-/// for a formula gets an apostrophe in front, which spreadsheets show as
-/// text; generated passwords never start so, and so read back exactly.
-std::string CsvField(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos && !field.empty() &&
-        field.front() != ' ' && field.back() != ' ' && !StartsFormula(field)) {
-        return field;
-    }
-    std::string quoted = StartsFormula(field) ? "\"'" : "\"";
-    for (const char c : field) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string OneLine(std::string thumbprint) {
-    thumbprint.erase(std::remove(thumbprint.begin(), thumbprint.end(), '\n'), thumbprint.end());
-    return thumbprint;
 }
 
 void FailWith(const std::vector<std::string>& faults) {
@@ -258,7 +122,8 @@ void CheckDistinct(const SheetRequest& request, const std::string& output,
             throw CliFailure(what + " is the manifest; give it a file of its own");
         }
         for (const ManifestDevice& entry : entries) {
-            if (AtomicFile::IsSameFile(w.path, CertificatePath(folder, entry.certificate))) {
+            if (AtomicFile::IsSameFile(w.path,
+                                       SheetCertificates::PathOf(folder, entry.certificate))) {
                 throw CliFailure(what + " is the certificate of device " + Quoted(entry.name) +
                                  " (line " + std::to_string(entry.line) +
                                  "); give it a file of its own");
@@ -278,7 +143,7 @@ std::vector<std::string> GeneratePlain(CliExtras& extras, const SheetRequest& re
     for (int round = 0; round < 64; ++round) {
         std::size_t again = 0;
         for (const std::string& password : passwords) {
-            again += StartsFormula(password) ? 1 : 0;
+            again += SheetRecord::StartsFormula(password) ? 1 : 0;
         }
         if (again == 0) {
             return passwords;
@@ -288,7 +153,7 @@ std::vector<std::string> GeneratePlain(CliExtras& extras, const SheetRequest& re
         const ScopedWipe<std::vector<std::string>> wipeMore(more);
         std::size_t next = 0;
         for (std::string& password : passwords) {
-            if (StartsFormula(password)) {
+            if (SheetRecord::StartsFormula(password)) {
                 SecureWipe(password);
                 password.swap(more[next++]);
             }
@@ -323,7 +188,8 @@ std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf
             const int page = static_cast<int>(pageIndex);
             const int first = page * perPage;
             Result<SheetPdfReader::Labels> read = SheetPdfReader::Labels();
-            readPage(pdf, layout, page, std::min(perPage, total - first), kReadBackDpi, &read);
+            readPage(pdf, layout, page, std::min(perPage, total - first), SheetJob::kReadBackDpi,
+                     &read);
             std::vector<std::string> found;
             if (!read) {
                 found.push_back(read.Reason());
@@ -383,21 +249,18 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
         request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
-    std::vector<Worker> workers(jobs);
-    for (Worker& worker : workers) {
-        Result<SheetCaption> caption = SheetCaption::Open(font);
-        if (!caption) {
-            throw CliFailure(caption.Reason() + ": no sheet is made without the devices' names");
+    const std::string folder = ManifestFolder(request.manifest);
+    SheetCertificates certificates(folder);
+    const SheetRules rules{layout.Value(), minModule.Value(), request.allowUnreadableCaptions};
+    std::vector<SheetJob> workers;
+    for (unsigned w = 0; w < jobs; ++w) {
+        Result<SheetJob> job = SheetJob::Open(rules, certificates, font);
+        if (!job) {
+            throw CliFailure(job.Reason());
         }
-        worker.caption.emplace(std::move(caption.Value()));
-        Result<std::unique_ptr<SheetPdf>> drawing = SheetPdf::Open(layout.Value(), font);
-        if (!drawing) {
-            throw CliFailure(drawing.Reason());
-        }
-        worker.drawing = std::move(drawing.Value());
+        workers.push_back(std::move(job.Value()));
     }
 
-    const std::string folder = ManifestFolder(request.manifest);
     // "-" is standard output, as /dev/stdout is.
     const std::string output = request.output == "-" ? "/dev/stdout" : request.output;
     const std::string sheetName =
@@ -454,109 +317,22 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         readPage = reinterpret_cast<SheetPdfEntry>(entry.Value());
     }
 
-    // Who gets which password, and which certificate, in manifest order.
+    // Who gets which password, in manifest order.
     std::vector<const std::string*> passwords;
     std::size_t nextGenerated = 0;
     for (const ManifestDevice& entry : entries) {
         passwords.push_back(entry.password ? &*entry.password : &generated[nextGenerated++]);
     }
-    std::vector<const Certificate*> certificates(entries.size(), nullptr);
-    CertificateCache cache;
     // Once a device has failed there is no sheet; the rest are only checked.
     std::atomic<bool> failed{false};
-
     const auto make = [&](std::size_t i, unsigned w) {
-        Made made;
-        const ManifestDevice& entry = entries[i];
-        const std::string device =
-            "device " + Quoted(entry.name) + " (line " + std::to_string(entry.line) + "): ";
-        const Certificate& cert = cache.Get(CertificatePath(folder, entry.certificate));
-        certificates[i] = &cert;
-        if (!cert.fault.empty()) {
-            made.fault = device + cert.fault;
-            return made;
-        }
-        // It still seals, but the device may well refuse it: the window's amber.
-        for (const EncryptionStatus::Warning& warning : cert.warnings) {
-            made.warnings.push_back(device + warning.AsWritten());
-        }
-        Worker& worker = workers[w];
-        X509* x509 = worker.Parsed(cert);
-        try {
-            if (x509 == nullptr) {
-                throw OpenSSLException("the certificate cannot be parsed again");
-            }
-            made.envelope = SealBytes(*passwords[i], x509);
-        } catch (const OpenSSLException& e) {
-            made.fault = device + "cannot seal the password: " + e.what();
-            return made;
-        }
-        Result<QRCodeEncoder::Modules> modules = QRCodeEncoder::EncodeBinary(
-            made.envelope.data(), static_cast<std::uint32_t>(made.envelope.size()));
-        if (!modules) {
-            made.fault = device + "the sealed password (" + std::to_string(made.envelope.size()) +
-                         " bytes) is too large for a QR code";
-            return made;
-        }
-        made.label = SheetLabel{std::move(modules.Value()), entry.name, cert.thumbprint};
-        const double module = layout.Value().ModuleSize(made.label.modules.width);
-        if (module < minModule.Value()) {
-            const int enough =
-                SheetLayout::SmallestLabel(made.label.modules.width, minModule.Value());
-            const std::string modules = "label " + Quoted(entry.name) + ": modules would be " +
-                                        PrintedModules::Format(module);
-            // Advice only of a size that the paper holds.
-            if (enough > 0 && SheetLayout::Make(paper.Value(), enough)) {
-                made.fault = modules + "; use --size " + std::to_string(enough) + "mm or more";
-            } else {
-                made.fault = modules + "; modules of " + PrintedModules::Format(minModule.Value()) +
-                             " would need a label larger than " + paper.Value().name + " paper";
-            }
-            return made;
-        }
-        if (!request.allowUnreadableCaptions) {
-            const std::vector<std::string> blank = worker.caption->Missing(entry.name);
-            if (!blank.empty()) {
-                std::string list;
-                for (const std::string& c : blank) {
-                    list += (list.empty() ? "" : " ") + Printable(c);
-                }
-                made.fault = device + "the caption font cannot draw " + list +
-                             " of the name; use --allow-unreadable-captions to print it so";
-                return made;
-            }
-            const double points = worker.caption->PointSize(entry.name, SheetLayout::kCaptionSize,
-                                                            layout.Value().LabelSize());
-            if (points < SheetCaption::kMinimumPoints) {
-                char figure[32];
-                std::snprintf(figure, sizeof figure, "%.1f pt", points);
-                made.fault = device + "the name would print at " + figure +
-                             ", too small to read; shorten it, use a larger --size, or "
-                             "--allow-unreadable-captions";
-                return made;
-            }
-        }
-        if (failed) {
-            return made;
-        }
-        // What will be printed is what was sealed, read by a decoder of its own.
-        const std::string label = "label " + Quoted(entry.name) + ": ";
-        const Result<LabelImage> image = worker.drawing->Draw(made.label, kReadBackDpi);
-        if (!image) {
-            made.readFault = label + image.Reason();
-            return made;
-        }
-        const Result<std::vector<unsigned char>> read = SheetReadBack::Decode(image.Value());
-        if (!read) {
-            made.readFault = label + "its barcode cannot be read back: " + read.Reason();
-        } else if (read.Value() != made.envelope) {
-            made.readFault = label + "its barcode reads back other bytes than were sealed";
-        }
+        SheetMade made = workers[w].Make(entries[i], *passwords[i], !failed);
         if (!request.checkPdf) {
             made.envelope.clear();
         }
         return made;
     };
+    std::vector<std::string> thumbprints(entries.size());
 
     std::vector<std::string> faults;
     std::vector<std::string> readFaults;
@@ -577,28 +353,29 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
             return sinkStatus.IsOk();
         });
         Progress progress(entries.size());
-        OrderedWork<Made>::Run(entries.size(), jobs, 8 * static_cast<std::size_t>(jobs), make,
-                               [&](std::size_t i, Made&& made) {
-                                   if (!made.warnings.empty()) {
-                                       progress.Clear();
-                                       for (const std::string& warning : made.warnings) {
-                                           PrintError("quorell-cli: " + warning + "\n");
-                                       }
-                                   }
-                                   if (!made.fault.empty()) {
-                                       faults.push_back(std::move(made.fault));
-                                       failed = true;
-                                   } else if (!made.readFault.empty()) {
-                                       readFaults.push_back(std::move(made.readFault));
-                                       failed = true;
-                                   } else if (!failed && drawn) {
-                                       drawn = sheet.Value()->Add(made.label);
-                                       if (request.checkPdf) {
-                                           envelopes.push_back(std::move(made.envelope));
-                                       }
-                                   }
-                                   progress.Done(i + 1);
-                               });
+        OrderedWork<SheetMade>::Run(entries.size(), jobs, 8 * static_cast<std::size_t>(jobs), make,
+                                    [&](std::size_t i, SheetMade&& made) {
+                                        if (!made.warnings.empty()) {
+                                            progress.Clear();
+                                            for (const std::string& warning : made.warnings) {
+                                                PrintError("quorell-cli: " + warning + "\n");
+                                            }
+                                        }
+                                        thumbprints[i] = made.label.thumbprint;
+                                        if (!made.fault.empty()) {
+                                            faults.push_back(std::move(made.fault));
+                                            failed = true;
+                                        } else if (!made.readFault.empty()) {
+                                            readFaults.push_back(std::move(made.readFault));
+                                            failed = true;
+                                        } else if (!failed && drawn) {
+                                            drawn = sheet.Value()->Add(made.label);
+                                            if (request.checkPdf) {
+                                                envelopes.push_back(std::move(made.envelope));
+                                            }
+                                        }
+                                        progress.Done(i + 1);
+                                    });
         progress.Clear();
         FailWith(faults);
         FailWith(readFaults);
@@ -618,16 +395,13 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
 
     std::vector<AtomicFile::Staged*> files;
     if (recordFile) {
-        std::string record = "name,thumbprint,password\n";
-        const ScopedWipe<std::string> wipeRecord(record);
+        SheetRecord record;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            record += CsvField(entries[i].name) + "," + OneLine(certificates[i]->thumbprint) + ",";
-            if (!entries[i].password) {
-                record += CsvField(*passwords[i]);
-            }
-            record += "\n";
+            record.Add(entries[i].name, thumbprints[i],
+                       entries[i].password ? nullptr : passwords[i]);
         }
-        const Status written = recordFile->Value().Write(record.data(), record.size());
+        const Status written =
+            recordFile->Value().Write(record.Text().data(), record.Text().size());
         if (!written) {
             throw CliFailure("cannot write " + Quoted(request.record) + ": " + written.Reason() +
                              "; " + unchanged);

@@ -83,3 +83,7 @@ std::string Printable(std::string_view text) {
 std::string PrintableMessage(std::string_view message) {
     return Shown(message, true);
 }
+
+std::string Quoted(std::string_view text) {
+    return "'" + Printable(text) + "'";
+}

@@ -15,3 +15,7 @@ std::string Printable(std::string_view text);
 /// is written: escaped as Printable escapes, but its line breaks and
 /// backslashes stay, so text already made Printable passes unchanged.
 std::string PrintableMessage(std::string_view message);
+
+/// Outside text in single quotes, Printable, as a message names a file or
+/// a device: 'lobby-1'.
+std::string Quoted(std::string_view text);

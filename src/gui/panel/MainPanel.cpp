@@ -20,10 +20,10 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "core/barcode/BarcodePayload.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/crypto/EncryptionStatus.h"
-#include "core/crypto/OpenSSLException.h"
-#include "core/crypto/SealContent.h"
+#include "core/crypto/SealedPayload.h"
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/display/BarcodePanel.h"
@@ -143,25 +143,23 @@ void MainPanel::DoGenerateQRCode() {
     if (!encrypt) {
         summary.Printf(_("Unencrypted Password: %d characters"), characters);
         carries.Printf(_("password, %d characters"), characters);
-        encoded = m_encoder->SetText(bytes);
+        encoded = BarcodePayload::Plain(bytes).EncodeInto(*m_encoder);
     } else {
         m_display->ClearImage();
-        std::vector<unsigned char> envelope;
-        try {
-            envelope = SealBytes(bytes, certificate.GetX509());
-            summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters,
-                           static_cast<int>(envelope.size()));
+        const Result<BarcodePayload> sealed = SealPayload(bytes, certificate.GetX509());
+        if (sealed) {
+            const int size = static_cast<int>(sealed.Value().Bytes());
+            summary.Printf(_("Password: %d characters, CMS Data: %d bytes"), characters, size);
             carries.Printf(_("sealed for %s, %d bytes"),
-                           wxString::FromUTF8(certificate.FormatSubject()),
-                           static_cast<int>(envelope.size()));
-        } catch (const OpenSSLException& e) {
+                           wxString::FromUTF8(certificate.FormatSubject()), size);
+            encoded = sealed.Value().EncodeInto(*m_encoder);
+        } else {
             // Said where the encryption status is, not in a box that would
             // come back on every keystroke and swallow the keys typed under it.
-            problem = FailureText(_("Unable to encrypt password for device."), e.what());
-            envelope.clear();
+            problem = FailureText(_("Unable to encrypt password for device."), sealed.Reason());
+            m_encoder->Clear();
+            encoded = sealed.GetStatus();
         }
-        encoded =
-            m_encoder->SetBinaryData(envelope.data(), static_cast<std::uint32_t>(envelope.size()));
     }
     if (const auto& overflow = m_encoder->GetOverflow()) {
         summary = TooLongText(*overflow);
