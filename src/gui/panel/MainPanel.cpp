@@ -31,7 +31,6 @@
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/SettingsKeys.h"
 #include "gui/clipboard/SecretOffer.h"
 #include "gui/dialogs/GeneratedPassword.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
@@ -47,6 +46,7 @@
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/SecretField.h"
 #include "gui/panel/StatusLabel.h"
+#include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/NarrowPath.h"
 #include "gui/store/StoredSettings.h"
 
@@ -321,13 +321,13 @@ void MainPanel::OnPasswordEnter(wxCommandEvent&) {
 
 void MainPanel::OnRevealPassword(wxCommandEvent&) {
     Freeze();
-    wxConfigBase* config = wxConfigBase::Get();
+    ConfigSettingsSink settings(wxConfigBase::Get());
     if (m_activePassword == m_maskedPassword) {
         RevealPassword();
-        config->Write(SettingsKeys::kPasswordRevealed, true);
+        settings.Write(Setting::kPasswordRevealed, true);
     } else {
         HidePassword();
-        config->Write(SettingsKeys::kPasswordRevealed, false);
+        settings.Write(Setting::kPasswordRevealed, false);
     }
     Layout();
     Thaw();
@@ -364,13 +364,13 @@ void MainPanel::OnChooseCertificate(wxCommandEvent&) {
     m_certificateFile->SetValue(dialog.GetPath());
     const wxString path = m_certificateFile->GetValue();
     LoadCertificate(path);
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, path);
+    ConfigSettingsSink(wxConfigBase::Get()).Write(Setting::kLastCertificateFile, path);
     UpdateEncryptionStatus();
 }
 
 void MainPanel::OnEncryptPassword(wxCommandEvent&) {
     const bool encrypt = m_encryptCheck->GetValue();
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, encrypt);
+    ConfigSettingsSink(wxConfigBase::Get()).Write(Setting::kPasswordEncrypted, encrypt);
     UpdateCertificate();
     UpdateEncryptionStatus();
 }
