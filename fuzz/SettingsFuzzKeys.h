@@ -1,7 +1,7 @@
 #pragma once
 
-// What the settings targets share: every key as the program reads it, and
-// the stored texts an input stands for.
+// What the settings targets share: every setting as the program reads and
+// writes it, and the stored texts an input stands for.
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include <wx/confbase.h>
 #include <wx/debug.h>
@@ -17,10 +20,11 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "core/settings/PrintSettingRanges.h"
+#include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "fuzz/FuzzCheck.h"
+#include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/ConfigSettingsSource.h"
 #include "gui/store/SettingsStore.h"
 
@@ -28,78 +32,14 @@ namespace settingsfuzz {
 
 namespace K = SettingsKeys;
 
-enum class Type { kBool, kInt, kString };
-
-struct Key {
-    const char* name;
-    Type type;
-    /// Booleans and integers as the program uses them.
-    long (*number)(const Settings&);
-    /// Strings as the program uses them, UTF-8.
-    std::string (*text)(const Settings&);
-    PrintSettingRange range;  // integers: the range the program holds them to
-};
-
-using S = const Settings&;
-
-inline const Key kKeys[] = {
-    {K::kCopyToClipboard,
-     Type::kBool,
-     [](S s) -> long { return s.CopyToClipboard(); },
-     nullptr,
-     {0, 1}},
-    {K::kPasswordLength,
-     Type::kInt,
-     [](S s) -> long { return s.PasswordLength().value; },
-     nullptr,
-     {K::kMinPasswordLength, K::kMaxPasswordLength}},
-    {K::kPrintSize, Type::kInt, [](S s) -> long { return s.PrintSize(); }, nullptr,
-     PrintSettingRanges::kSize},
-    {K::kPrintPixelsPerBarcodeDot, Type::kInt,
-     [](S s) -> long { return s.PrintPixelsPerBarcodeDot(); }, nullptr,
-     PrintSettingRanges::kPixelsPerDot},
-    {K::kPrintBarcodeMarginDots, Type::kInt, [](S s) -> long { return s.PrintBarcodeMarginDots(); },
-     nullptr, PrintSettingRanges::kMarginDots},
-    {K::kPrintBarcodeDPI, Type::kInt, [](S s) -> long { return s.PrintBarcodeDpi(); }, nullptr,
-     PrintSettingRanges::kDpi},
-    {K::kPrintPointSize, Type::kInt, [](S s) -> long { return s.PrintPointSize(); }, nullptr,
-     PrintSettingRanges::kPointSize},
-    {K::kUseUppercase, Type::kBool, [](S s) -> long { return s.UseUppercase(); }, nullptr, {0, 1}},
-    {K::kUseLowercase, Type::kBool, [](S s) -> long { return s.UseLowercase(); }, nullptr, {0, 1}},
-    {K::kUseNumbers, Type::kBool, [](S s) -> long { return s.UseNumbers(); }, nullptr, {0, 1}},
-    {K::kUsePunctuation,
-     Type::kBool,
-     [](S s) -> long { return s.UsePunctuation(); },
-     nullptr,
-     {0, 1}},
-    {K::kCharactersExcludedFromPasswordGeneration,
-     Type::kString,
-     nullptr,
-     [](S s) { return s.CharactersExcludedFromPasswordGeneration(); },
-     {0, 0}},
-    {K::kDumpCMS, Type::kBool, [](S s) -> long { return s.DumpCms(); }, nullptr, {0, 1}},
-    {K::kDumpCMSDir, Type::kString, nullptr, [](S s) { return s.DumpCmsDirectory(); }, {0, 0}},
-    {K::kPasswordRevealed,
-     Type::kBool,
-     [](S s) -> long { return s.PasswordRevealed(); },
-     nullptr,
-     {0, 1}},
-    {K::kLastCertificateFile,
-     Type::kString,
-     nullptr,
-     [](S s) { return s.LastCertificateFile(); },
-     {0, 0}},
-    {K::kPasswordEncrypted,
-     Type::kBool,
-     [](S s) -> long { return s.PasswordEncrypted(); },
-     nullptr,
-     {0, 1}},
-    {K::kClearClipboardSeconds,
-     Type::kInt,
-     [](S s) -> long { return s.ClearClipboardSeconds(); },
-     nullptr,
-     {K::kMinClearClipboardSeconds, K::kMaxClearClipboardSeconds}},
-};
+/// Every setting's key.
+inline std::vector<const char*> EveryKey() {
+    std::vector<const char*> keys;
+    for (const AnySetting setting : Setting::kAll) {
+        keys.push_back(Setting::KeyOf(setting));
+    }
+    return keys;
+}
 
 /// The toolkit's assertions are bugs here, not messages.
 inline void AbortOnAssert(const wxString& file, int line, const wxString& func,
@@ -123,8 +63,8 @@ inline void StartToolkit() {
 inline std::string EveryKeyHolding(const std::string& value) {
     std::string file;
     std::string group;
-    for (const Key& key : kKeys) {
-        const std::string path = key.name;
+    for (const char* key : EveryKey()) {
+        const std::string path = key;
         const std::size_t slash = path.find('/');
         if (path.compare(0, slash, group) != 0 || group.size() != slash) {
             group = path.substr(0, slash);
@@ -199,48 +139,47 @@ inline wxString Typed(const std::string& text) {
     return typed;
 }
 
-/// Reads every key as the program does, through its accessor, and writes
-/// the value used back (booleans flipped); unless a key may be locked, the
-/// program must then use what was written. Each write reaches the file
+/// Reads every setting as the program does and writes the value used back
+/// as the program writes it (booleans flipped); unless a key may be locked,
+/// the program must then use what was written. Each write reaches the file
 /// exactly when the store uses it, the session keeping it either way.
 inline void ReadAndWriteEveryKey(wxConfigBase& store, bool writesStick, bool fileUsed) {
     const ConfigSettingsSource source(&store);
     const Settings settings(&source);
-    for (const Key& key : kKeys) {
-        switch (key.type) {
-            case Type::kBool: {
-                const bool value = key.number(settings) != 0;
-                FUZZ_CHECK(store.Write(key.name, !value) == fileUsed);
-                FUZZ_CHECK(!writesStick || (key.number(settings) != 0) == !value);
-                break;
-            }
-            case Type::kInt: {
-                // The store's own reading, before the range.
-                long stored = 0;
-                const bool present = store.Read(key.name, &stored);
-                // The toolkit's int reading refuses INT_MAX itself.
-                FUZZ_CHECK(!present || (stored >= INT_MIN && stored < INT_MAX));
-                int asInt = 0;
-                FUZZ_CHECK(store.Read(key.name, &asInt) == present);
-                FUZZ_CHECK(!present || asInt == stored);
-                const long held = key.number(settings);
-                FUZZ_CHECK(held >= key.range.min && held <= key.range.max);
-                FUZZ_CHECK(store.Write(key.name, held) == fileUsed);
-                FUZZ_CHECK(!writesStick || store.ReadLong(key.name, -1) == held);
-                FUZZ_CHECK(!writesStick || key.number(settings) == held);
-                break;
-            }
-            case Type::kString: {
-                wxString stored;
-                const bool present = store.Read(key.name, &stored);
-                const std::string value = key.text(settings);
-                // Nothing is lost on the way to UTF-8.
-                FUZZ_CHECK(!present || wxString::FromUTF8(value) == stored);
-                FUZZ_CHECK(store.Write(key.name, wxString::FromUTF8(value)) == fileUsed);
-                FUZZ_CHECK(!writesStick || key.text(settings) == value);
-                break;
-            }
+    ConfigSettingsSink sink(&store);
+    const auto readAndWrite = [&](const auto* setting) {
+        using Type = std::decay_t<decltype(*setting)>;
+        const char* key = setting->key;
+        if constexpr (std::is_same_v<Type, BoolSetting>) {
+            const bool value = settings.Read(*setting);
+            FUZZ_CHECK(sink.Write(*setting, !value) == fileUsed);
+            FUZZ_CHECK(!writesStick || settings.Read(*setting) == !value);
+        } else if constexpr (std::is_same_v<Type, NumberSetting>) {
+            // The store's own reading, before the range.
+            long stored = 0;
+            const bool present = store.Read(key, &stored);
+            // The toolkit's int reading refuses INT_MAX itself.
+            FUZZ_CHECK(!present || (stored >= INT_MIN && stored < INT_MAX));
+            int asInt = 0;
+            FUZZ_CHECK(store.Read(key, &asInt) == present);
+            FUZZ_CHECK(!present || asInt == stored);
+            const int held = settings.Read(*setting).value;
+            FUZZ_CHECK(held >= setting->min && held <= setting->max);
+            FUZZ_CHECK(sink.Write(*setting, held) == fileUsed);
+            FUZZ_CHECK(!writesStick || store.ReadLong(key, -1) == held);
+            FUZZ_CHECK(!writesStick || settings.Read(*setting).value == held);
+        } else {
+            wxString stored;
+            const bool present = store.Read(key, &stored);
+            const std::string value = settings.Read(*setting);
+            // Nothing is lost on the way to UTF-8.
+            FUZZ_CHECK(!present || wxString::FromUTF8(value) == stored);
+            FUZZ_CHECK(sink.Write(*setting, value) == fileUsed);
+            FUZZ_CHECK(!writesStick || settings.Read(*setting) == value);
         }
+    };
+    for (const AnySetting setting : Setting::kAll) {
+        std::visit(readAndWrite, setting);
     }
 }
 

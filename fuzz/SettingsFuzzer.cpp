@@ -30,11 +30,11 @@ void CheckSavedText(const SettingsStore& store) {
         return;
     }
     FUZZ_CHECK(again.Text() == saved);
-    for (const Key& key : kKeys) {
+    for (const char* key : EveryKey()) {
         wxString before;
         wxString after;
-        const bool had = store.Read(key.name, &before);
-        FUZZ_CHECK(again.Read(key.name, &after) == had);
+        const bool had = store.Read(key, &before);
+        FUZZ_CHECK(again.Read(key, &after) == had);
         FUZZ_CHECK(before == after);
     }
 }
@@ -65,10 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any text the user can type, stored and read back as typed.
     const wxString typed = Typed(text);
     if (writesStick && !typed.empty()) {
-        FUZZ_CHECK(store.Write(SettingsKeys::kCharactersExcludedFromPasswordGeneration, typed) ==
-                   used);
-        FUZZ_CHECK(store.Read(SettingsKeys::kCharactersExcludedFromPasswordGeneration,
-                              wxString()) == typed);
+        const TextSetting& excluded = Setting::kCharactersExcludedFromPasswordGeneration;
+        FUZZ_CHECK(ConfigSettingsSink(&store).Write(excluded, typed) == used);
+        FUZZ_CHECK(store.Read(excluded.key, wxString()) == typed);
     }
     CheckSavedText(store);
     return 0;

@@ -3,32 +3,34 @@
 #include <optional>
 #include <utility>
 
-#include "core/settings/PrintSettingRanges.h"
-#include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsSource.h"
 
-namespace K = SettingsKeys;
+namespace S = Setting;
 
 Settings::Settings(const SettingsSource* source) : m_source(source) {}
 
-bool Settings::Bool(const char* key, bool fallback) const {
-    const std::optional<bool> value = m_source != nullptr ? m_source->ReadBool(key) : std::nullopt;
-    return value.value_or(fallback);
+bool Settings::Read(const BoolSetting& setting) const {
+    const std::optional<bool> value =
+        m_source != nullptr ? m_source->ReadBool(setting.key) : std::nullopt;
+    return value.value_or(setting.fallback);
 }
 
-long Settings::Long(const char* key, long fallback) const {
-    const std::optional<long> value = m_source != nullptr ? m_source->ReadLong(key) : std::nullopt;
-    return value.value_or(fallback);
+HeldNumber Settings::Read(const NumberSetting& setting) const {
+    const std::optional<long> value =
+        m_source != nullptr ? m_source->ReadLong(setting.key) : std::nullopt;
+    const HeldNumber held =
+        HeldNumber::Hold(value.value_or(setting.fallback), setting.min, setting.max);
+    if (held.stored != HeldNumber::Stored::kWithin &&
+        setting.outOfRange == NumberSetting::OutOfRange::kDefault) {
+        return {setting.fallback, held.stored};
+    }
+    return held;
 }
 
-std::string Settings::String(const char* key, const char* fallback) const {
+std::string Settings::Read(const TextSetting& setting) const {
     std::optional<std::string> value =
-        m_source != nullptr ? m_source->ReadString(key) : std::nullopt;
-    return value ? std::move(*value) : std::string(fallback);
-}
-
-bool Settings::CopyToClipboard() const {
-    return Bool(K::kCopyToClipboard, K::kDefaultCopyToClipboard);
+        m_source != nullptr ? m_source->ReadString(setting.key) : std::nullopt;
+    return value ? std::move(*value) : std::string(setting.fallback);
 }
 
 HeldNumber HeldNumber::Hold(long long number, int minimum, int maximum) {
@@ -41,80 +43,76 @@ HeldNumber HeldNumber::Hold(long long number, int minimum, int maximum) {
     return {static_cast<int>(number), Stored::kWithin};
 }
 
+bool Settings::CopyToClipboard() const {
+    return Read(S::kCopyToClipboard);
+}
+
 HeldNumber Settings::PasswordLength() const {
-    return HeldNumber::Hold(Long(K::kPasswordLength, K::kDefaultPasswordLength),
-                            K::kMinPasswordLength, K::kMaxPasswordLength);
+    return Read(S::kPasswordLength);
 }
 
 int Settings::PrintSize() const {
-    return PrintSettingRanges::kSize.Clamp(Long(K::kPrintSize, K::kDefaultPrintSize));
+    return Read(S::kPrintSize).value;
 }
 
 int Settings::PrintPixelsPerBarcodeDot() const {
-    return PrintSettingRanges::kPixelsPerDot.Clamp(
-        Long(K::kPrintPixelsPerBarcodeDot, K::kDefaultPrintPixelsPerBarcodeDot));
+    return Read(S::kPrintPixelsPerBarcodeDot).value;
 }
 
 int Settings::PrintBarcodeMarginDots() const {
-    return PrintSettingRanges::kMarginDots.Clamp(
-        Long(K::kPrintBarcodeMarginDots, K::kDefaultPrintBarcodeMarginDots));
+    return Read(S::kPrintBarcodeMarginDots).value;
 }
 
 int Settings::PrintBarcodeDpi() const {
-    return PrintSettingRanges::kDpi.Clamp(Long(K::kPrintBarcodeDPI, K::kDefaultPrintBarcodeDPI));
+    return Read(S::kPrintBarcodeDpi).value;
 }
 
 int Settings::PrintPointSize() const {
-    return PrintSettingRanges::kPointSize.Clamp(
-        Long(K::kPrintPointSize, K::kDefaultPrintPointSize));
+    return Read(S::kPrintPointSize).value;
 }
 
 bool Settings::UseUppercase() const {
-    return Bool(K::kUseUppercase, K::kDefaultUseUppercase);
+    return Read(S::kUseUppercase);
 }
 
 bool Settings::UseLowercase() const {
-    return Bool(K::kUseLowercase, K::kDefaultUseLowercase);
+    return Read(S::kUseLowercase);
 }
 
 bool Settings::UseNumbers() const {
-    return Bool(K::kUseNumbers, K::kDefaultUseNumbers);
+    return Read(S::kUseNumbers);
 }
 
 bool Settings::UsePunctuation() const {
-    return Bool(K::kUsePunctuation, K::kDefaultUsePunctuation);
+    return Read(S::kUsePunctuation);
 }
 
 std::string Settings::CharactersExcludedFromPasswordGeneration() const {
-    return String(K::kCharactersExcludedFromPasswordGeneration,
-                  K::kDefaultCharactersExcludedFromPasswordGeneration);
+    return Read(S::kCharactersExcludedFromPasswordGeneration);
 }
 
 bool Settings::DumpCms() const {
-    return Bool(K::kDumpCMS, K::kDefaultDumpCMS);
+    return Read(S::kDumpCms);
 }
 
 std::string Settings::DumpCmsDirectory() const {
-    return String(K::kDumpCMSDir, K::kDefaultDumpCMSDir);
+    return Read(S::kDumpCmsDirectory);
 }
 
 int Settings::ClearClipboardSeconds() const {
-    const long stored = Long(K::kClearClipboardSeconds, K::kDefaultClearClipboardSeconds);
-    return stored < K::kMinClearClipboardSeconds || stored > K::kMaxClearClipboardSeconds
-               ? K::kDefaultClearClipboardSeconds
-               : static_cast<int>(stored);
+    return Read(S::kClearClipboardSeconds).value;
 }
 
 bool Settings::PasswordRevealed() const {
-    return Bool(K::kPasswordRevealed, K::kDefaultPasswordRevealed);
+    return Read(S::kPasswordRevealed);
 }
 
 std::string Settings::LastCertificateFile() const {
-    return String(K::kLastCertificateFile, K::kDefaultLastCertificateFile);
+    return Read(S::kLastCertificateFile);
 }
 
 bool Settings::PasswordEncrypted() const {
-    return Bool(K::kPasswordEncrypted, K::kDefaultPasswordEncrypted);
+    return Read(S::kPasswordEncrypted);
 }
 
 PasswordCharacters Settings::GeneratorCharacters() const {

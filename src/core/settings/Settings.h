@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/passgen/PasswordCharacters.h"
+#include "core/settings/Setting.h"
 
 class SettingsSource;
 
@@ -18,9 +19,10 @@ struct HeldNumber {
     static HeldNumber Hold(long long number, int minimum, int maximum);
 };
 
-/// Every setting as the program uses it: each accessor is the one place its
-/// key meets its default and, for a number, the range it is held to. Reads
-/// happen at each call, so a change in the store applies at once.
+/// Every setting as the program uses it: each accessor reads its setting
+/// through Read, where the key meets its default and, for a number, the
+/// range it is held to. Reads happen at each call, so a change in the store
+/// applies at once.
 class Settings {
 public:
     /// Reads from `source`, which outlives this; null gives every default.
@@ -59,10 +61,14 @@ public:
     /// locale, and a character outside the pool never voids the rest.
     PasswordCharacters GeneratorCharacters() const;
 
-private:
-    bool Bool(const char* key, bool fallback) const;
-    long Long(const char* key, long fallback) const;
-    std::string String(const char* key, const char* fallback) const;
+    /// The stored value, or the setting's default where there is none of its type.
+    bool Read(const BoolSetting& setting) const;
+    /// Held to the setting's range, to the nearest end or to the default as
+    /// the setting says.
+    HeldNumber Read(const NumberSetting& setting) const;
+    /// UTF-8, exactly as stored.
+    std::string Read(const TextSetting& setting) const;
 
+private:
     const SettingsSource* m_source;
 };

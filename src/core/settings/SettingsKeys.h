@@ -1,59 +1,61 @@
 #pragma once
 
-/// Every settings key, defined once, with the default each reader passes.
-/// Keys are Group/Name paths relative to the store's root.
+#include "core/settings/Setting.h"
+
+/// The settings' keys, defaults and ranges by the names callers have long
+/// used, each taken from its setting.
 namespace SettingsKeys {
 
-extern const char* const kCopyToClipboard;
-extern const char* const kPasswordLength;
-extern const char* const kPrintSize;
-extern const char* const kPrintPixelsPerBarcodeDot;
-extern const char* const kPrintBarcodeMarginDots;
-extern const char* const kPrintBarcodeDPI;
-extern const char* const kPrintPointSize;
-extern const char* const kUseUppercase;
-extern const char* const kUseLowercase;
-extern const char* const kUseNumbers;
-extern const char* const kUsePunctuation;
-extern const char* const kCharactersExcludedFromPasswordGeneration;
-extern const char* const kDumpCMS;
-extern const char* const kDumpCMSDir;
-extern const char* const kClearClipboardSeconds;
-extern const char* const kPasswordRevealed;
-extern const char* const kLastCertificateFile;
-extern const char* const kPasswordEncrypted;
+inline constexpr const char* kCopyToClipboard = Setting::kCopyToClipboard.key;
+inline constexpr const char* kPasswordLength = Setting::kPasswordLength.key;
+inline constexpr const char* kPrintSize = Setting::kPrintSize.key;
+inline constexpr const char* kPrintPixelsPerBarcodeDot = Setting::kPrintPixelsPerBarcodeDot.key;
+inline constexpr const char* kPrintBarcodeMarginDots = Setting::kPrintBarcodeMarginDots.key;
+inline constexpr const char* kPrintBarcodeDPI = Setting::kPrintBarcodeDpi.key;
+inline constexpr const char* kPrintPointSize = Setting::kPrintPointSize.key;
+inline constexpr const char* kUseUppercase = Setting::kUseUppercase.key;
+inline constexpr const char* kUseLowercase = Setting::kUseLowercase.key;
+inline constexpr const char* kUseNumbers = Setting::kUseNumbers.key;
+inline constexpr const char* kUsePunctuation = Setting::kUsePunctuation.key;
+inline constexpr const char* kCharactersExcludedFromPasswordGeneration =
+    Setting::kCharactersExcludedFromPasswordGeneration.key;
+inline constexpr const char* kDumpCMS = Setting::kDumpCms.key;
+inline constexpr const char* kDumpCMSDir = Setting::kDumpCmsDirectory.key;
+inline constexpr const char* kClearClipboardSeconds = Setting::kClearClipboardSeconds.key;
+inline constexpr const char* kPasswordRevealed = Setting::kPasswordRevealed.key;
+inline constexpr const char* kLastCertificateFile = Setting::kLastCertificateFile.key;
+inline constexpr const char* kPasswordEncrypted = Setting::kPasswordEncrypted.key;
 
-constexpr bool kDefaultCopyToClipboard = true;
-constexpr int kDefaultPasswordLength = 64;
-constexpr int kDefaultPrintSize = 10;  // tenths of an inch
-constexpr int kDefaultPrintPixelsPerBarcodeDot = 64;
-constexpr int kDefaultPrintBarcodeMarginDots = 8;
-constexpr int kDefaultPrintBarcodeDPI = 600;
-constexpr int kDefaultPrintPointSize = 12;
-constexpr bool kDefaultUseUppercase = true;
-constexpr bool kDefaultUseLowercase = true;
-constexpr bool kDefaultUseNumbers = true;
-constexpr bool kDefaultUsePunctuation = true;
-constexpr const char* kDefaultCharactersExcludedFromPasswordGeneration = "";
-constexpr bool kDefaultDumpCMS = false;
-constexpr const char* kDefaultDumpCMSDir = "";
-// Seconds until the clipboard is cleared of what Quorell put there; 0 never clears.
-constexpr int kDefaultClearClipboardSeconds = 60;
-constexpr bool kDefaultPasswordRevealed = false;
-constexpr const char* kDefaultLastCertificateFile = "";
-constexpr bool kDefaultPasswordEncrypted = false;
+constexpr bool kDefaultCopyToClipboard = Setting::kCopyToClipboard.fallback;
+constexpr int kDefaultPasswordLength = Setting::kPasswordLength.fallback;
+constexpr int kDefaultPrintSize = Setting::kPrintSize.fallback;
+constexpr int kDefaultPrintPixelsPerBarcodeDot = Setting::kPrintPixelsPerBarcodeDot.fallback;
+constexpr int kDefaultPrintBarcodeMarginDots = Setting::kPrintBarcodeMarginDots.fallback;
+constexpr int kDefaultPrintBarcodeDPI = Setting::kPrintBarcodeDpi.fallback;
+constexpr int kDefaultPrintPointSize = Setting::kPrintPointSize.fallback;
+constexpr bool kDefaultUseUppercase = Setting::kUseUppercase.fallback;
+constexpr bool kDefaultUseLowercase = Setting::kUseLowercase.fallback;
+constexpr bool kDefaultUseNumbers = Setting::kUseNumbers.fallback;
+constexpr bool kDefaultUsePunctuation = Setting::kUsePunctuation.fallback;
+constexpr const char* kDefaultCharactersExcludedFromPasswordGeneration =
+    Setting::kCharactersExcludedFromPasswordGeneration.fallback;
+constexpr bool kDefaultDumpCMS = Setting::kDumpCms.fallback;
+constexpr const char* kDefaultDumpCMSDir = Setting::kDumpCmsDirectory.fallback;
+constexpr int kDefaultClearClipboardSeconds = Setting::kClearClipboardSeconds.fallback;
+constexpr bool kDefaultPasswordRevealed = Setting::kPasswordRevealed.fallback;
+constexpr const char* kDefaultLastCertificateFile = Setting::kLastCertificateFile.fallback;
+constexpr bool kDefaultPasswordEncrypted = Setting::kPasswordEncrypted.fallback;
 
-// Ranges the program allows where a stored value controls a size.
-constexpr int kMinPasswordLength = 8;
-constexpr int kMaxPasswordLength = 255;
-constexpr int kMinPrintSize = 5;
-constexpr int kMaxPrintSize = 80;
-constexpr int kMinPrintPixelsPerBarcodeDot = 1;
-constexpr int kMaxPrintPixelsPerBarcodeDot = 255;
-constexpr int kMinPrintBarcodeMarginDots = 1;
-constexpr int kMaxPrintBarcodeMarginDots = 16;
-constexpr int kMinClearClipboardSeconds = 0;
-constexpr int kMaxClearClipboardSeconds = 3600;
+constexpr int kMinPasswordLength = Setting::kPasswordLength.min;
+constexpr int kMaxPasswordLength = Setting::kPasswordLength.max;
+constexpr int kMinPrintSize = Setting::kPrintSize.min;
+constexpr int kMaxPrintSize = Setting::kPrintSize.max;
+constexpr int kMinPrintPixelsPerBarcodeDot = Setting::kPrintPixelsPerBarcodeDot.min;
+constexpr int kMaxPrintPixelsPerBarcodeDot = Setting::kPrintPixelsPerBarcodeDot.max;
+constexpr int kMinPrintBarcodeMarginDots = Setting::kPrintBarcodeMarginDots.min;
+constexpr int kMaxPrintBarcodeMarginDots = Setting::kPrintBarcodeMarginDots.max;
+constexpr int kMinClearClipboardSeconds = Setting::kClearClipboardSeconds.min;
+constexpr int kMaxClearClipboardSeconds = Setting::kClearClipboardSeconds.max;
 
 /// Store identity: application and vendor names.
 extern const char* const kAppName;

@@ -11,8 +11,9 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
+#include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/StoredSettings.h"
 #include "gui/widgets/Mnemonic.h"
 #include "gui/widgets/ScreenReader.h"
@@ -94,7 +95,7 @@ PasswordGenerationDialog::PasswordGenerationDialog(wxWindow* parent, wxWindowID 
     const StoredSettings settings(wxConfigBase::Get());
     const HeldNumber length = settings.PasswordLength();
 
-    m_lengthSlider->SetRange(SettingsKeys::kMinPasswordLength, SettingsKeys::kMaxPasswordLength);
+    m_lengthSlider->SetRange(Setting::kPasswordLength.min, Setting::kPasswordLength.max);
     m_lengthSlider->SetValue(length.value);
     Layout();
 
@@ -152,8 +153,8 @@ void PasswordGenerationDialog::OnOK(wxCommandEvent& event) {
         m_lengthText->SelectAll();
         return;
     }
-    wxConfigBase* config = wxConfigBase::Get();
-    config->Write(SettingsKeys::kCopyToClipboard, m_copyToClipboardCheck->GetValue());
-    config->Write(SettingsKeys::kPasswordLength, m_lengthSlider->GetValue());
+    ConfigSettingsSink settings(wxConfigBase::Get());
+    settings.Write(Setting::kCopyToClipboard, m_copyToClipboardCheck->GetValue());
+    settings.Write(Setting::kPasswordLength, m_lengthSlider->GetValue());
     event.Skip();
 }

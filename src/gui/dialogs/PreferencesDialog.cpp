@@ -11,8 +11,9 @@
 #include <wx/textctrl.h>
 
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
+#include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/StoredSettings.h"
 #include "gui/widgets/ScreenReader.h"
 
@@ -156,22 +157,23 @@ void PreferencesDialog::OnOK(wxCommandEvent& event) {
 
     // Only what the user changed: another window may have stored the rest
     // since this dialog read it.
-    namespace K = SettingsKeys;
+    namespace S = Setting;
     const Values now = Shown();
-    const auto store = [this](const char* key, const auto& was, const auto& is) {
+    ConfigSettingsSink settings(m_config);
+    const auto store = [&settings](const auto& setting, const auto& was, const auto& is) {
         if (is != was) {
-            m_config->Write(key, is);
+            settings.Write(setting, is);
         }
     };
-    store(K::kPrintSize, m_loaded.printSize, now.printSize);
-    store(K::kPrintPixelsPerBarcodeDot, m_loaded.pixelsPerDot, now.pixelsPerDot);
-    store(K::kPrintBarcodeMarginDots, m_loaded.marginDots, now.marginDots);
-    store(K::kUseLowercase, m_loaded.lowercase, now.lowercase);
-    store(K::kUseUppercase, m_loaded.uppercase, now.uppercase);
-    store(K::kUseNumbers, m_loaded.numbers, now.numbers);
-    store(K::kUsePunctuation, m_loaded.punctuation, now.punctuation);
-    store(K::kCharactersExcludedFromPasswordGeneration, m_loaded.excluded, now.excluded);
-    store(K::kClearClipboardSeconds, m_loaded.clearSeconds, now.clearSeconds);
+    store(S::kPrintSize, m_loaded.printSize, now.printSize);
+    store(S::kPrintPixelsPerBarcodeDot, m_loaded.pixelsPerDot, now.pixelsPerDot);
+    store(S::kPrintBarcodeMarginDots, m_loaded.marginDots, now.marginDots);
+    store(S::kUseLowercase, m_loaded.lowercase, now.lowercase);
+    store(S::kUseUppercase, m_loaded.uppercase, now.uppercase);
+    store(S::kUseNumbers, m_loaded.numbers, now.numbers);
+    store(S::kUsePunctuation, m_loaded.punctuation, now.punctuation);
+    store(S::kCharactersExcludedFromPasswordGeneration, m_loaded.excluded, now.excluded);
+    store(S::kClearClipboardSeconds, m_loaded.clearSeconds, now.clearSeconds);
     m_config->Flush();
     event.Skip();
 }

@@ -9,7 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/widgets/SizerLayout.h"
 
 namespace {
@@ -30,7 +30,8 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
     auto* sizeRow = new wxBoxSizer(wxHORIZONTAL);
     sizeRow->Add(new wxStaticText(printBox, ID_PREFS_LABEL, _("Printed Barcode Size:")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    sizeRow->Add(new wxSlider(printBox, ID_PRINT_SIZE_SLIDER, 10, 5, 80, wxDefaultPosition,
+    sizeRow->Add(new wxSlider(printBox, ID_PRINT_SIZE_SLIDER, Setting::kPrintSize.fallback,
+                              Setting::kPrintSize.min, Setting::kPrintSize.max, wxDefaultPosition,
                               wxSize(100, -1), wxSL_HORIZONTAL),
                  1, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     printing->Add(sizeRow, 0, wxEXPAND, 0);
@@ -44,7 +45,8 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
                 wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     // No wxSP_ARROW_KEYS: the arrow keys move between controls.
     auto* pixels = new wxSpinCtrl(printBox, ID_PIXELS_PER_DOT, "1", wxDefaultPosition,
-                                  wxDefaultSize, 0, 1, 255, 1);
+                                  wxDefaultSize, 0, Setting::kPrintPixelsPerBarcodeDot.min,
+                                  Setting::kPrintPixelsPerBarcodeDot.max, 1);
     // The page is drawn as shapes on the printer's own grid: the stored
     // count is shown, and kept, but changes nothing.
     const wxString unused =
@@ -56,7 +58,8 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
     dotRow->Add(new wxStaticText(printBox, ID_DOT_LABEL, _("%s per barcode \"dot,\" with a ")), 0,
                 wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, kBorder);
     dotRow->Add(new wxSpinCtrl(printBox, ID_MARGIN_DOTS, "1", wxDefaultPosition, wxDefaultSize, 0,
-                               1, 16, 1),
+                               Setting::kPrintBarcodeMarginDots.min,
+                               Setting::kPrintBarcodeMarginDots.max, 1),
                 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kBorder);
     dotRow->Add(new wxStaticText(printBox, ID_PREFS_LABEL, _("\"dot\" margin.")), 0,
                 wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
@@ -102,7 +105,7 @@ wxSizer* PreferencesDialogLayout(wxWindow* parent, bool callFit, bool setSizer) 
                   wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     auto* clearSeconds = new wxSpinCtrl(
         clipboardBox, ID_CLEAR_CLIPBOARD_SECONDS, "0", wxDefaultPosition, wxDefaultSize, 0,
-        SettingsKeys::kMinClearClipboardSeconds, SettingsKeys::kMaxClearClipboardSeconds, 0);
+        Setting::kClearClipboardSeconds.min, Setting::kClearClipboardSeconds.max, 0);
     clearSeconds->SetToolTip(_("0: never clear"));
     clearRow->Add(clearSeconds, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, kBorder);
     clearRow->Add(new wxStaticText(clipboardBox, ID_PREFS_LABEL, _("seconds")), 0,

@@ -25,7 +25,6 @@
 #include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/SealedPayload.h"
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/SettingsKeys.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/output/FailureText.h"
 #include "gui/panel/EncryptionStatusText.h"
@@ -35,6 +34,7 @@
 #include "gui/panel/SecretField.h"
 #include "gui/panel/StatusLabel.h"
 #include "gui/panel/TooLongText.h"
+#include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/StoredSettings.h"
 #include "gui/text/NarrowPath.h"
 #include "gui/widgets/Mnemonic.h"
@@ -259,13 +259,13 @@ void MainPanel::OnPasswordEnter(wxCommandEvent&) {
 
 void MainPanel::OnRevealPassword(wxCommandEvent&) {
     Freeze();
-    wxConfigBase* config = wxConfigBase::Get();
+    ConfigSettingsSink settings(wxConfigBase::Get());
     if (m_activePassword == m_maskedPassword) {
         RevealPassword();
-        config->Write(SettingsKeys::kPasswordRevealed, true);
+        settings.Write(Setting::kPasswordRevealed, true);
     } else {
         HidePassword();
-        config->Write(SettingsKeys::kPasswordRevealed, false);
+        settings.Write(Setting::kPasswordRevealed, false);
     }
     Layout();
     Thaw();
@@ -290,13 +290,13 @@ void MainPanel::OnChooseCertificate(wxCommandEvent&) {
     m_certificateFile->SetValue(dialog.GetPath());
     const wxString path = m_certificateFile->GetValue();
     LoadCertificate(path);
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, path);
+    ConfigSettingsSink(wxConfigBase::Get()).Write(Setting::kLastCertificateFile, path);
     UpdateEncryptionStatus();
 }
 
 void MainPanel::OnEncryptPassword(wxCommandEvent&) {
     const bool encrypt = m_encryptCheck->GetValue();
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, encrypt);
+    ConfigSettingsSink(wxConfigBase::Get()).Write(Setting::kPasswordEncrypted, encrypt);
     UpdateCertificate();
     UpdateEncryptionStatus();
 }

@@ -1,13 +1,17 @@
 // Each setting as the program uses it, over a source held in memory: absent
 // gives the default, a stored value in range is used as stored, and one out
-// of range or of another type gives what the readers have always used.
+// of range or of another type gives what the readers have always used. Every
+// setting in the list has its accessor here, and what a typed write stores
+// is what its accessor reads.
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "core/passgen/PasswordCharacters.h"
+#include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsSink.h"
 #include "core/settings/SettingsSource.h"
 #include "support/TestNames.h"
 
@@ -51,6 +57,41 @@ private:
     std::map<std::string, Stored> m_values;
 };
 
+/// Keeps each write as the type it came as.
+class MemorySink : public SettingsSink {
+public:
+    std::map<std::string, Stored> values;
+
+private:
+    bool WriteBool(const char* key, bool value) override { return Keep(key, value); }
+    bool WriteLong(const char* key, long value) override { return Keep(key, value); }
+    bool WriteString(const char* key, const std::string& value) override {
+        return Keep(key, value);
+    }
+    bool Keep(const char* key, Stored value) {
+        values[key] = std::move(value);
+        return true;
+    }
+};
+
+// A write takes a value of its setting's own type only.
+template <typename S, typename V, typename = void>
+struct Writable : std::false_type {};
+template <typename S, typename V>
+struct Writable<S, V,
+                std::void_t<decltype(std::declval<SettingsSink&>().Write(
+                    std::declval<const S&>(), std::declval<V>()))>> : std::true_type {};
+static_assert(Writable<BoolSetting, bool>::value);
+static_assert(!Writable<BoolSetting, int>::value);
+static_assert(!Writable<BoolSetting, std::string>::value);
+static_assert(Writable<NumberSetting, int>::value);
+static_assert(!Writable<NumberSetting, bool>::value);
+static_assert(!Writable<NumberSetting, long>::value);
+static_assert(!Writable<NumberSetting, std::string>::value);
+static_assert(Writable<TextSetting, std::string>::value);
+static_assert(!Writable<TextSetting, bool>::value);
+static_assert(!Writable<TextSetting, int>::value);
+
 /// What an accessor gives, in one comparable form: a held length as its
 /// value and the side it was moved from.
 struct Read {
@@ -82,47 +123,79 @@ void PrintTo(const Read& r, std::ostream* os) {
 
 struct Accessor {
     const char* name;
-    const char* key;
+    AnySetting setting;
+    const char* storedKey;  // as users' files hold it
     std::function<Read(const Settings&)> read;
     Read fallback;  // the default, as the man page lists it
+
+    std::string Key() const { return Setting::KeyOf(setting); }
 };
+
+void PrintTo(const Accessor& a, std::ostream* os) {
+    *os << a.name;
+}
+
+namespace S = Setting;
 
 // clang-format off
 const std::vector<Accessor> kAccessors = {
-    {"CopyToClipboard", K::kCopyToClipboard,
+    {"CopyToClipboard", &S::kCopyToClipboard,
+     "PasswordGeneration/CopyToClipboard",
      [](const Settings& s) { return Of(s.CopyToClipboard()); }, Of(true)},
-    {"PasswordLength", K::kPasswordLength,
+    {"PasswordLength", &S::kPasswordLength,
+     "PasswordGeneration/PasswordLength",
      [](const Settings& s) { return Of(s.PasswordLength()); }, Of(64)},
-    {"PrintSize", K::kPrintSize, [](const Settings& s) { return Of(s.PrintSize()); }, Of(10)},
-    {"PrintPixelsPerBarcodeDot", K::kPrintPixelsPerBarcodeDot,
+    {"PrintSize", &S::kPrintSize,
+     "Preferences/PrintSize",
+     [](const Settings& s) { return Of(s.PrintSize()); }, Of(10)},
+    {"PrintPixelsPerBarcodeDot", &S::kPrintPixelsPerBarcodeDot,
+     "Preferences/PrintPixelsPerBarcodeDot",
      [](const Settings& s) { return Of(s.PrintPixelsPerBarcodeDot()); }, Of(64)},
-    {"PrintBarcodeMarginDots", K::kPrintBarcodeMarginDots,
+    {"PrintBarcodeMarginDots", &S::kPrintBarcodeMarginDots,
+     "Preferences/PrintBarcodeMarginDots",
      [](const Settings& s) { return Of(s.PrintBarcodeMarginDots()); }, Of(8)},
-    {"PrintBarcodeDpi", K::kPrintBarcodeDPI,
+    {"PrintBarcodeDpi", &S::kPrintBarcodeDpi,
+     "Preferences/PrintBarcodeDPI",
      [](const Settings& s) { return Of(s.PrintBarcodeDpi()); }, Of(600)},
-    {"PrintPointSize", K::kPrintPointSize,
+    {"PrintPointSize", &S::kPrintPointSize,
+     "Preferences/PrintPointSize",
      [](const Settings& s) { return Of(s.PrintPointSize()); }, Of(12)},
-    {"UseUppercase", K::kUseUppercase, [](const Settings& s) { return Of(s.UseUppercase()); },
+    {"UseUppercase", &S::kUseUppercase,
+     "Preferences/UseUppercase",
+     [](const Settings& s) { return Of(s.UseUppercase()); },
      Of(true)},
-    {"UseLowercase", K::kUseLowercase, [](const Settings& s) { return Of(s.UseLowercase()); },
+    {"UseLowercase", &S::kUseLowercase,
+     "Preferences/UseLowercase",
+     [](const Settings& s) { return Of(s.UseLowercase()); },
      Of(true)},
-    {"UseNumbers", K::kUseNumbers, [](const Settings& s) { return Of(s.UseNumbers()); },
+    {"UseNumbers", &S::kUseNumbers,
+     "Preferences/UseNumbers",
+     [](const Settings& s) { return Of(s.UseNumbers()); },
      Of(true)},
-    {"UsePunctuation", K::kUsePunctuation,
+    {"UsePunctuation", &S::kUsePunctuation,
+     "Preferences/UsePunctuation",
      [](const Settings& s) { return Of(s.UsePunctuation()); }, Of(true)},
-    {"Excluded", K::kCharactersExcludedFromPasswordGeneration,
+    {"Excluded", &S::kCharactersExcludedFromPasswordGeneration,
+     "Preferences/CharactersExcludedFromPasswordGeneration",
      [](const Settings& s) { return Of(s.CharactersExcludedFromPasswordGeneration()); },
      Of(std::string())},
-    {"DumpCms", K::kDumpCMS, [](const Settings& s) { return Of(s.DumpCms()); }, Of(false)},
-    {"DumpCmsDirectory", K::kDumpCMSDir,
+    {"DumpCms", &S::kDumpCms,
+     "Preferences/DumpCMS",
+     [](const Settings& s) { return Of(s.DumpCms()); }, Of(false)},
+    {"DumpCmsDirectory", &S::kDumpCmsDirectory,
+     "Preferences/DumpCMSDir",
      [](const Settings& s) { return Of(s.DumpCmsDirectory()); }, Of(std::string())},
-    {"ClearClipboardSeconds", K::kClearClipboardSeconds,
+    {"ClearClipboardSeconds", &S::kClearClipboardSeconds,
+     "Preferences/ClearClipboardSeconds",
      [](const Settings& s) { return Of(s.ClearClipboardSeconds()); }, Of(60)},
-    {"PasswordRevealed", K::kPasswordRevealed,
+    {"PasswordRevealed", &S::kPasswordRevealed,
+     "ApplicationState/PasswordRevealed",
      [](const Settings& s) { return Of(s.PasswordRevealed()); }, Of(false)},
-    {"LastCertificateFile", K::kLastCertificateFile,
+    {"LastCertificateFile", &S::kLastCertificateFile,
+     "ApplicationState/LastCertificateFile",
      [](const Settings& s) { return Of(s.LastCertificateFile()); }, Of(std::string())},
-    {"PasswordEncrypted", K::kPasswordEncrypted,
+    {"PasswordEncrypted", &S::kPasswordEncrypted,
+     "ApplicationState/PasswordEncrypted",
      [](const Settings& s) { return Of(s.PasswordEncrypted()); }, Of(false)},
 };
 // clang-format on
@@ -151,8 +224,8 @@ TEST_P(EveryAccessor, GivesItsDefaultWithoutAStoreOrAValue) {
     // the wrong key would show it.
     std::map<std::string, Stored> others;
     for (const Accessor& other : kAccessors) {
-        if (other.key != a.key) {
-            others[other.key] = std::visit(
+        if (other.Key() != a.Key()) {
+            others[other.Key()] = std::visit(
                 [](const auto& v) -> Stored {
                     using T = std::decay_t<decltype(v)>;
                     if constexpr (std::is_same_v<T, bool>) {
@@ -170,15 +243,80 @@ TEST_P(EveryAccessor, GivesItsDefaultWithoutAStoreOrAValue) {
     EXPECT_EQ(a.read(Settings(&elsewhere)), a.fallback) << "only other keys stored";
 }
 
+TEST_P(EveryAccessor, IsStoredUnderTheKeyUsersFilesHold) {
+    EXPECT_EQ(GetParam().Key(), GetParam().storedKey);
+}
+
 TEST_P(EveryAccessor, TakesAValueOfAnotherTypeAsNone) {
     const Accessor& a = GetParam();
     const bool isText = std::holds_alternative<std::string>(a.fallback.value);
     const Stored wrong = isText ? Stored(1L) : Stored(std::string("1"));
-    const MemorySource source({{a.key, wrong}});
+    const MemorySource source({{a.Key(), wrong}});
     EXPECT_EQ(a.read(Settings(&source)), a.fallback);
 }
 
+/// A value of the setting's type other than its default, written as the
+/// program writes it; what the accessor must then give.
+Read WriteAnotherValue(SettingsSink& sink, const BoolSetting& setting) {
+    sink.Write(setting, !setting.fallback);
+    return Of(!setting.fallback);
+}
+Read WriteAnotherValue(SettingsSink& sink, const NumberSetting& setting) {
+    const int value = setting.fallback == setting.max ? setting.min : setting.max;
+    sink.Write(setting, value);
+    return Of(value);
+}
+Read WriteAnotherValue(SettingsSink& sink, const TextSetting& setting) {
+    const std::string value = "/written/\xC3\xA9 $HOME";
+    sink.Write(setting, value);
+    return Of(value);
+}
+
+TEST_P(EveryAccessor, ReadsWhatATypedWriteStored) {
+    const Accessor& a = GetParam();
+    MemorySink sink;
+    const Read written = std::visit(
+        [&sink](const auto* setting) { return WriteAnotherValue(sink, *setting); }, a.setting);
+    ASSERT_EQ(sink.values.size(), 1u);
+    EXPECT_EQ(sink.values.begin()->first, a.Key());
+    const MemorySource source(sink.values);
+    EXPECT_EQ(a.read(Settings(&source)), written);
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, EveryAccessor, testing::ValuesIn(kAccessors), AccessorName);
+
+// The list is what the fuzzer and the store's tests go through: each setting
+// in it once, under a key of its own, and each with its accessor's row above.
+TEST(SettingList, HoldsEverySettingOnceEachWithItsAccessor) {
+    std::map<std::string, int> rows;
+    for (const Accessor& a : kAccessors) {
+        ++rows[a.Key()];
+        const bool listed =
+            std::find(std::begin(S::kAll), std::end(S::kAll), a.setting) != std::end(S::kAll);
+        EXPECT_TRUE(listed) << a.name << " is missing from the list";
+    }
+    std::map<std::string, int> listed;
+    for (const AnySetting setting : S::kAll) {
+        const std::string key = S::KeyOf(setting);
+        EXPECT_EQ(++listed[key], 1) << key << " is listed twice or shares its key";
+        EXPECT_EQ(rows[key], 1) << key << " needs one row in the accessors' table";
+    }
+}
+
+TEST(SettingsSink, StoresANumberAsGivenForTheReaderToHold) {
+    MemorySink sink;
+    sink.Write(S::kPasswordLength, 300);
+    sink.Write(S::kClearClipboardSeconds, -5);
+    sink.Write(S::kPrintSize, 0);
+    EXPECT_EQ(sink.values[K::kPasswordLength], Stored(300L));
+    EXPECT_EQ(sink.values[K::kClearClipboardSeconds], Stored(-5L));
+    EXPECT_EQ(sink.values[K::kPrintSize], Stored(0L));
+    const MemorySource source(sink.values);
+    const Settings settings(&source);
+    EXPECT_EQ(Of(settings.PasswordLength()), (Read{255L, HeldNumber::Stored::kAbove}));
+    EXPECT_EQ(settings.ClearClipboardSeconds(), 60);
+    EXPECT_EQ(settings.PrintSize(), 5);
+}
 
 struct StoredCase {
     const char* accessor;
@@ -195,7 +333,7 @@ class StoredValue : public testing::TestWithParam<StoredCase> {};
 TEST_P(StoredValue, IsUsedAsTheProgramUsesIt) {
     const StoredCase& c = GetParam();
     const Accessor& a = Named(c.accessor);
-    const MemorySource source({{a.key, c.stored}});
+    const MemorySource source({{a.Key(), c.stored}});
     EXPECT_EQ(a.read(Settings(&source)), c.used);
 }
 

@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
+#include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "gui/store/ConfigSettingsSource.h"
@@ -21,15 +24,21 @@ namespace {
 
 namespace K = SettingsKeys;
 
-const char* const kBoolKeys[] = {K::kCopyToClipboard,  K::kUseUppercase,     K::kUseLowercase,
-                                 K::kUseNumbers,       K::kUsePunctuation,   K::kDumpCMS,
-                                 K::kPasswordRevealed, K::kPasswordEncrypted};
-const char* const kLongKeys[] = {K::kPasswordLength,           K::kPrintSize,
-                                 K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots,
-                                 K::kPrintBarcodeDPI,          K::kPrintPointSize,
-                                 K::kClearClipboardSeconds};
-const char* const kStringKeys[] = {K::kCharactersExcludedFromPasswordGeneration, K::kDumpCMSDir,
-                                   K::kLastCertificateFile};
+/// The keys of every setting of type `Type`, from the list of them all.
+template <typename Type>
+std::vector<const char*> KeysOf() {
+    std::vector<const char*> keys;
+    for (const AnySetting setting : Setting::kAll) {
+        if (const auto* typed = std::get_if<const Type*>(&setting)) {
+            keys.push_back((*typed)->key);
+        }
+    }
+    return keys;
+}
+
+const std::vector<const char*> kBoolKeys = KeysOf<BoolSetting>();
+const std::vector<const char*> kLongKeys = KeysOf<NumberSetting>();
+const std::vector<const char*> kStringKeys = KeysOf<TextSetting>();
 
 /// Every key of the three groups holding `value`.
 std::string FileWithEveryKey(const std::string& value) {
