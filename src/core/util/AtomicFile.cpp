@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
-
-#include <boost/filesystem.hpp>
 
 #include "core/util/Descriptor.h"
 #include "core/util/SecureWipe.h"
@@ -844,10 +844,13 @@ bool AtomicFile::IsSameFile(const std::string& first, const std::string& second)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
     const auto resolved = [](const std::string& path) {
-        boost::system::error_code error;
-        const boost::filesystem::path absolute = boost::filesystem::absolute(path);
-        const boost::filesystem::path canonical =
-            boost::filesystem::weakly_canonical(absolute, error);
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::path absolute = fs::path(path);
+        if (!absolute.is_absolute()) {
+            absolute = fs::current_path(error) / absolute;
+        }
+        const fs::path canonical = fs::weakly_canonical(absolute, error);
         return (error ? absolute.lexically_normal() : canonical).string();
     };
     return resolved(first) == resolved(second);
