@@ -13,6 +13,8 @@
 #include <wx/confbase.h>
 #include <wx/string.h>
 
+#include "gui/store/SettingsReports.h"
+
 class Descriptor;
 class wxFileConfig;
 
@@ -158,10 +160,6 @@ private:
     /// Writes the in-memory file whole over the per-user file's target.
     bool Save();
     bool SaveBytes(const void* data, std::size_t length);
-    /// Logs the first of a run of failed saves.
-    void ReportSaveFailure(const wxString& reason);
-    /// Says once, until the next save, that another program holds the lock.
-    void ReportLockHeld();
     bool ReadRaw(const wxString& key, wxString* value) const;
 
     wxString m_userFile;
@@ -174,8 +172,7 @@ private:
     /// Set once the per-user file is found unfit: it is never read or written again.
     mutable bool m_userFileRefused = false;
     mutable bool m_systemFileReported = false;
-    bool m_saveFailureReported = false;
-    bool m_lockHeldReported = false;
+    SettingsReports m_reports;
     /// The last save found the lock held by another program.
     bool m_lockBusy = false;
 };
