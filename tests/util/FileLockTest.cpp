@@ -3,11 +3,18 @@
 
 #include "core/util/FileLock.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
@@ -182,6 +189,48 @@ TEST_P(FileLockKind, AMissingFileIsNoFailure) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_size, 0);
     EXPECT_TRUE(LockedForOthers(path));
+}
+
+/// What Take(0ms) gives in a child process, so that a take that never ends
+/// fails the test instead of holding it: none when it did not end in 30 s.
+std::optional<std::string> TakeInAChild(const std::string& path, FileLock::Kind kind) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FileLock lock(path, kind);
+        const Status status = lock.Take(0ms);
+        const std::string reason = status ? "ok" : status.Reason();
+        ::_exit(::write(out[1], reason.data(), reason.size()) < 0 ? 1 : 0);
+    }
+    ::close(out[1]);
+    pollfd ready{out[0], POLLIN, 0};
+    const bool ended = child > 0 && ::poll(&ready, 1, 30000) == 1;
+    std::string reason;
+    char buffer[256];
+    for (ssize_t n; ended && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        reason.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (child > 0) {
+        if (!ended) {
+            ::kill(child, SIGKILL);
+        }
+        ::waitpid(child, nullptr, 0);
+    }
+    return ended ? std::optional(reason) : std::nullopt;
+}
+
+TEST_P(FileLockKind, AMissingFolderEndsTheTake) {
+    const KindCase& c = GetParam();
+    TempDir dir;
+    const std::optional<std::string> reason = TakeInAChild(dir.File("gone/target"), c.kind);
+    ASSERT_TRUE(reason) << "the take did not end";
+    // Without the file there is nothing to lock; a lock file cannot be made.
+    EXPECT_EQ(*reason, c.kind == FileLock::Kind::kTheFile ? "ok" : std::strerror(ENOENT));
+    EXPECT_FALSE(Exists(dir.File("gone")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileLockKind, testing::ValuesIn(kKinds),

@@ -17,6 +17,10 @@ Status LastFailure() {
     return Status::Failure(std::strerror(errno));
 }
 
+Status NotALock(const std::string& path) {
+    return Status::Failure(path + " is in the way (not a lock file)");
+}
+
 /// How often a lock that may be waited for only a while is tried again.
 constexpr std::chrono::milliseconds kRetry(5);
 
@@ -28,16 +32,21 @@ FileLock::~FileLock() {
     Release();
 }
 
-int FileLock::Open(bool& created) const {
-    created = false;
+int FileLock::Open(Found& found) const {
+    found = Found::kOpened;
     if (m_kind == Kind::kTheFile) {
         return ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     }
     int fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                     0600);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) {
+    if (fd >= 0) {
+        found = Found::kCreated;
+    } else if (errno == EEXIST) {
+        // Non-blocking: a pipe in its place must not hold the process.
         fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            found = Found::kGoneMeanwhile;
+        }
     }
     return fd;
 }
@@ -59,7 +68,7 @@ Status FileLock::Fit(int fd, bool created) const {
     }
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != 0 ||
         (st.st_mode & 07777) != 0600) {
-        return Status::Failure(m_path + " is in the way (not a lock file)");
+        return NotALock(m_path);
     }
     return Status::Ok();
 }
@@ -71,23 +80,23 @@ Status FileLock::Take(std::optional<std::chrono::milliseconds> patience,
     const auto deadline = std::chrono::steady_clock::now() + patience.value_or(kRetry);
     bool told = false;
     for (;;) {
-        bool created = false;
-        const int fd = Open(created);
+        Found found = Found::kOpened;
+        const int fd = Open(found);
         if (fd < 0) {
+            if (found == Found::kGoneMeanwhile) {
+                continue;  // removed by the holder meanwhile
+            }
             if (m_kind == Kind::kTheFile && errno == ENOENT) {
                 return Status::Ok();
             }
-            if (m_kind == Kind::kLockFile && errno == ENOENT) {
-                continue;  // removed by the holder meanwhile
-            }
             if (m_kind == Kind::kLockFile && errno == ELOOP) {
-                return Status::Failure(m_path + " is in the way (not a lock file)");
+                return NotALock(m_path);
             }
             return LastFailure();
         }
         // Closing the file locked releases its lock.
         auto held = std::make_unique<Descriptor>(fd);
-        const Status fit = Fit(fd, created);
+        const Status fit = Fit(fd, found == Found::kCreated);
         if (!fit) {
             return fit;
         }

@@ -9,6 +9,7 @@
 #include "core/util/Result.h"
 
 class Descriptor;
+struct stat;
 
 /// An advisory lock (flock) on the file a name stands for, held while the
 /// object lives. Files there are replaced by a rename, so the lock counts only
@@ -46,8 +47,10 @@ public:
     bool Busy() const { return m_busy; }
 
 private:
+    /// How the file at the name was come by.
+    enum class Found { kOpened, kCreated, kGoneMeanwhile };
     /// The file at the name, opened as its kind asks; -1 with errno set.
-    int Open(bool& created) const;
+    int Open(Found& found) const;
     /// Why the file opened is not one to lock; Ok when it is.
     Status Fit(int fd, bool created) const;
     /// Whether the name still stands for the file `held`.
