@@ -39,7 +39,9 @@ class wxFileConfig;
 ///   holds in memory, the user is told once that it is not saved yet, and
 ///   it is saved with the next change, Flush or the store's end once the
 ///   lock is free.
-/// - A symbolic link stays a link: its target is the file written.
+/// - A symbolic link stays a link: its target is the file written. Another
+///   user's link in a sticky folder anyone may write (/tmp) is not followed
+///   to write, as the shell's `>` would not follow it there.
 /// - A file that is not a regular file, cannot be read, is larger than
 ///   kMaxFileSize or nests deeper than kMaxNesting is neither read nor
 ///   written: the store starts from the defaults and logs that once. A file
