@@ -1,25 +1,24 @@
 #include "core/util/AtomicFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
-#include <boost/filesystem.hpp>
-
 #include "core/util/Descriptor.h"
+#include "core/util/FileLock.h"
+#include "core/util/InPlaceWrite.h"
+#include "core/util/PathResolver.h"
 #include "core/util/SecureWipe.h"
+#include "core/util/TemporaryNames.h"
 #include "core/util/Translatable.h"
 
 namespace {
@@ -32,439 +31,10 @@ Status LastFailure() {
     return SystemFailure(errno);
 }
 
-/// Where the bytes go once links are followed.
-struct Target {
-    int descriptor = -1;  // one of the process's open descriptors, or -1
-    std::string path;     // otherwise the final path, whose folder exists
-};
-
-/// The folder part and the last part of a path.
-std::pair<std::string, std::string> Split(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-/// An open file the process was started with: its number and what it is.
-struct Inherited {
-    int fd;
-    dev_t device;
-    ino_t inode;
-};
-
-std::vector<Inherited> OpenDescriptors() {
-    std::vector<Inherited> open;
-    const auto add = [&open](int fd) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            open.push_back({fd, st.st_dev, st.st_ino});
-        }
-    };
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
-    if (!dir) {
-        for (int fd = 0; fd < 1024; ++fd) {
-            add(fd);
-        }
-        return open;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && fd != ::dirfd(dir.get()) && fd <= INT_MAX) {
-            add(static_cast<int>(fd));
-        }
-    }
-    return open;
-}
-
-/// The descriptors open as the process started: the caller's (a shell's
-/// `3>> log`), never one the process has opened for itself since.
-const std::vector<Inherited>& StartDescriptors() {
-    static const std::vector<Inherited> start = OpenDescriptors();
-    return start;
-}
-
-// Before the program's own constructors, which could open files.
-__attribute__((constructor(101))) void TakeStartDescriptors() {
-    (void)StartDescriptors();
-}
-
-/// Whether `fd` is still the file the process was started with under that
-/// number, rather than one of its own outputs, such as an unnamed sheet.
-bool StartedWith(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return false;
-    }
-    return std::any_of(StartDescriptors().begin(), StartDescriptors().end(),
-                       [&](const Inherited& i) {
-                           return i.fd == fd && i.device == st.st_dev && i.inode == st.st_ino;
-                       });
-}
-
-/// The descriptor a folder of open descriptors and a name within it stand
-/// for, when the folder is this process's own (/proc/self/fd and
-/// /proc/thread-self/fd resolve to these); -1 otherwise.
-int OwnDescriptor(const std::string& folder, const std::string& name) {
-    const std::string own = "/proc/" + std::to_string(::getpid());
-    const bool ownFolder = folder == own + "/fd" ||
-                           (folder.rfind(own + "/task/", 0) == 0 && Split(folder).second == "fd");
-    if (!ownFolder || name.empty() || name.size() > 9 ||
-        name.find_first_not_of("0123456789") != std::string::npos) {
-        return -1;
-    }
-    return std::atoi(name.c_str());
-}
-
-constexpr const char* kPlantedLink =
-    Translatable("Permission denied (another user's link in a shared folder)");
-constexpr const char* kPlantedFile =
-    Translatable("Permission denied (another user's file in a shared folder)");
-
-/// Whether an entry of `folder` may be followed or opened to be written as
-/// `>` would: in a folder anyone may write that has the sticky bit (/tmp),
-/// where another user may have planted any name, only an entry of the
-/// process's own user or of the folder's owner. These are the kernel's
-/// fs.protected_symlinks, protected_fifos and protected_regular at 1, kept
-/// whatever the machine sets them to, and for root as well.
-bool Trusted(const struct stat& folder, const struct stat& entry) {
-    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || entry.st_uid == ::geteuid() || entry.st_uid == folder.st_uid;
-}
-
-/// The rule for an existing pipe or plain file at `path` (resolved).
-Status MayOpenExisting(const std::string& path, const struct stat& entry) {
-    if (!S_ISREG(entry.st_mode) && !S_ISFIFO(entry.st_mode)) {
-        return Status::Ok();
-    }
-    struct stat folder {};
-    if (::stat(Split(path).first.c_str(), &folder) != 0) {
-        return LastFailure();
-    }
-    return Trusted(folder, entry) ? Status::Ok() : Status::Failure(kPlantedFile);
-}
-
-/// The parts of a path, last first, as the walk takes them.
-void PushParts(const std::string& path, std::vector<std::string>& parts) {
-    std::vector<std::string> ahead;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start) {
-            ahead.push_back(path.substr(start, slash - start));
-        }
-        start = slash + 1;
-    }
-    if (!path.empty() && path.back() == '/') {
-        // What comes before a final slash must be a folder.
-        ahead.push_back(".");
-    }
-    parts.insert(parts.end(), ahead.rbegin(), ahead.rend());
-}
-
-/// Follows symbolic links one at a time, unlike realpath(), so that a
-/// dangling link still names the file to create, a link into /proc/self/fd
-/// is seen for the descriptor it is, and another user's link in a shared
-/// folder is refused as the kernel would refuse it.
-Result<Target> Resolve(const std::string& requested) {
-    if (requested.empty()) {
-        return SystemFailure(ENOENT);
-    }
-    std::string done;  // what is resolved so far, free of links; empty for the root
-    if (requested.front() != '/') {
-        std::vector<char> cwd(PATH_MAX + 1, '\0');
-        if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            return LastFailure();
-        }
-        done = cwd.data();
-        if (done == "/") {
-            done.clear();
-        }
-    }
-    std::vector<std::string> parts;
-    PushParts(requested, parts);
-    // The system's own limit on links in one lookup.
-    int hops = 0;
-    while (!parts.empty()) {
-        const std::string name = parts.back();
-        parts.pop_back();
-        if (name == ".") {
-            continue;
-        }
-        if (name == "..") {
-            done.erase(std::min(done.size(), done.rfind('/')));
-            continue;
-        }
-        const bool last = parts.empty();
-        const std::string folder = done.empty() ? "/" : done;
-        if (last) {
-            Target target;
-            target.descriptor = OwnDescriptor(folder, name);
-            if (target.descriptor >= 0) {
-                if (!StartedWith(target.descriptor)) {
-                    return SystemFailure(EBADF);
-                }
-                return target;
-            }
-        }
-        const std::string path = done + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT && last) {
-                return Target{-1, path};
-            }
-            return LastFailure();
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            if (!last && !S_ISDIR(st.st_mode)) {
-                return SystemFailure(ENOTDIR);
-            }
-            done = path;
-            continue;
-        }
-        if (++hops > 40) {
-            return SystemFailure(ELOOP);
-        }
-        struct stat folderStat {};
-        if (::stat(folder.c_str(), &folderStat) != 0) {
-            return LastFailure();
-        }
-        if (!Trusted(folderStat, st)) {
-            return Status::Failure(kPlantedLink);
-        }
-        std::vector<char> link(PATH_MAX + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), link.data(), PATH_MAX);
-        if (length <= 0) {
-            return length == 0 ? SystemFailure(ENOENT) : LastFailure();
-        }
-        const std::string to(link.data(), static_cast<std::size_t>(length));
-        if (to.front() == '/') {
-            done.clear();
-        }
-        PushParts(to, parts);
-    }
-    return Target{-1, done.empty() ? "/" : done};
-}
-
-constexpr const char* kNoReader = Translatable("no program reads this pipe");
-constexpr const char* kReaderStopped =
-    Translatable("the program reading this pipe stopped reading");
-/// How long a write that must not wait gives a reader that is behind.
-constexpr int kReaderPatienceMs = 1000;
-
-/// Writes to a descriptor that does not wait: a reader that takes nothing
-/// for a while ends the write rather than holding the caller.
-Status WriteWithoutWaiting(int fd, const void* data, std::size_t length) {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(fd, p, length);
-        if (n >= 0) {
-            p += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (errno == EAGAIN) {
-            pollfd out{fd, POLLOUT, 0};
-            const int ready = ::poll(&out, 1, kReaderPatienceMs);
-            if (ready == 0) {
-                return Status::Failure(kReaderStopped);
-            }
-            if (ready < 0 && errno != EINTR) {
-                return LastFailure();
-            }
-        } else if (errno != EINTR) {
-            return LastFailure();
-        }
-    }
-    return Status::Ok();
-}
-
-/// Devices and pipes cannot be replaced by a rename (that would put a plain
-/// file where /dev/null was): they are written in place. `pipe` says what
-/// was found there when the write was staged.
-Status WriteInPlace(const std::string& path, bool pipe, AtomicFile::Wait wait, const void* data,
-                    std::size_t length) {
-    const bool waits = wait == AtomicFile::Wait::kForReader;
-    Descriptor fd(::open(path.c_str(),
-                         O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | (waits ? 0 : O_NONBLOCK)));
-    if (fd.Get() < 0) {
-        return errno == ENXIO && pipe ? Status::Failure(kNoReader) : LastFailure();
-    }
-    // The rule holds for what was opened, whatever took the name since.
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        return LastFailure();
-    }
-    const Status trusted = MayOpenExisting(path, st);
-    if (!trusted) {
-        return trusted;
-    }
-    const Status written = waits ? AtomicFile::WriteAll(fd.Get(), data, length)
-                                 : WriteWithoutWaiting(fd.Get(), data, length);
-    const Status closed = fd.Close();
-    return written ? closed : written;
-}
-
-const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-/// What sets our temporary names apart from the user's own `NAME.backup`.
-const std::string kTemporaryMark = ".quorell-";
-constexpr std::size_t kRandomLength = 6;
-
-/// `path`, the mark and six random letters and digits.
-std::string RandomName(const std::string& path) {
-    unsigned char bytes[kRandomLength] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        // Only collisions are at stake, which the caller retries.
-        const std::uint64_t seed =
-            static_cast<std::uint64_t>(::getpid()) << 20 ^ reinterpret_cast<std::uintptr_t>(&bytes);
-        std::memcpy(bytes, &seed, sizeof bytes);
-    }
-    std::string name = path + kTemporaryMark;
-    for (const unsigned char b : bytes) {
-        name += kLetters[b % (sizeof kLetters - 1)];
-    }
-    return name;
-}
-
-bool IsTemporaryNameOf(const std::string& entry, const std::string& name) {
-    const std::string stem = name + kTemporaryMark;
-    return entry.size() == stem.size() + kRandomLength &&
-           entry.compare(0, stem.size(), stem) == 0 &&
-           entry.find_first_not_of(kLetters, stem.size()) == std::string::npos;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-/// Removes what killed processes left under temporary names of `path`:
-/// this user's plain files that no live process holds locked.
-void RemoveLeftovers(const std::string& path) {
-    const auto [folder, name] = Split(path);
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) {
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (!IsTemporaryNameOf(entry->d_name, name)) {
-            continue;
-        }
-        const Descriptor fd(::openat(::dirfd(dir.get()), entry->d_name,
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat st {};
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        (void)::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
-    }
-}
-
-/// Beside a target while a process puts files in place there: an empty file
-/// of that user, mode 0600, held locked.
+/// Beside a target while a process puts files in place there, so that two
+/// commits to it never interleave and the clean-up of one never removes the
+/// old version the other may still have to put back.
 const std::string kLockMark = ".quorell-lock";
-
-/// One process's turn at putting files in place beside one target, so that
-/// two commits to it never interleave and the clean-up of one never removes
-/// the old version the other may still have to put back. Only this user's
-/// lock file is taken: another user's file, a link or anything else in its
-/// place is refused, never followed nor waited on.
-class TargetLock {
-public:
-    explicit TargetLock(const std::string& target) : m_path(target + kLockMark) {}
-    ~TargetLock() { Release(); }
-    TargetLock(const TargetLock&) = delete;
-    TargetLock& operator=(const TargetLock&) = delete;
-
-    /// Waits for another process's turn to end, first calling `waiting`.
-    Status Take(const std::function<void()>& waiting) { return Take(true, waiting); }
-    /// Whether the turn is free and now this process's.
-    bool TryTake() { return Take(false, {}).IsOk(); }
-
-private:
-    Status Take(bool wait, const std::function<void()>& waiting) {
-        for (;;) {
-            int fd = ::open(m_path.c_str(),
-                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-            const bool created = fd >= 0;
-            const bool existed = fd < 0 && errno == EEXIST;
-            if (existed) {
-                // Non-blocking: a pipe in its place must not hold the process.
-                fd = ::open(m_path.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            }
-            if (fd < 0) {
-                if (existed && errno == ENOENT) {
-                    continue;  // removed by the holder meanwhile
-                }
-                return errno == ELOOP ? NotALock() : LastFailure();
-            }
-            auto held = std::make_unique<Descriptor>(fd);
-            // Whatever the umask: the mode is what tells it from a file of the user's own.
-            if (created && ::fchmod(fd, 0600) != 0) {
-                return LastFailure();
-            }
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) {
-                return LastFailure();
-            }
-            if (st.st_uid != ::geteuid()) {
-                return Status::Failure(m_path + " belongs to another user");
-            }
-            if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != 0 ||
-                (st.st_mode & 07777) != 0600) {
-                return NotALock();
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
-                    // No locks on this file system: as without the lock.
-                    m_held = std::move(held);
-                    return Status::Ok();
-                }
-                if (errno != EWOULDBLOCK) {
-                    return LastFailure();
-                }
-                if (!wait) {
-                    return Status::Failure(m_path + " is locked");
-                }
-                if (waiting) {
-                    waiting();
-                }
-                while (::flock(fd, LOCK_EX) != 0) {
-                    if (errno != EINTR) {
-                        return LastFailure();
-                    }
-                }
-            }
-            // The holder before removed it; the turn is at the file now there.
-            if (Names(st)) {
-                m_held = std::move(held);
-                return Status::Ok();
-            }
-        }
-    }
-
-    Status NotALock() const { return Status::Failure(m_path + " is in the way (not a lock file)"); }
-
-    /// Whether the lock's name still stands for the file `held`.
-    bool Names(const struct stat& held) const {
-        struct stat named {};
-        return ::lstat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-               named.st_ino == held.st_ino;
-    }
-
-    /// Removed while still locked, so a waiter that gets it sees it is gone.
-    void Release() {
-        struct stat st {};
-        if (m_held && ::fstat(m_held->Get(), &st) == 0 && Names(st)) {
-            (void)::unlink(m_path.c_str());
-        }
-        m_held.reset();
-    }
-
-    std::string m_path;
-    std::unique_ptr<Descriptor> m_held;
-};
 
 /// The old file's owner, group and permissions for the new one. Only root
 /// may give a file away; anyone may keep a group they belong to.
@@ -525,7 +95,7 @@ bool AtomicFile::Staged::Replaced() const {
 
 Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested, Sync sync,
                                                     Access access, Wait wait) {
-    const Result<Target> target = Resolve(requested);
+    const Result<PathResolver::Target> target = PathResolver::Resolve(requested);
     if (!target) {
         return target.GetStatus();
     }
@@ -555,7 +125,7 @@ Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested
         return SystemFailure(EISDIR);
     }
     if (state->exists) {
-        const Status trusted = MayOpenExisting(path, st);
+        const Status trusted = PathResolver::MayOpenExisting(path, st);
         if (!trusted) {
             return trusted;
         }
@@ -580,13 +150,14 @@ Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested
 
     // 0666 less the umask, as any new file; the file has no name to be
     // found by while it is written, so a killed process leaves nothing.
-    int fd = ::open(Split(path).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd =
+        ::open(PathResolver::Split(path).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return LastFailure();
         }
         // No unnamed files here: a named one, locked while this process lives.
-        std::string templ = path + kTemporaryMark + "XXXXXX";
+        std::string templ = path + TemporaryNames::kMark + "XXXXXX";
         fd = ::mkostemp(templ.data(), O_CLOEXEC);
         if (fd < 0) {
             return LastFailure();
@@ -620,25 +191,6 @@ Status AtomicFile::Staged::Write(const void* data, std::size_t length) {
     }
     return WriteAll(s.file->Get(), data, length);
 }
-
-namespace {
-
-/// Gives `fd` a free temporary name beside `path`, since linkat() never replaces.
-Result<std::string> LinkBeside(int fd, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = RandomName(path);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return temporary;
-        }
-        if (errno != EEXIST) {
-            return LastFailure();
-        }
-    }
-    return SystemFailure(EEXIST);
-}
-
-}  // namespace
 
 /// Puts the file named `temporary` at `path`; an old file there keeps the
 /// temporary name as `previous` where the file system can swap two names.
@@ -721,7 +273,7 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function
                 return LastFailure();
             }
         }
-        Result<std::string> temporary = LinkBeside(s.file->Get(), s.path);
+        Result<std::string> temporary = TemporaryNames::LinkBeside(s.file->Get(), s.path);
         if (!temporary) {
             return temporary.GetStatus();
         }
@@ -738,11 +290,11 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function
     }
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    std::vector<std::unique_ptr<TargetLock>> turns;
+    std::vector<std::unique_ptr<FileLock>> turns;
     bool told = false;
     for (const std::string& target : targets) {
-        turns.push_back(std::make_unique<TargetLock>(target));
-        const Status taken = turns.back()->Take([&] {
+        turns.push_back(std::make_unique<FileLock>(target + kLockMark, FileLock::Kind::kLockFile));
+        const Status taken = turns.back()->Take(std::nullopt, [&] {
             if (waiting && !told) {
                 told = true;
                 waiting();
@@ -791,9 +343,10 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function
         }
         // A lone file cleans up only while no commit together is under way.
         if (together) {
-            RemoveLeftovers(s.path);
-        } else if (TargetLock turn(s.path); turn.TryTake()) {
-            RemoveLeftovers(s.path);
+            TemporaryNames::RemoveLeftovers(s.path);
+        } else if (FileLock turn(s.path + kLockMark, FileLock::Kind::kLockFile);
+                   turn.Take(std::chrono::milliseconds(0))) {
+            TemporaryNames::RemoveLeftovers(s.path);
         }
     }
     return status;
@@ -844,10 +397,13 @@ bool AtomicFile::IsSameFile(const std::string& first, const std::string& second)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
     const auto resolved = [](const std::string& path) {
-        boost::system::error_code error;
-        const boost::filesystem::path absolute = boost::filesystem::absolute(path);
-        const boost::filesystem::path canonical =
-            boost::filesystem::weakly_canonical(absolute, error);
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::path absolute = fs::path(path);
+        if (!absolute.is_absolute()) {
+            absolute = fs::current_path(error) / absolute;
+        }
+        const fs::path canonical = fs::weakly_canonical(absolute, error);
         return (error ? absolute.lexically_normal() : canonical).string();
     };
     return resolved(first) == resolved(second);

@@ -13,6 +13,8 @@
 #include <wx/confbase.h>
 #include <wx/string.h>
 
+#include "gui/store/SettingsReports.h"
+
 class Descriptor;
 class wxFileConfig;
 
@@ -37,7 +39,9 @@ class wxFileConfig;
 ///   holds in memory, the user is told once that it is not saved yet, and
 ///   it is saved with the next change, Flush or the store's end once the
 ///   lock is free.
-/// - A symbolic link stays a link: its target is the file written.
+/// - A symbolic link stays a link: its target is the file written. Another
+///   user's link in a sticky folder anyone may write (/tmp) is not followed
+///   to write, as the shell's `>` would not follow it there.
 /// - A file that is not a regular file, cannot be read, is larger than
 ///   kMaxFileSize or nests deeper than kMaxNesting is neither read nor
 ///   written: the store starts from the defaults and logs that once. A file
@@ -158,10 +162,6 @@ private:
     /// Writes the in-memory file whole over the per-user file's target.
     bool Save();
     bool SaveBytes(const void* data, std::size_t length);
-    /// Logs the first of a run of failed saves.
-    void ReportSaveFailure(const wxString& reason);
-    /// Says once, until the next save, that another program holds the lock.
-    void ReportLockHeld();
     bool ReadRaw(const wxString& key, wxString* value) const;
 
     wxString m_userFile;
@@ -174,8 +174,7 @@ private:
     /// Set once the per-user file is found unfit: it is never read or written again.
     mutable bool m_userFileRefused = false;
     mutable bool m_systemFileReported = false;
-    bool m_saveFailureReported = false;
-    bool m_lockHeldReported = false;
+    SettingsReports m_reports;
     /// The last save found the lock held by another program.
     bool m_lockBusy = false;
 };

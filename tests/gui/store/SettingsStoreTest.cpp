@@ -692,4 +692,67 @@ TEST_F(StoreFiles, DeleteAllEmptiesTheFileThroughALink) {
     EXPECT_EQ(ReadFile(m_dir.File("target.conf")), "");
 }
 
+struct SharedLinkCase {
+    const char* name;
+    bool byOtherUser;   // the link is nobody's, else this user's
+    bool targetExists;  // else the link dangles
+};
+
+class StoreSharedFolder : public testing::TestWithParam<SharedLinkCase> {};
+
+// In a folder anyone may write that has the sticky bit (/tmp), another
+// user's link under the settings file's name is not followed to write or
+// to make the file, as the shell's `>` would not follow it there, whatever
+// the machine's fs.protected_symlinks; this user's own link is.
+TEST_P(StoreSharedFolder, AnotherUsersLinkThereIsNotFollowedToWrite) {
+    const SharedLinkCase& c = GetParam();
+    if (c.byOtherUser && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant as another user";
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const fs::path shared = dir.Path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string target = dir.File("victim.conf");
+    if (c.targetExists) {
+        WriteFile(target, Settings(25));
+    }
+    const std::string user = (shared / "Quorell.conf").string();
+    const std::string as =
+        c.byOtherUser ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    ASSERT_EQ(testsupport::Run(as + "ln -s " + testsupport::Quote(target) + " " +
+                               testsupport::Quote(user))
+                  .exitCode,
+              0);
+    const testsupport::LogRecorder log;
+    {
+        SettingsStore store(user, dir.File("none.conf"));
+        EXPECT_EQ(store.Write(SettingsKeys::kPrintPointSize, 14), !c.byOtherUser);
+        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 14) << "kept for the session";
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(user)));
+    const std::vector<wxString> errors = log.Messages(wxLOG_Error);
+    if (c.byOtherUser) {
+        EXPECT_EQ(fs::exists(target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(ReadFile(target), Settings(25));
+        }
+        EXPECT_EQ(CountMentions(errors, user), 1);
+        EXPECT_EQ(CountMentions(errors, "another user's link in a shared folder"), 1);
+    } else {
+        EXPECT_NE(ReadFile(target).find("PrintPointSize=14"), std::string::npos);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StoreSharedFolder,
+                         testing::Values(SharedLinkCase{"OtherUsersLink", true, true},
+                                         SharedLinkCase{"OtherUsersDanglingLink", true, false},
+                                         SharedLinkCase{"OwnLink", false, true},
+                                         SharedLinkCase{"OwnDanglingLink", false, false}),
+                         [](const testing::TestParamInfo<SharedLinkCase>& info) {
+                             return info.param.name;
+                         });
+
 }  // namespace
