@@ -17,7 +17,7 @@
 #include <wx/graphics.h>
 
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "core/util/Result.h"
 #include "gui/output/BarcodePrintout.h"
 
@@ -60,7 +60,7 @@ BENCHMARK(BM_d_PrintCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 /// it printable.
 void BM_d_PrintPage(benchmark::State& state) {
     const int ppi = static_cast<int>(state.range(0));
-    wxConfigBase::Get()->Write(SettingsKeys::kPrintSize, 80);
+    wxConfigBase::Get()->Write(Setting::kPrintSize.key, 80);
     const Result<QRCodeEncoder> copy = BarcodePrintout::MakePrintEncoder(Version40());
     if (!copy) {
         state.SkipWithError(copy.Reason().c_str());
@@ -92,7 +92,7 @@ void BM_d_PrintPage(benchmark::State& state) {
         cairo_surface_finish(surface.get());
     }
     unlink(pdf.c_str());
-    wxConfigBase::Get()->DeleteEntry(SettingsKeys::kPrintSize);
+    wxConfigBase::Get()->DeleteEntry(Setting::kPrintSize.key);
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_d_PrintPage)

@@ -17,7 +17,7 @@
 #include "cli/Cli.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExtras.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "core/sheet/SheetLayout.h"
 #include "core/util/Printable.h"
 #include "fuzz/FuzzCheck.h"
@@ -149,8 +149,8 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
     FUZZ_CHECK(request.size == options.Value("--size", "1.5in"));
     FUZZ_CHECK(request.minModule == options.Value("--min-module", "0.3"));
     FUZZ_CHECK(request.paper == options.Value("--paper"));
-    FUZZ_CHECK(request.length >= SettingsKeys::kMinPasswordLength &&
-               request.length <= SettingsKeys::kMaxPasswordLength);
+    FUZZ_CHECK(request.length >= Setting::kPasswordLength.min &&
+               request.length <= Setting::kPasswordLength.max);
     FUZZ_CHECK(request.characters.useLowercase == !options.Has("--no-lowercase"));
     FUZZ_CHECK(request.characters.useUppercase == !options.Has("--no-uppercase"));
     FUZZ_CHECK(request.characters.useNumbers == !options.Has("--no-digits"));

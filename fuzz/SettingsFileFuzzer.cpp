@@ -109,23 +109,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // A path in any script, whatever the file held before.
         const wxString path = wxString::FromUTF8("/home/\xD0\x94\xD0\xBE\xD0\xBA/\xE2\x82\xAC.pem");
-        FUZZ_CHECK(store.Write(K::kLastCertificateFile, path) == used);
+        FUZZ_CHECK(store.Write(Setting::kLastCertificateFile.key, path) == used);
         // What was saved reads back, unless the saves took the file past the
         // size the store reads.
         const auto readsBack = [&] { return used && !Refused(ReadWhole(g_userFile)); };
-        FUZZ_CHECK(!readsBack() || !writesStick ||
-                   SettingsStore(g_userFile, g_systemFile).Read(K::kLastCertificateFile, "") ==
-                       path);
+        FUZZ_CHECK(
+            !readsBack() || !writesStick ||
+            SettingsStore(g_userFile, g_systemFile).Read(Setting::kLastCertificateFile.key, "") ==
+                path);
 
         // Any text the user can type, stored and read back as typed.
         const wxString typed = Typed(text);
         if (writesStick && !typed.empty() && !large) {
-            FUZZ_CHECK(store.Write(K::kCharactersExcludedFromPasswordGeneration, typed) == used);
-            FUZZ_CHECK(store.Read(K::kCharactersExcludedFromPasswordGeneration, wxString()) ==
-                       typed);
+            FUZZ_CHECK(store.Write(Setting::kCharactersExcludedFromPasswordGeneration.key, typed) ==
+                       used);
+            FUZZ_CHECK(store.Read(Setting::kCharactersExcludedFromPasswordGeneration.key,
+                                  wxString()) == typed);
             SettingsStore again(g_userFile, g_systemFile);
-            FUZZ_CHECK(!readsBack() || again.Read(K::kCharactersExcludedFromPasswordGeneration,
-                                                  wxString()) == typed);
+            FUZZ_CHECK(!readsBack() ||
+                       again.Read(Setting::kCharactersExcludedFromPasswordGeneration.key,
+                                  wxString()) == typed);
         }
     }
     // A file the store refused is kept as it was, also when the store goes;

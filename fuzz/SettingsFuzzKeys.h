@@ -22,15 +22,12 @@
 
 #include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
-#include "core/settings/SettingsKeys.h"
 #include "fuzz/FuzzCheck.h"
 #include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/ConfigSettingsSource.h"
 #include "gui/store/SettingsStore.h"
 
 namespace settingsfuzz {
-
-namespace K = SettingsKeys;
 
 /// Every setting's key.
 inline std::vector<const char*> EveryKey() {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/output/OutputDefaults.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 
 /// An integer option's name, default and range: what the command reads and
 /// what its help says.
@@ -19,9 +19,8 @@ struct IntOption {
 constexpr IntOption kModuleSizeOption{"--module-size", OutputDefaults::kModuleSize, 1, 255};
 constexpr IntOption kMarginOption{"--margin", OutputDefaults::kMargin, 0, 64};
 constexpr IntOption kDpiOption{"--dpi", OutputDefaults::kDpi, 1, 1000000};
-constexpr IntOption kLengthOption{"--length", SettingsKeys::kDefaultPasswordLength,
-                                  SettingsKeys::kMinPasswordLength,
-                                  SettingsKeys::kMaxPasswordLength};
+constexpr IntOption kLengthOption{"--length", Setting::kPasswordLength.fallback,
+                                  Setting::kPasswordLength.min, Setting::kPasswordLength.max};
 constexpr IntOption kCountOption{"--count", 1, 1, 100000};
 // 0 is no count a user may give: it stands for one thread a processor.
 constexpr IntOption kJobsOption{"--jobs", 0, 1, 1024};

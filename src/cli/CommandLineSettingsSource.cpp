@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "cli/CommandLine.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 
 namespace {
-
-namespace K = SettingsKeys;
 
 /// Each character class and the switch that leaves it out.
 struct ClassSwitch {
@@ -16,10 +14,10 @@ struct ClassSwitch {
 };
 
 const ClassSwitch kClassSwitches[] = {
-    {K::kUseLowercase, "--no-lowercase"},
-    {K::kUseUppercase, "--no-uppercase"},
-    {K::kUseNumbers, "--no-digits"},
-    {K::kUsePunctuation, "--no-punctuation"},
+    {Setting::kUseLowercase.key, "--no-lowercase"},
+    {Setting::kUseUppercase.key, "--no-uppercase"},
+    {Setting::kUseNumbers.key, "--no-digits"},
+    {Setting::kUsePunctuation.key, "--no-punctuation"},
 };
 
 }  // namespace
@@ -41,7 +39,7 @@ std::optional<long> CommandLineSettingsSource::ReadLong(const char*) const {
 }
 
 std::optional<std::string> CommandLineSettingsSource::ReadString(const char* key) const {
-    if (std::strcmp(key, K::kCharactersExcludedFromPasswordGeneration) == 0) {
+    if (std::strcmp(key, Setting::kCharactersExcludedFromPasswordGeneration.key) == 0) {
         return m_commandLine.Value("--exclude");
     }
     return std::nullopt;

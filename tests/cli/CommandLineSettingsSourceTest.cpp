@@ -9,12 +9,10 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandLineSettingsSource.h"
 #include "core/passgen/PasswordCharacters.h"
+#include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
-#include "core/settings/SettingsKeys.h"
 
 namespace {
-
-namespace K = SettingsKeys;
 
 CommandLine Parse(const std::vector<std::string>& args) {
     return CommandLine(args, {"--exclude", "--length"},
@@ -45,16 +43,20 @@ TEST_P(GeneratorOptions, GiveTheCharactersTheyName) {
 TEST_P(GeneratorOptions, AnswerNoOtherKey) {
     const CommandLine cl = Parse(GetParam().args);
     const CommandLineSettingsSource source(cl);
-    for (const char* key : {K::kCopyToClipboard, K::kDumpCMS, K::kPasswordRevealed,
-                            K::kPasswordEncrypted, K::kCharactersExcludedFromPasswordGeneration}) {
+    for (const char* key : {Setting::kCopyToClipboard.key, Setting::kDumpCms.key,
+                            Setting::kPasswordRevealed.key, Setting::kPasswordEncrypted.key,
+                            Setting::kCharactersExcludedFromPasswordGeneration.key}) {
         EXPECT_FALSE(source.ReadBool(key)) << key;
     }
-    for (const char* key : {K::kPasswordLength, K::kPrintSize, K::kPrintPixelsPerBarcodeDot,
-                            K::kPrintBarcodeMarginDots, K::kPrintBarcodeDPI, K::kPrintPointSize,
-                            K::kClearClipboardSeconds, K::kUseNumbers}) {
+    for (const char* key :
+         {Setting::kPasswordLength.key, Setting::kPrintSize.key,
+          Setting::kPrintPixelsPerBarcodeDot.key, Setting::kPrintBarcodeMarginDots.key,
+          Setting::kPrintBarcodeDpi.key, Setting::kPrintPointSize.key,
+          Setting::kClearClipboardSeconds.key, Setting::kUseNumbers.key}) {
         EXPECT_FALSE(source.ReadLong(key)) << key;
     }
-    for (const char* key : {K::kDumpCMSDir, K::kLastCertificateFile, K::kUseLowercase}) {
+    for (const char* key : {Setting::kDumpCmsDirectory.key, Setting::kLastCertificateFile.key,
+                            Setting::kUseLowercase.key}) {
         EXPECT_FALSE(source.ReadString(key)) << key;
     }
     // --length is the command's own option, not the dialog's stored length.

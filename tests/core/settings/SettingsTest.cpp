@@ -21,14 +21,11 @@
 #include "core/passgen/PasswordCharacters.h"
 #include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
-#include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsSink.h"
 #include "core/settings/SettingsSource.h"
 #include "support/TestNames.h"
 
 namespace {
-
-namespace K = SettingsKeys;
 
 using Stored = std::variant<bool, long, std::string>;
 
@@ -308,9 +305,9 @@ TEST(SettingsSink, StoresANumberAsGivenForTheReaderToHold) {
     sink.Write(S::kPasswordLength, 300);
     sink.Write(S::kClearClipboardSeconds, -5);
     sink.Write(S::kPrintSize, 0);
-    EXPECT_EQ(sink.values[K::kPasswordLength], Stored(300L));
-    EXPECT_EQ(sink.values[K::kClearClipboardSeconds], Stored(-5L));
-    EXPECT_EQ(sink.values[K::kPrintSize], Stored(0L));
+    EXPECT_EQ(sink.values[Setting::kPasswordLength.key], Stored(300L));
+    EXPECT_EQ(sink.values[Setting::kClearClipboardSeconds.key], Stored(-5L));
+    EXPECT_EQ(sink.values[Setting::kPrintSize.key], Stored(0L));
     const MemorySource source(sink.values);
     const Settings settings(&source);
     EXPECT_EQ(Of(settings.PasswordLength()), (Read{255L, HeldNumber::Stored::kAbove}));
@@ -442,30 +439,35 @@ TEST_P(GeneratorCharacters, ComeFromTheClassesAndTheExcludedCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, GeneratorCharacters,
-    testing::Values(
-        CharactersCase{"NothingStored", {}, Characters(true, true, true, true, "")},
-        CharactersCase{"DigitsOnly",
-                       {{K::kUseUppercase, false},
-                        {K::kUseLowercase, false},
-                        {K::kUsePunctuation, false},
-                        {K::kCharactersExcludedFromPasswordGeneration, std::string("01")}},
-                       Characters(false, false, true, false, "01")},
-        CharactersCase{
-            "NoUppercase", {{K::kUseUppercase, false}}, Characters(false, true, true, true, "")},
-        CharactersCase{
-            "NoLowercase", {{K::kUseLowercase, false}}, Characters(true, false, true, true, "")},
-        CharactersCase{
-            "NoNumbers", {{K::kUseNumbers, false}}, Characters(true, true, false, true, "")},
-        CharactersCase{"NoPunctuation",
-                       {{K::kUsePunctuation, false}},
-                       Characters(true, true, true, false, "")},
-        // Bytes beyond ASCII pass as they are; only the ASCII ones touch the pool.
-        CharactersCase{"ExcludedUtf8",
-                       {{K::kCharactersExcludedFromPasswordGeneration, std::string("\xC3\xA4xyz")}},
-                       Characters(true, true, true, true, "\xC3\xA4xyz")},
-        CharactersCase{"ClassesOfAnotherType",
-                       {{K::kUseNumbers, 0L}, {K::kUsePunctuation, std::string("false")}},
-                       Characters(true, true, true, true, "")}),
+    testing::Values(CharactersCase{"NothingStored", {}, Characters(true, true, true, true, "")},
+                    CharactersCase{"DigitsOnly",
+                                   {{Setting::kUseUppercase.key, false},
+                                    {Setting::kUseLowercase.key, false},
+                                    {Setting::kUsePunctuation.key, false},
+                                    {Setting::kCharactersExcludedFromPasswordGeneration.key,
+                                     std::string("01")}},
+                                   Characters(false, false, true, false, "01")},
+                    CharactersCase{"NoUppercase",
+                                   {{Setting::kUseUppercase.key, false}},
+                                   Characters(false, true, true, true, "")},
+                    CharactersCase{"NoLowercase",
+                                   {{Setting::kUseLowercase.key, false}},
+                                   Characters(true, false, true, true, "")},
+                    CharactersCase{"NoNumbers",
+                                   {{Setting::kUseNumbers.key, false}},
+                                   Characters(true, true, false, true, "")},
+                    CharactersCase{"NoPunctuation",
+                                   {{Setting::kUsePunctuation.key, false}},
+                                   Characters(true, true, true, false, "")},
+                    // Bytes beyond ASCII pass as they are; only the ASCII ones touch the pool.
+                    CharactersCase{"ExcludedUtf8",
+                                   {{Setting::kCharactersExcludedFromPasswordGeneration.key,
+                                     std::string("\xC3\xA4xyz")}},
+                                   Characters(true, true, true, true, "\xC3\xA4xyz")},
+                    CharactersCase{"ClassesOfAnotherType",
+                                   {{Setting::kUseNumbers.key, 0L},
+                                    {Setting::kUsePunctuation.key, std::string("false")}},
+                                   Characters(true, true, true, true, "")}),
     [](const testing::TestParamInfo<CharactersCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <wx/uiaction.h>
 
 #include "core/passgen/PasswordGenerator.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
@@ -37,7 +37,6 @@ namespace {
 
 using namespace guitest;
 using testsupport::ExpectDialog;
-namespace K = SettingsKeys;
 
 const std::string kFullPool =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"
@@ -126,7 +125,7 @@ TEST_F(GeneratePasswordCommandTest, FillsTheFieldDrawsItsBarcodeAndCopiesIt) {
     EXPECT_EQ(ClipboardText().utf8_string(), password);
     EXPECT_EQ(StatusText(), "Unencrypted Password: 64 characters");
     // The dialog kept the choices for next time.
-    EXPECT_EQ(wxConfigBase::Get()->ReadLong(K::kPasswordLength, -1), 64);
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong(Setting::kPasswordLength.key, -1), 64);
     // The password goes nowhere else.
     for (const LogRecorder::Record& r : m_log->Records()) {
         EXPECT_EQ(r.message.utf8_string().find(password), std::string::npos);
@@ -140,7 +139,7 @@ TEST_F(GeneratePasswordCommandTest, LeavesTheClipboardAloneWhenNotAsked) {
     EXPECT_EQ(Field().size(), 20u);
     EXPECT_EQ(DecodeDisplay(), Field());
     EXPECT_EQ(ClipboardText().utf8_string(), "before");
-    EXPECT_FALSE(wxConfigBase::Get()->ReadBool(K::kCopyToClipboard, true));
+    EXPECT_FALSE(wxConfigBase::Get()->ReadBool(Setting::kCopyToClipboard.key, true));
 }
 
 TEST_F(GeneratePasswordCommandTest, CancelChangesNothing) {
@@ -151,11 +150,11 @@ TEST_F(GeneratePasswordCommandTest, CancelChangesNothing) {
     EXPECT_EQ(Field(), "kept");
     EXPECT_EQ(DecodeDisplay(), "kept");
     EXPECT_EQ(ClipboardText().utf8_string(), "before");
-    EXPECT_FALSE(wxConfigBase::Get()->HasEntry(K::kPasswordLength));
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry(Setting::kPasswordLength.key));
 }
 
 TEST_F(GeneratePasswordCommandTest, LandsInTheRevealedFieldWhenItIsShown) {
-    wxConfigBase::Get()->Write(K::kPasswordRevealed, true);
+    wxConfigBase::Get()->Write(Setting::kPasswordRevealed.key, true);
     OpenFrame();
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(30, false));
     wxTextCtrl* field = Panel()->GetActivePasswordField();
@@ -184,11 +183,12 @@ class StoredPreferences : public GeneratePasswordCommandTest,
 TEST_P(StoredPreferences, DecideThePool) {
     const PoolCase& c = GetParam();
     wxConfigBase* store = wxConfigBase::Get();
-    store->Write(K::kUseUppercase, c.upper);
-    store->Write(K::kUseLowercase, c.lower);
-    store->Write(K::kUseNumbers, c.numbers);
-    store->Write(K::kUsePunctuation, c.punctuation);
-    store->Write(K::kCharactersExcludedFromPasswordGeneration, wxString::FromUTF8(c.excluded));
+    store->Write(Setting::kUseUppercase.key, c.upper);
+    store->Write(Setting::kUseLowercase.key, c.lower);
+    store->Write(Setting::kUseNumbers.key, c.numbers);
+    store->Write(Setting::kUsePunctuation.key, c.punctuation);
+    store->Write(Setting::kCharactersExcludedFromPasswordGeneration.key,
+                 wxString::FromUTF8(c.excluded));
     OpenFrame();
     // The longest password, so a character left in the pool by mistake shows.
     wxTEST_DIALOG(Command(ID_GENERATE_PASSWORD), Generate(255, false));
@@ -261,7 +261,7 @@ TEST_F(GeneratePasswordCommandTest, PreferencesCancelWritesNothing) {
                       Click(d->FindWindow(wxID_CANCEL));
                       return wxID_CANCEL;
                   }));
-    EXPECT_FALSE(wxConfigBase::Get()->HasEntry(K::kPrintSize));
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry(Setting::kPrintSize.key));
 }
 
 TEST_F(GeneratePasswordCommandTest, AFailingRandomSourceIsReportedAndKeepsTheField) {
@@ -294,11 +294,11 @@ class EmptyPool : public GeneratePasswordCommandTest,
 TEST_P(EmptyPool, ReportsAndKeepsWhatWasTyped) {
     const EmptyPoolCase& c = GetParam();
     wxConfigBase* store = wxConfigBase::Get();
-    store->Write(K::kUseUppercase, false);
-    store->Write(K::kUseLowercase, false);
-    store->Write(K::kUseNumbers, c.classesOn);
-    store->Write(K::kUsePunctuation, false);
-    store->Write(K::kCharactersExcludedFromPasswordGeneration, c.excluded);
+    store->Write(Setting::kUseUppercase.key, false);
+    store->Write(Setting::kUseLowercase.key, false);
+    store->Write(Setting::kUseNumbers.key, c.classesOn);
+    store->Write(Setting::kUsePunctuation.key, false);
+    store->Write(Setting::kCharactersExcludedFromPasswordGeneration.key, c.excluded);
     OpenFrame();
     // A long password typed by hand is what a failure must never cost.
     std::string typed;

@@ -17,7 +17,7 @@
 #include <wx/translation.h>
 #include <wx/uiaction.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/app/Translations.h"
@@ -79,8 +79,8 @@ TEST_P(GermanWindowTest, TypingShowsGermanStatusTexts) {
     const std::string certificate = m_dir.File("device.pem");
     if (c.sealed) {
         WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
-        wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
-        wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+        wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(certificate));
+        wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
     }
     OpenFrame();
     auto* field = wxStaticCast(m_frame->FindWindow(ID_MASKED_PASSWORD), wxTextCtrl);
@@ -126,8 +126,8 @@ TEST_F(GermanWindow, TheCertificateUsedOfSeveralIsNamedInGerman) {
         m_dir, "first", "-newkey rsa:2048 -addext subjectKeyIdentifier=hash");
     const std::string chain = m_dir.File("chain.pem");
     WriteFile(chain, ReadFile(first) + ReadFile(Fixture("rsa-cert.pem")));
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(chain));
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(chain));
+    wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
     OpenFrame();
     const std::string thumbprint = WitnessThumbprint(first);
     std::string oneLine = thumbprint;
@@ -154,8 +154,8 @@ TEST_F(GermanWindow, EveryMenuItemHasALetterOfItsOwn) {
 TEST_F(GermanWindow, LongReasonWrapsWholeAtTheSmallestSize) {
     const std::string certificate = m_dir.File("device.pem");
     WriteFile(certificate, ReadFile(Fixture("ec-cert.pem")));
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(certificate));
+    wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
     OpenFrame();
     m_frame->SetSize(m_frame->GetMinSize());
     auto* label = wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);

@@ -10,7 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/AboutInfo.h"
 #include "gui/app/Artwork.h"
@@ -145,8 +145,8 @@ TEST_F(MainFrameTest, FitsSmallWorkAreasAtItsSmallestSize) {
     const int kTitleBar = 40;
     const std::string certificate = m_dir.File("device.pem");
     testsupport::WriteFile(certificate, testsupport::ReadFile(cryptotest::Fixture("rsa-cert.pem")));
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(certificate));
+    wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
     OpenFrame();
     const wxSize smallest = m_frame->GetMinSize();
     EXPECT_LE(smallest.x, 960);

@@ -15,7 +15,7 @@
 #include <wx/config.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/ClipboardWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -29,7 +29,6 @@ namespace {
 
 using namespace guitest;
 using testsupport::ExpectDialog;
-namespace K = SettingsKeys;
 
 const char kHint[] = "x-kde-passwordManagerHint";
 const char kPassword[] = "Kq7 clipboard secret";
@@ -52,7 +51,9 @@ protected:
         return WaitFor([&] { return Offers(target); }, 5);
     }
 
-    void SetDelay(int seconds) { wxConfigBase::Get()->Write(K::kClearClipboardSeconds, seconds); }
+    void SetDelay(int seconds) {
+        wxConfigBase::Get()->Write(Setting::kClearClipboardSeconds.key, seconds);
+    }
 
     /// Puts the password into the shown field, which keeps the focus. On
     /// Wayland it is typed, keys and all; on X11 it is set.

@@ -11,7 +11,7 @@
 #include <wx/config.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/ClipboardWitness.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -36,7 +36,7 @@ protected:
             !testsupport::HaveProgram("copyq")) {
             GTEST_SKIP() << "needs copyq and xclip on X11";
         }
-        wxConfigBase::Get()->Write(SettingsKeys::kClearClipboardSeconds, 0);
+        wxConfigBase::Get()->Write(Setting::kClearClipboardSeconds.key, 0);
     }
 
     void TearDown() override {

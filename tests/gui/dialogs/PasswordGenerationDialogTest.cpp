@@ -11,7 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "DialogTestSupport.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "support/TestNames.h"
@@ -70,10 +70,10 @@ class OpenWithStored : public PasswordGenerationDialogTest,
 TEST_P(OpenWithStored, ShowsTheStoredChoicesWithinRangeReportedOnce) {
     const OpenCase& c = GetParam();
     if (c.storedLength) {
-        Store().Write(SettingsKeys::kPasswordLength, *c.storedLength);
+        Store().Write(Setting::kPasswordLength.key, *c.storedLength);
     }
     if (c.storedCopy) {
-        Store().Write(SettingsKeys::kCopyToClipboard, *c.storedCopy);
+        Store().Write(Setting::kCopyToClipboard.key, *c.storedCopy);
     }
     PasswordGenerationDialog dialog(nullptr, wxID_ANY, "Strong Password Generator");
     // Showing the dialog transfers the validator's string to the text once more.
@@ -154,10 +154,10 @@ TEST_P(LengthText, StaysAsTypedAndIsCheckedOnOk) {
     if (c.onOk.empty()) {
         EXPECT_EQ(rc, wxID_OK);
         EXPECT_EQ(dialog.GetPasswordLength(), c.slider);
-        EXPECT_EQ(Store().ReadLong(SettingsKeys::kPasswordLength, -1), c.slider);
+        EXPECT_EQ(Store().ReadLong(Setting::kPasswordLength.key, -1), c.slider);
     } else {
         EXPECT_EQ(rc, wxID_CANCEL);
-        EXPECT_FALSE(Store().HasEntry(SettingsKeys::kPasswordLength));
+        EXPECT_FALSE(Store().HasEntry(Setting::kPasswordLength.key));
     }
 }
 
@@ -237,8 +237,8 @@ TEST_F(PasswordGenerationDialogTest, GeneratePasswordSavesLengthAndClipboardChoi
     EXPECT_EQ(rc, wxID_OK);
     EXPECT_EQ(dialog.GetPasswordLength(), 100);
     EXPECT_FALSE(dialog.GetCopyToClipboard());
-    EXPECT_EQ(Store().ReadLong(SettingsKeys::kPasswordLength, -1), 100);
-    EXPECT_FALSE(Store().ReadBool(SettingsKeys::kCopyToClipboard, true));
+    EXPECT_EQ(Store().ReadLong(Setting::kPasswordLength.key, -1), 100);
+    EXPECT_FALSE(Store().ReadBool(Setting::kCopyToClipboard.key, true));
 
     // The next dialog opens with what was saved.
     auto next = Open();
@@ -254,11 +254,11 @@ TEST_F(PasswordGenerationDialogTest, GeneratePasswordSavesTheSliderNotTheText) {
     });
     EXPECT_EQ(rc, wxID_OK);
     EXPECT_EQ(dialog.GetPasswordLength(), 12);
-    EXPECT_EQ(Store().ReadLong(SettingsKeys::kPasswordLength, -1), 12);
+    EXPECT_EQ(Store().ReadLong(Setting::kPasswordLength.key, -1), 12);
 }
 
 TEST_F(PasswordGenerationDialogTest, CancelLeavesTheStoreAsItWas) {
-    Store().Write(SettingsKeys::kPasswordLength, 40);
+    Store().Write(Setting::kPasswordLength.key, 40);
     PasswordGenerationDialog dialog(nullptr, wxID_ANY, "Strong Password Generator");
     const int rc = RunModal(dialog, [&] {
         Text(&dialog)->SetValue("200");
@@ -266,8 +266,8 @@ TEST_F(PasswordGenerationDialogTest, CancelLeavesTheStoreAsItWas) {
         Click(dialog.FindWindow(wxID_CANCEL));
     });
     EXPECT_EQ(rc, wxID_CANCEL);
-    EXPECT_EQ(Store().ReadLong(SettingsKeys::kPasswordLength, -1), 40);
-    EXPECT_FALSE(Store().HasEntry(SettingsKeys::kCopyToClipboard));
+    EXPECT_EQ(Store().ReadLong(Setting::kPasswordLength.key, -1), 40);
+    EXPECT_FALSE(Store().HasEntry(Setting::kCopyToClipboard.key));
 }
 
 TEST_F(PasswordGenerationDialogTest, RefusedTextKeepsTheDialogOpenAndSavesNothing) {
@@ -285,12 +285,12 @@ TEST_F(PasswordGenerationDialogTest, RefusedTextKeepsTheDialogOpenAndSavesNothin
                       }));
         EXPECT_TRUE(refusal.Contains("'12abc'")) << refusal;
         EXPECT_TRUE(dialog.IsModal());
-        EXPECT_FALSE(Store().HasEntry(SettingsKeys::kPasswordLength));
-        EXPECT_FALSE(Store().HasEntry(SettingsKeys::kCopyToClipboard));
+        EXPECT_FALSE(Store().HasEntry(Setting::kPasswordLength.key));
+        EXPECT_FALSE(Store().HasEntry(Setting::kCopyToClipboard.key));
         Click(dialog.FindWindow(wxID_CANCEL));
     });
     EXPECT_EQ(rc, wxID_CANCEL);
-    EXPECT_FALSE(Store().HasEntry(SettingsKeys::kPasswordLength));
+    EXPECT_FALSE(Store().HasEntry(Setting::kPasswordLength.key));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "DialogTestSupport.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/dialogs/PreferencesDialog.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
 
@@ -23,7 +23,6 @@ using dialogtest::DialogTest;
 using dialogtest::Drag;
 using dialogtest::RunModal;
 using dialogtest::Spin;
-namespace K = SettingsKeys;
 
 const int kClassIds[] = {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_NUMBERS, ID_USE_PUNCTUATION};
 
@@ -87,15 +86,15 @@ TEST_F(PreferencesDialogTest, EmptyStoreShowsTheDefaults) {
 }
 
 TEST_F(PreferencesDialogTest, ShowsStoredValues) {
-    Store().Write(K::kPrintSize, 25);
-    Store().Write(K::kPrintPixelsPerBarcodeDot, 1);
-    Store().Write(K::kPrintBarcodeMarginDots, 3);
-    Store().Write(K::kUseUppercase, false);
-    Store().Write(K::kUseLowercase, true);
-    Store().Write(K::kUseNumbers, false);
-    Store().Write(K::kUsePunctuation, true);
-    Store().Write(K::kCharactersExcludedFromPasswordGeneration, "0Ol1|");
-    Store().Write(K::kClearClipboardSeconds, 15);
+    Store().Write(Setting::kPrintSize.key, 25);
+    Store().Write(Setting::kPrintPixelsPerBarcodeDot.key, 1);
+    Store().Write(Setting::kPrintBarcodeMarginDots.key, 3);
+    Store().Write(Setting::kUseUppercase.key, false);
+    Store().Write(Setting::kUseLowercase.key, true);
+    Store().Write(Setting::kUseNumbers.key, false);
+    Store().Write(Setting::kUsePunctuation.key, true);
+    Store().Write(Setting::kCharactersExcludedFromPasswordGeneration.key, "0Ol1|");
+    Store().Write(Setting::kClearClipboardSeconds.key, 15);
     OpenDialog();
     EXPECT_EQ(SizeSlider()->GetValue(), 25);
     EXPECT_EQ(SizeLabel(), "2.5 inches by 2.5 inches");
@@ -108,7 +107,7 @@ TEST_F(PreferencesDialogTest, ShowsStoredValues) {
 }
 
 TEST_F(PreferencesDialogTest, PixelsPerDotIsShownButNotOfferedAndSaysWhy) {
-    Store().Write(K::kPrintPixelsPerBarcodeDot, 17);
+    Store().Write(Setting::kPrintPixelsPerBarcodeDot.key, 17);
     OpenDialog();
     // The stored value is still read and shown...
     EXPECT_EQ(Pixels()->GetValue(), 17);
@@ -140,16 +139,16 @@ TEST_F(PreferencesDialogTest, StoredClearDelayOutsideTheRangeShowsTheDefault) {
     } cases[] = {{"-1", 60}, {"0", 0},     {"3600", 3600},         {"3601", 60},
                  {"1", 1},   {"junk", 60}, {"99999999999999", 60}, {"", 60}};
     for (const auto& c : cases) {
-        Store().Write(K::kClearClipboardSeconds, wxString(c.stored));
+        Store().Write(Setting::kClearClipboardSeconds.key, wxString(c.stored));
         OpenDialog();
         EXPECT_EQ(ClearSeconds()->GetValue(), c.shown) << "stored " << c.stored;
     }
 }
 
 TEST_F(PreferencesDialogTest, StoredValuesOutsideTheRangesShowTheNearestBound) {
-    Store().Write(K::kPrintSize, 200);
-    Store().Write(K::kPrintPixelsPerBarcodeDot, 0);
-    Store().Write(K::kPrintBarcodeMarginDots, 99);
+    Store().Write(Setting::kPrintSize.key, 200);
+    Store().Write(Setting::kPrintPixelsPerBarcodeDot.key, 0);
+    Store().Write(Setting::kPrintBarcodeMarginDots.key, 99);
     OpenDialog();
     EXPECT_EQ(SizeSlider()->GetValue(), 80);
     EXPECT_EQ(SizeLabel(), "8.0 inches by 8.0 inches");
@@ -158,17 +157,17 @@ TEST_F(PreferencesDialogTest, StoredValuesOutsideTheRangesShowTheNearestBound) {
 }
 
 TEST_F(PreferencesDialogTest, StoredSingleClassIsDisabledAtOnce) {
-    Store().Write(K::kUseUppercase, false);
-    Store().Write(K::kUseLowercase, false);
-    Store().Write(K::kUseNumbers, true);
-    Store().Write(K::kUsePunctuation, false);
+    Store().Write(Setting::kUseUppercase.key, false);
+    Store().Write(Setting::kUseLowercase.key, false);
+    Store().Write(Setting::kUseNumbers.key, true);
+    Store().Write(Setting::kUsePunctuation.key, false);
     OpenDialog();
     EXPECT_EQ(Classes(), "t t T- t ");
 }
 
 TEST_F(PreferencesDialogTest, StoredNoClassLeavesEveryBoxEnabled) {
-    for (const char* key :
-         {K::kUseUppercase, K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation}) {
+    for (const char* key : {Setting::kUseUppercase.key, Setting::kUseLowercase.key,
+                            Setting::kUseNumbers.key, Setting::kUsePunctuation.key}) {
         Store().Write(key, false);
     }
     OpenDialog();
@@ -260,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(EachClass, LastClass, ::testing::ValuesIn(kClassIds),
 // OK writes every key and flushes; Cancel writes nothing.
 
 TEST_F(PreferencesDialogTest, OkWritesTheChangedKeysAndFlushes) {
-    Store().Write(K::kPrintBarcodeDPI, 300);
+    Store().Write(Setting::kPrintBarcodeDpi.key, 300);
     Store().Flush();
     auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
     const int rc = RunModal(*dialog, [&] {
@@ -276,37 +275,38 @@ TEST_F(PreferencesDialogTest, OkWritesTheChangedKeysAndFlushes) {
     });
     EXPECT_EQ(rc, wxID_OK);
     // Read from the file itself: it holds the values only after a flush.
-    EXPECT_EQ(OnDisk(K::kPrintSize), "25");
-    EXPECT_EQ(OnDisk(K::kPrintPixelsPerBarcodeDot), "32");
-    EXPECT_EQ(OnDisk(K::kPrintBarcodeMarginDots), "4");
-    EXPECT_EQ(OnDisk(K::kUseUppercase), "0");
-    EXPECT_EQ(OnDisk(K::kUsePunctuation), "0");
+    EXPECT_EQ(OnDisk(Setting::kPrintSize.key), "25");
+    EXPECT_EQ(OnDisk(Setting::kPrintPixelsPerBarcodeDot.key), "32");
+    EXPECT_EQ(OnDisk(Setting::kPrintBarcodeMarginDots.key), "4");
+    EXPECT_EQ(OnDisk(Setting::kUseUppercase.key), "0");
+    EXPECT_EQ(OnDisk(Setting::kUsePunctuation.key), "0");
     // Left as shown: not written, so another window's change to them stays.
-    EXPECT_EQ(OnDisk(K::kUseLowercase), "<absent>");
-    EXPECT_EQ(OnDisk(K::kUseNumbers), "<absent>");
-    EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration), "0Ol1");
-    EXPECT_EQ(OnDisk(K::kClearClipboardSeconds), "0");
+    EXPECT_EQ(OnDisk(Setting::kUseLowercase.key), "<absent>");
+    EXPECT_EQ(OnDisk(Setting::kUseNumbers.key), "<absent>");
+    EXPECT_EQ(OnDisk(Setting::kCharactersExcludedFromPasswordGeneration.key), "0Ol1");
+    EXPECT_EQ(OnDisk(Setting::kClearClipboardSeconds.key), "0");
     // Keys the dialog does not own stay as they were.
-    EXPECT_EQ(OnDisk(K::kPrintBarcodeDPI), "300");
-    EXPECT_EQ(OnDisk(K::kPrintPointSize), "<absent>");
-    EXPECT_EQ(OnDisk(K::kPasswordLength), "<absent>");
+    EXPECT_EQ(OnDisk(Setting::kPrintBarcodeDpi.key), "300");
+    EXPECT_EQ(OnDisk(Setting::kPrintPointSize.key), "<absent>");
+    EXPECT_EQ(OnDisk(Setting::kPasswordLength.key), "<absent>");
 }
 
 TEST_F(PreferencesDialogTest, OkWithoutChangesWritesNothing) {
-    Store().Write(K::kPrintSize, 30);
+    Store().Write(Setting::kPrintSize.key, 30);
     auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
     EXPECT_EQ(RunModal(*dialog, [&] { Click(dialog->FindWindow(wxID_OK)); }), wxID_OK);
-    EXPECT_EQ(OnDisk(K::kPrintSize), "30");
+    EXPECT_EQ(OnDisk(Setting::kPrintSize.key), "30");
     for (const char* key :
-         {K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots, K::kUseUppercase,
-          K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation,
-          K::kCharactersExcludedFromPasswordGeneration, K::kClearClipboardSeconds}) {
+         {Setting::kPrintPixelsPerBarcodeDot.key, Setting::kPrintBarcodeMarginDots.key,
+          Setting::kUseUppercase.key, Setting::kUseLowercase.key, Setting::kUseNumbers.key,
+          Setting::kUsePunctuation.key, Setting::kCharactersExcludedFromPasswordGeneration.key,
+          Setting::kClearClipboardSeconds.key}) {
         EXPECT_EQ(OnDisk(key), "<absent>") << key;
     }
 }
 
 TEST_F(PreferencesDialogTest, CancelWritesNothing) {
-    Store().Write(K::kPrintSize, 30);
+    Store().Write(Setting::kPrintSize.key, 30);
     auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
     const int rc = RunModal(*dialog, [&] {
         Drag(wxStaticCast(dialog->FindWindow(ID_PRINT_SIZE_SLIDER), wxSlider), 70);
@@ -316,11 +316,12 @@ TEST_F(PreferencesDialogTest, CancelWritesNothing) {
         Click(dialog->FindWindow(wxID_CANCEL));
     });
     EXPECT_EQ(rc, wxID_CANCEL);
-    EXPECT_EQ(Store().ReadLong(K::kPrintSize, -1), 30);
+    EXPECT_EQ(Store().ReadLong(Setting::kPrintSize.key, -1), 30);
     for (const char* key :
-         {K::kPrintPixelsPerBarcodeDot, K::kPrintBarcodeMarginDots, K::kUseUppercase,
-          K::kUseLowercase, K::kUseNumbers, K::kUsePunctuation,
-          K::kCharactersExcludedFromPasswordGeneration, K::kClearClipboardSeconds}) {
+         {Setting::kPrintPixelsPerBarcodeDot.key, Setting::kPrintBarcodeMarginDots.key,
+          Setting::kUseUppercase.key, Setting::kUseLowercase.key, Setting::kUseNumbers.key,
+          Setting::kUsePunctuation.key, Setting::kCharactersExcludedFromPasswordGeneration.key,
+          Setting::kClearClipboardSeconds.key}) {
         EXPECT_FALSE(Store().HasEntry(key)) << key;
     }
 }
@@ -344,10 +345,10 @@ class ExclusionOnOk : public PreferencesDialogTest,
 
 TEST_P(ExclusionOnOk, RefusesToCloseOnlyWhenNothingIsLeft) {
     const ExclusionCase& c = GetParam();
-    Store().Write(K::kUseUppercase, c.upper);
-    Store().Write(K::kUseLowercase, c.lower);
-    Store().Write(K::kUseNumbers, c.numbers);
-    Store().Write(K::kUsePunctuation, c.punctuation);
+    Store().Write(Setting::kUseUppercase.key, c.upper);
+    Store().Write(Setting::kUseLowercase.key, c.lower);
+    Store().Write(Setting::kUseNumbers.key, c.numbers);
+    Store().Write(Setting::kUsePunctuation.key, c.punctuation);
     Store().Flush();
     auto dialog = std::make_unique<PreferencesDialog>(nullptr, wxID_ANY, "Quorell Preferences");
     auto* excluded = wxStaticCast(dialog->FindWindow(ID_EXCLUDED_CHARACTERS), wxTextCtrl);
@@ -365,7 +366,7 @@ TEST_P(ExclusionOnOk, RefusesToCloseOnlyWhenNothingIsLeft) {
         "excluded."};
     EXPECT_EQ(rc, c.accepted ? wxID_OK : wxID_CANCEL);
     EXPECT_EQ(Log().Errors(), c.accepted ? std::vector<wxString>{} : refusal);
-    EXPECT_EQ(OnDisk(K::kCharactersExcludedFromPasswordGeneration),
+    EXPECT_EQ(OnDisk(Setting::kCharactersExcludedFromPasswordGeneration.key),
               c.accepted ? c.excluded : "<absent>");
 }
 

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/output/OutputDefaults.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/output/BarcodePrintout.h"
 #include "support/BarcodeWitness.h"
 #include "support/GrayPixels.h"
@@ -28,7 +28,6 @@
 
 namespace {
 
-namespace keys = SettingsKeys;
 using testsupport::Quote;
 
 const std::string kVersion40(2953, '#');  // the most a version 40 symbol holds
@@ -211,7 +210,7 @@ TEST_F(BarcodePrintFileTest, AllPagesIsOnePageAtThePrintSizeCentredOnThePrintabl
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        wxConfigBase::Get()->Write(keys::kPrintSize, c.printSize);
+        wxConfigBase::Get()->Write(Setting::kPrintSize.key, c.printSize);
         QRCodeEncoder screen;
         ASSERT_TRUE(screen.SetText(c.password));
         const QRCodeEncoder print = testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(screen));
@@ -287,7 +286,7 @@ TEST_F(BarcodePrintFileTest, TheCaptionMeasuresItsPointSizeOnPaperAtEveryResolut
     for (const int resolution : {0, 72, 600, 1200, 2400}) {
         for (const int points : {8, 12, 24}) {
             SCOPED_TRACE(testing::Message() << points << " pt at " << resolution << " dpi");
-            wxConfigBase::Get()->Write(keys::kPrintPointSize, points);
+            wxConfigBase::Get()->Write(Setting::kPrintPointSize.key, points);
             const std::string pdf =
                 m_dir.File(std::to_string(resolution) + "-" + std::to_string(points) + ".pdf");
             testsupport::LogRecorder log;

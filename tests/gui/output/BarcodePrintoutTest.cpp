@@ -13,15 +13,13 @@
 
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 #include "support/ValueOf.h"
 #include "support/WxPixels.h"
 
 namespace {
-
-namespace keys = SettingsKeys;
 
 // 20 bytes in 8-bit mode: a version 2 symbol, 25 modules.
 const char* const kVersion2 = "abcdefghijklmnopqrst";
@@ -120,7 +118,7 @@ TEST_F(BarcodePrintoutTest, ModulesLandOnThePrintersGridCentredOnThePrintableAre
     const double n = modules.width;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Store(keys::kPrintSize, c.printSize);
+        Store(Setting::kPrintSize.key, c.printSize);
         const Printer& p = c.printer;
         const Page page = Render(print, "", p);
         ASSERT_TRUE(page.printed);
@@ -182,7 +180,7 @@ TEST_F(BarcodePrintoutTest, TheCaptionIsPrintedUnderTheBarcodeAtThePointSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ppi);
         if (c.pointSize != nullptr) {
-            Store(keys::kPrintPointSize, c.pointSize);
+            Store(Setting::kPrintPointSize.key, c.pointSize);
         }
         const Printer printer{c.ppi, c.ppi, 2 * c.ppi, 3 * c.ppi};
         const GrayPixels plain = ToGray(Render(print, "", printer).image);
@@ -250,7 +248,7 @@ TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
     ASSERT_EQ(Modules(print).width, 177u + 16);
     for (const char* printSize : {"10", "30"}) {
         SCOPED_TRACE(printSize);
-        Store(keys::kPrintSize, printSize);
+        Store(Setting::kPrintSize.key, printSize);
         const int side = 600 * std::atoi(printSize) / 10;
         const Page page = Render(print, "Wi-Fi", {600, 600, side + 200, side + 400});
         ASSERT_TRUE(page.printed);
@@ -265,7 +263,7 @@ TEST_F(BarcodePrintoutTest, AVersion40CodePrintsWithTheDefaultSettings) {
 }
 
 TEST_F(BarcodePrintoutTest, ABarcodeLargerThanThePageStartsAtItsCorner) {
-    Store(keys::kPrintSize, "80");  // 2400 pixels at 300 dpi
+    Store(Setting::kPrintSize.key, "80");  // 2400 pixels at 300 dpi
     const QRCodeEncoder print =
         testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(Encoder("abc")));
     const Page page = Render(print, "", {300, 300, 1000, 800, 50});
@@ -327,9 +325,9 @@ TEST_F(BarcodePrintoutTest, OnlyTheStoredQuietZoneShapesThePrintCopy) {
         SCOPED_TRACE(c.pixelsPerDot ? c.pixelsPerDot : "defaults");
         wxConfigBase::Get()->DeleteAll();
         if (c.pixelsPerDot != nullptr) {
-            Store(keys::kPrintPixelsPerBarcodeDot, c.pixelsPerDot);
-            Store(keys::kPrintBarcodeMarginDots, c.margin);
-            Store(keys::kPrintBarcodeDPI, c.dpi);
+            Store(Setting::kPrintPixelsPerBarcodeDot.key, c.pixelsPerDot);
+            Store(Setting::kPrintBarcodeMarginDots.key, c.margin);
+            Store(Setting::kPrintBarcodeDpi.key, c.dpi);
         }
         const QRCodeEncoder print = testsupport::ValueOf(BarcodePrintout::MakePrintEncoder(source));
         ASSERT_TRUE(print.HasImage());
@@ -361,10 +359,10 @@ TEST_F(BarcodePrintoutTest, HandEditedPageSettingsStayWithinTheirRanges) {
         SCOPED_TRACE(c.printSize ? c.printSize : c.pointSize);
         wxConfigBase::Get()->DeleteAll();
         if (c.printSize != nullptr) {
-            Store(keys::kPrintSize, c.printSize);
+            Store(Setting::kPrintSize.key, c.printSize);
         }
         if (c.pointSize != nullptr) {
-            Store(keys::kPrintPointSize, c.pointSize);
+            Store(Setting::kPrintPointSize.key, c.pointSize);
         }
         testsupport::LogRecorder log;
         const int pageSide = std::max(c.side, 600) + 100;

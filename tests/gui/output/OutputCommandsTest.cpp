@@ -28,7 +28,7 @@
 
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/PngSize.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -55,7 +55,6 @@ using guitest::WaitFor;
 namespace {
 
 namespace fs = boost::filesystem;
-namespace keys = SettingsKeys;
 
 bool SamePixels(const wxImage& a, const wxImage& b) {
     return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
@@ -263,8 +262,8 @@ TEST_F(OutputCommandsTest, ExportAsksWhereAndWritesThePng) {
 }
 
 TEST_F(OutputCommandsTest, ExportOfASealedBarcodeDumpsTheEnvelope) {
-    wxConfigBase::Get()->Write(keys::kDumpCMS, true);
-    wxConfigBase::Get()->Write(keys::kDumpCMSDir, wxString(m_dir.File("dumps")));
+    wxConfigBase::Get()->Write(Setting::kDumpCms.key, true);
+    wxConfigBase::Get()->Write(Setting::kDumpCmsDirectory.key, wxString(m_dir.File("dumps")));
     ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
     ASSERT_NO_FATAL_FAILURE(Encrypt());
     const std::string envelope = Envelope();
@@ -335,9 +334,9 @@ TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
             return p.empty() || p[0] == '/' ? p : dir.File(p);
         };
         // A window starts with the last case's switch; its certificate is not kept.
-        wxConfigBase::Get()->Write(keys::kPasswordEncrypted, false);
-        wxConfigBase::Get()->Write(keys::kDumpCMS, c.dump);
-        wxConfigBase::Get()->Write(keys::kDumpCMSDir, wxString(place(c.dumpDir)));
+        wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, false);
+        wxConfigBase::Get()->Write(Setting::kDumpCms.key, c.dump);
+        wxConfigBase::Get()->Write(Setting::kDumpCmsDirectory.key, wxString(place(c.dumpDir)));
         ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
         if (c.encrypt) {
             ASSERT_NO_FATAL_FAILURE(Encrypt());
@@ -363,7 +362,7 @@ TEST_F(OutputCommandsTest, TheDumpNeverReplacesTheExport) {
         {"the same folder through a link", "link", "x.bin", "link", true},
         {"another extension, the same base name", "dumps", "dumps/x.png", "", false},
     };
-    wxConfigBase::Get()->Write(keys::kDumpCMS, true);
+    wxConfigBase::Get()->Write(Setting::kDumpCms.key, true);
     ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
     ASSERT_NO_FATAL_FAILURE(Encrypt());
     const std::string envelope = Envelope();
@@ -374,7 +373,7 @@ TEST_F(OutputCommandsTest, TheDumpNeverReplacesTheExport) {
         if (!c.link.empty()) {
             fs::create_directory_symlink(dir.Path(), dir.File(c.link));
         }
-        wxConfigBase::Get()->Write(keys::kDumpCMSDir, wxString(dir.File(c.dumpDir)));
+        wxConfigBase::Get()->Write(Setting::kDumpCmsDirectory.key, wxString(dir.File(c.dumpDir)));
         m_log->Clear();
         Export(dir.File(c.target));
         // The export is whole, whatever happened to the dump.
@@ -515,12 +514,12 @@ TEST_F(OutputCommandsTest, PrintPrintsTheWindowsBarcodeAtItsSizeWithTheCaption) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wxConfigBase* config = wxConfigBase::Get();
-        config->DeleteEntry(keys::kPrintSize);
+        config->DeleteEntry(Setting::kPrintSize.key);
         if (c.printSize != nullptr) {
-            config->Write(keys::kPrintSize, c.printSize);
+            config->Write(Setting::kPrintSize.key, c.printSize);
         }
         // The revealed field takes passwords longer than typing may make.
-        config->Write(keys::kPasswordRevealed, true);
+        config->Write(Setting::kPasswordRevealed.key, true);
         guitest::Printer() = {c.ppi, c.ppi, c.page};
         PrintJobs().clear();
         ASSERT_NO_FATAL_FAILURE(Open(c.password, c.caption));
@@ -618,13 +617,13 @@ TEST_F(OutputCommandsTest, PrintAsksFirstWhenModulesWouldBeTooSmallToScan) {
          nullptr},
     };
     wxConfigBase* config = wxConfigBase::Get();
-    config->Write(keys::kPasswordRevealed, true);
+    config->Write(Setting::kPasswordRevealed.key, true);
     const int ppi = 600;
     guitest::Printer() = {ppi, ppi, {1600, 1700}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        config->Write(keys::kPrintSize, c.printSize);
-        config->Write(keys::kPrintBarcodeMarginDots, c.margin);
+        config->Write(Setting::kPrintSize.key, c.printSize);
+        config->Write(Setting::kPrintBarcodeMarginDots.key, c.margin);
         PrintJobs().clear();
         ASSERT_NO_FATAL_FAILURE(Open(c.password, ""));
 

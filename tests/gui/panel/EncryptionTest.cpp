@@ -16,7 +16,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
@@ -100,12 +100,12 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
     // Chosen with the switch off: the barcode stays plain.
     Choose(certificate);
     EXPECT_EQ(CertificateField()->GetValue(), certificate);
-    EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
+    EXPECT_EQ(wxConfigBase::Get()->Read(Setting::kLastCertificateFile.key, ""), certificate);
     EXPECT_EQ(Label()->GetLabel(), "Password WILL NOT be encrypted.");
     EXPECT_EQ(DecodeDisplay(), "p4ss");
 
     SetEncrypt(true);
-    EXPECT_TRUE(wxConfigBase::Get()->ReadBool(SettingsKeys::kPasswordEncrypted, false));
+    EXPECT_TRUE(wxConfigBase::Get()->ReadBool(Setting::kPasswordEncrypted.key, false));
     EXPECT_EQ(Label()->GetLabel(), kEncryptingHeading + WitnessThumbprint(certificate));
     EXPECT_EQ(Label()->GetBackgroundColour(), kStatusGreen);
     EXPECT_TRUE(Label()->HasFlag(wxALIGN_CENTRE_HORIZONTAL));
@@ -204,7 +204,7 @@ TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
 
     EXPECT_FALSE(Panel()->GetBarcodePanel()->HasImage());
     EXPECT_FALSE(Panel()->IsBarcodeAvailable());
-    EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
+    EXPECT_EQ(wxConfigBase::Get()->Read(Setting::kLastCertificateFile.key, ""), certificate);
     // Known when chosen, not found out by sealing: no error on any keystroke.
     EXPECT_EQ(Label()->GetLabel(),
               wxString("Choose a valid certificate to encrypt the password.\n") + c.reason);
@@ -240,8 +240,8 @@ TEST_F(EncryptionTest, ANamedPipeAsTheCertificateNeverHoldsTheWindow) {
     // Left so at the last start: the certificate is loaded while the frame is made.
     const std::string pipe = m_dir.File("device.pem");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(pipe));
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(pipe));
+    wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
 
     // Were the window to wait on the pipe for a writer, this one lets it go
     // after a while, so that the test fails instead of hanging.
@@ -297,7 +297,7 @@ TEST_F(EncryptionTest, CancellingTheDialogChangesNothing) {
     wxTEST_DIALOG(Click(m_frame->FindWindow(ID_CHOOSE_CERTIFICATE)),
                   AnswerFileDialog(m_dir.File("other.pem"), wxID_CANCEL));
     EXPECT_EQ(CertificateField()->GetValue(), certificate);
-    EXPECT_EQ(wxConfigBase::Get()->Read(SettingsKeys::kLastCertificateFile, ""), certificate);
+    EXPECT_EQ(wxConfigBase::Get()->Read(Setting::kLastCertificateFile.key, ""), certificate);
     EXPECT_EQ(Label()->GetLabel(), label);
     EXPECT_EQ(OpenScannedEnvelope(Fixture("rsa-key.pem")), "kept");
 }

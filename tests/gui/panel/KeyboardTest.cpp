@@ -9,7 +9,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -213,7 +213,7 @@ class Paste : public KeyboardTest, public testing::WithParamInterface<PasteCase>
 TEST_P(Paste, TakesWhatFitsTheField) {
     const PasteCase& c = GetParam();
     if (c.revealed) {
-        wxConfigBase::Get()->Write(SettingsKeys::kPasswordRevealed, true);
+        wxConfigBase::Get()->Write(Setting::kPasswordRevealed.key, true);
     }
     OpenFrame();
     wxTextCtrl* field = Panel()->GetActivePasswordField();
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mnemonic,
                          });
 
 TEST_F(KeyboardTest, TabPassesTheCertificatePathBy) {
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, "/tmp/device.pem");
+    wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, "/tmp/device.pem");
     OpenFrame();
     Focus(Field(ID_MASKED_PASSWORD));
     std::vector<int> order;
@@ -361,7 +361,7 @@ TEST_F(KeyboardTest, TabPassesTheCertificatePathBy) {
 // The question before printing modules too small to scan is a real box:
 // Enter takes its default, Cancel, as Escape does; Alt+P prints.
 TEST_F(KeyboardTest, TheSmallModuleQuestionIsAnsweredFromTheKeyboard) {
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordRevealed, true);
+    wxConfigBase::Get()->Write(Setting::kPasswordRevealed.key, true);
     OpenFrame();
     // Version 40 at the default inch: 193 modules of 0.13 mm.
     Panel()->GetActivePasswordField()->SetValue(std::string(2953, '#'));

@@ -4,7 +4,7 @@
 #include <wx/config.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/display/BarcodePanel.h"
@@ -31,7 +31,7 @@ protected:
     wxTextCtrl* Caption() { return wxStaticCast(m_frame->FindWindow(ID_CAPTION), wxTextCtrl); }
 
     bool StoredRevealed() {
-        return wxConfigBase::Get()->ReadBool(SettingsKeys::kPasswordRevealed, false);
+        return wxConfigBase::Get()->ReadBool(Setting::kPasswordRevealed.key, false);
     }
 };
 

@@ -15,7 +15,7 @@
 #include <wx/textctrl.h>
 #include <boost/filesystem.hpp>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -33,7 +33,6 @@ using guitest::GuiTest;
 namespace {
 
 namespace fs = boost::filesystem;
-namespace K = SettingsKeys;
 
 /// Generates a password without putting it on the clipboard.
 class GenerateWithoutCopy
@@ -94,8 +93,8 @@ protected:
 TEST_F(SecretsTest, PasswordStaysOutOfLogsStatusBarAndUnaskedFiles) {
     const LogEverything everything;
     guitest::PrintJobs().clear();
-    wxConfigBase::Get()->Write(K::kDumpCMS, true);
-    wxConfigBase::Get()->Write(K::kDumpCMSDir, wxString(m_dir.File("dumps")));
+    wxConfigBase::Get()->Write(Setting::kDumpCms.key, true);
+    wxConfigBase::Get()->Write(Setting::kDumpCmsDirectory.key, wxString(m_dir.File("dumps")));
     const std::string typed = "Zq-7 secret pw";
     fs::create_directory(m_dir.File("exports"));
     OpenFrame();

@@ -26,7 +26,7 @@
 #include <boost/filesystem.hpp>
 
 #include "core/barcode/QRCodeEncoder.h"
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/SimulatedPrinting.h"
 #include "gui/app/QuorellMainFrame.h"
@@ -56,27 +56,26 @@ using guitest::PutTextOnClipboard;
 namespace {
 
 namespace fs = boost::filesystem;
-namespace K = SettingsKeys;
 
 const char* const kKeys[] = {
-    K::kCopyToClipboard,
-    K::kPasswordLength,
-    K::kPrintSize,
-    K::kPrintPixelsPerBarcodeDot,
-    K::kPrintBarcodeMarginDots,
-    K::kPrintBarcodeDPI,
-    K::kPrintPointSize,
-    K::kUseUppercase,
-    K::kUseLowercase,
-    K::kUseNumbers,
-    K::kUsePunctuation,
-    K::kCharactersExcludedFromPasswordGeneration,
-    K::kDumpCMS,
-    K::kDumpCMSDir,
-    K::kClearClipboardSeconds,
-    K::kPasswordRevealed,
-    K::kLastCertificateFile,
-    K::kPasswordEncrypted,
+    Setting::kCopyToClipboard.key,
+    Setting::kPasswordLength.key,
+    Setting::kPrintSize.key,
+    Setting::kPrintPixelsPerBarcodeDot.key,
+    Setting::kPrintBarcodeMarginDots.key,
+    Setting::kPrintBarcodeDpi.key,
+    Setting::kPrintPointSize.key,
+    Setting::kUseUppercase.key,
+    Setting::kUseLowercase.key,
+    Setting::kUseNumbers.key,
+    Setting::kUsePunctuation.key,
+    Setting::kCharactersExcludedFromPasswordGeneration.key,
+    Setting::kDumpCms.key,
+    Setting::kDumpCmsDirectory.key,
+    Setting::kClearClipboardSeconds.key,
+    Setting::kPasswordRevealed.key,
+    Setting::kLastCertificateFile.key,
+    Setting::kPasswordEncrypted.key,
 };
 
 const std::string kFullPool =
@@ -211,8 +210,9 @@ std::string FileWithEveryKey(const std::string& value) {
     // A text too long for every key to hold within the settings file's limit
     // goes to the text keys only: the others read any long text as absent.
     const bool textKeysOnly = value.size() * std::size(kKeys) > SettingsStore::kMaxFileSize;
-    const std::set<std::string> textKeys = {K::kCharactersExcludedFromPasswordGeneration,
-                                            K::kDumpCMSDir, K::kLastCertificateFile};
+    const std::set<std::string> textKeys = {Setting::kCharactersExcludedFromPasswordGeneration.key,
+                                            Setting::kDumpCmsDirectory.key,
+                                            Setting::kLastCertificateFile.key};
     std::string file;
     for (const char* key : kKeys) {
         const std::string path = key;
@@ -501,7 +501,7 @@ TEST_P(GarbageInEveryKey, PreferencesShowTheValuesInUseAndWriteOnlyWhatChanged) 
         EXPECT_EQ(testsupport::ReadFile(UserFile()), beforeOk);
     } else {
         // The class ticked to make OK acceptable is the one change written.
-        EXPECT_TRUE(wxConfigBase::Get()->ReadBool(K::kUseLowercase, false));
+        EXPECT_TRUE(wxConfigBase::Get()->ReadBool(Setting::kUseLowercase.key, false));
     }
     // No class ticked: confirming is refused until one is.
     if (!Uses().characterClasses) {

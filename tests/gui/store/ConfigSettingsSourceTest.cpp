@@ -13,7 +13,6 @@
 
 #include "core/settings/Setting.h"
 #include "core/settings/Settings.h"
-#include "core/settings/SettingsKeys.h"
 #include "gui/store/ConfigSettingsSource.h"
 #include "gui/store/SettingsStore.h"
 #include "gui/store/StoredSettings.h"
@@ -21,8 +20,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-
-namespace K = SettingsKeys;
 
 /// The keys of every setting of type `Type`, from the list of them all.
 template <typename Type>
@@ -115,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConfigSettingsSource, WithoutAStoreEverySettingIsItsDefault) {
     const ConfigSettingsSource source(nullptr);
     const StoredSettings settings(nullptr);
-    EXPECT_FALSE(source.ReadBool(K::kUseNumbers));
-    EXPECT_FALSE(source.ReadLong(K::kPrintSize));
-    EXPECT_FALSE(source.ReadString(K::kDumpCMSDir));
+    EXPECT_FALSE(source.ReadBool(Setting::kUseNumbers.key));
+    EXPECT_FALSE(source.ReadLong(Setting::kPrintSize.key));
+    EXPECT_FALSE(source.ReadString(Setting::kDumpCmsDirectory.key));
     EXPECT_EQ(settings.ClearClipboardSeconds(), 60);
     EXPECT_EQ(settings.PasswordLength().value, 64);
     EXPECT_TRUE(settings.UseNumbers());
@@ -134,8 +131,8 @@ TEST(ConfigSettingsSource, PathsComeBackExactlyAsWritten) {
         SCOPED_TRACE(path.utf8_string());
         {
             SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-            ASSERT_TRUE(store.Write(K::kLastCertificateFile, path));
-            ASSERT_TRUE(store.Write(K::kDumpCMSDir, path));
+            ASSERT_TRUE(store.Write(Setting::kLastCertificateFile.key, path));
+            ASSERT_TRUE(store.Write(Setting::kDumpCmsDirectory.key, path));
         }
         const SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
         const StoredSettings settings(&store);

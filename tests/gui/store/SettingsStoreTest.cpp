@@ -16,7 +16,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/store/SettingsStore.h"
 #include "support/LogRecorder.h"
 #include "support/TestSupport.h"
@@ -61,8 +61,8 @@ TEST_P(StoreLocation, FirstStartCreatesThePerUserFile) {
         EXPECT_EQ(ModeOf(boost::filesystem::path(expected).parent_path().string()), 0700u);
         EXPECT_EQ(ModeOf(expected), 0600u);
         // A first start reads every key as absent.
-        EXPECT_EQ(store.ReadBool(SettingsKeys::kPasswordRevealed, true), true);
-        EXPECT_EQ(store.Read(SettingsKeys::kLastCertificateFile, "x"), "x");
+        EXPECT_EQ(store.ReadBool(Setting::kPasswordRevealed.key, true), true);
+        EXPECT_EQ(store.Read(Setting::kLastCertificateFile.key, "x"), "x");
     }
     EXPECT_EQ(ReadFile(expected), "");
 }
@@ -88,14 +88,14 @@ TEST_F(StoreFiles, MachineWideValuesHoldUntilTheUserWritesTheKey) {
     WriteFile(System(), machineWide);
     {
         SettingsStore store(User(), System());
-        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize), 25);
-        EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordEncrypted, false));
-        store.Write(SettingsKeys::kPasswordEncrypted, false);
-        EXPECT_FALSE(store.ReadBool(SettingsKeys::kPasswordEncrypted, true));
+        EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, Setting::kPrintSize.fallback), 25);
+        EXPECT_TRUE(store.ReadBool(Setting::kPasswordEncrypted.key, false));
+        store.Write(Setting::kPasswordEncrypted.key, false);
+        EXPECT_FALSE(store.ReadBool(Setting::kPasswordEncrypted.key, true));
     }
     SettingsStore again(User(), System());
-    EXPECT_FALSE(again.ReadBool(SettingsKeys::kPasswordEncrypted, true));
-    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, SettingsKeys::kDefaultPrintSize), 25);
+    EXPECT_FALSE(again.ReadBool(Setting::kPasswordEncrypted.key, true));
+    EXPECT_EQ(again.ReadLong(Setting::kPrintSize.key, Setting::kPrintSize.fallback), 25);
     EXPECT_EQ(ReadFile(System()), machineWide);
     // Only what the user wrote is in the user's file.
     EXPECT_EQ(ReadFile(User()).find("PrintSize"), std::string::npos);
@@ -105,23 +105,23 @@ TEST_F(StoreFiles, WritesAreStoredAtOnceAndSharedBetweenInstances) {
     SettingsStore first(User(), System());
     SettingsStore second(User(), System());
 
-    first.Write(SettingsKeys::kPasswordRevealed, true);
+    first.Write(Setting::kPasswordRevealed.key, true);
     EXPECT_NE(ReadFile(User()).find("PasswordRevealed=1"), std::string::npos);
-    EXPECT_TRUE(second.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_TRUE(second.ReadBool(Setting::kPasswordRevealed.key, false));
 
     // The second instance's write must not undo the first one's key.
-    second.Write(SettingsKeys::kLastCertificateFile, wxString("/certs/device.pem"));
-    first.Write(SettingsKeys::kPasswordEncrypted, true);
+    second.Write(Setting::kLastCertificateFile.key, wxString("/certs/device.pem"));
+    first.Write(Setting::kPasswordEncrypted.key, true);
     SettingsStore third(User(), System());
-    EXPECT_TRUE(third.ReadBool(SettingsKeys::kPasswordRevealed, false));
-    EXPECT_TRUE(third.ReadBool(SettingsKeys::kPasswordEncrypted, false));
-    EXPECT_EQ(third.Read(SettingsKeys::kLastCertificateFile, ""), "/certs/device.pem");
+    EXPECT_TRUE(third.ReadBool(Setting::kPasswordRevealed.key, false));
+    EXPECT_TRUE(third.ReadBool(Setting::kPasswordEncrypted.key, false));
+    EXPECT_EQ(third.Read(Setting::kLastCertificateFile.key, ""), "/certs/device.pem");
 }
 
 TEST_F(StoreFiles, DefaultsAreNotWrittenBack) {
     SettingsStore store(User(), System());
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPasswordLength, 64), 64);
-    EXPECT_EQ(store.Read(SettingsKeys::kDumpCMSDir, ""), "");
+    EXPECT_EQ(store.ReadLong(Setting::kPasswordLength.key, 64), 64);
+    EXPECT_EQ(store.Read(Setting::kDumpCmsDirectory.key, ""), "");
     EXPECT_EQ(ReadFile(User()), "");
 }
 
@@ -141,7 +141,7 @@ TEST_P(StoreExpansion, ReferencesAreExpandedOnRead) {
     WriteFile(dir.File("Quorell.conf"),
               std::string("[Preferences]\nDumpCMSDir=") + GetParam().stored + "\n");
     SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-    EXPECT_EQ(store.Read(SettingsKeys::kDumpCMSDir, SettingsKeys::kDefaultDumpCMSDir),
+    EXPECT_EQ(store.Read(Setting::kDumpCmsDirectory.key, Setting::kDumpCmsDirectory.fallback),
               wxString::FromUTF8(GetParam().expected));
 }
 
@@ -178,10 +178,10 @@ TEST(StoreRoundTrip, WrittenStringsReadBackUnchanged) {
     for (const wxString& value : values) {
         {
             SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-            store.Write(SettingsKeys::kLastCertificateFile, value);
+            store.Write(Setting::kLastCertificateFile.key, value);
         }
         SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-        EXPECT_EQ(store.Read(SettingsKeys::kLastCertificateFile, ""), value);
+        EXPECT_EQ(store.Read(Setting::kLastCertificateFile.key, ""), value);
     }
 }
 
@@ -198,7 +198,7 @@ TEST_P(StoreGarbage, IntegersComeBackAsNumbersInRange) {
     WriteFile(dir.File("Quorell.conf"), std::string("[Preferences]\n") + GetParam().line + "\n");
     SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
     int size = 0;
-    store.Read(SettingsKeys::kPrintSize, &size, SettingsKeys::kDefaultPrintSize);
+    store.Read(Setting::kPrintSize.key, &size, Setting::kPrintSize.fallback);
     EXPECT_EQ(size, GetParam().expectedSize);
 }
 
@@ -221,11 +221,11 @@ TEST(StoreGarbageBooleans, NumbersAreBooleansAndOtherTextIsAbsent) {
               "[ApplicationState]\nPasswordRevealed=banana\nPasswordEncrypted=7\n"
               "[Preferences]\nUseNumbers=0\nUsePunctuation=\n");
     SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-    EXPECT_FALSE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
-    EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, true));
-    EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordEncrypted, false));
-    EXPECT_FALSE(store.ReadBool(SettingsKeys::kUseNumbers, true));
-    EXPECT_TRUE(store.ReadBool(SettingsKeys::kUsePunctuation, true));
+    EXPECT_FALSE(store.ReadBool(Setting::kPasswordRevealed.key, false));
+    EXPECT_TRUE(store.ReadBool(Setting::kPasswordRevealed.key, true));
+    EXPECT_TRUE(store.ReadBool(Setting::kPasswordEncrypted.key, false));
+    EXPECT_FALSE(store.ReadBool(Setting::kUseNumbers.key, true));
+    EXPECT_TRUE(store.ReadBool(Setting::kUsePunctuation.key, true));
 }
 
 TEST(StoreGarbageFile, BinaryJunkReadsAsDefaults) {
@@ -236,12 +236,12 @@ TEST(StoreGarbageFile, BinaryJunkReadsAsDefaults) {
     }
     WriteFile(dir.File("Quorell.conf"), junk);
     SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-    EXPECT_FALSE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
+    EXPECT_FALSE(store.ReadBool(Setting::kPasswordRevealed.key, false));
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 10);
     // Writing still works and keeps the junk the user may want to look at.
-    EXPECT_TRUE(store.Write(SettingsKeys::kPasswordRevealed, true));
+    EXPECT_TRUE(store.Write(Setting::kPasswordRevealed.key, true));
     SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
-    EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_TRUE(again.ReadBool(Setting::kPasswordRevealed.key, false));
 }
 
 /// Counts the toolkit's assertions while it lives.
@@ -271,17 +271,17 @@ TEST(StoreGarbageFile, RepeatedGroupHeaderReadsAsOneGroup) {
               "PasswordRevealed=1\n[Preferences]\nPrintPointSize=14\nPrintSize=30\n");
     const AssertionCounter assertions;
     SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30) << "the later value wins";
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
-    EXPECT_FALSE(store.ReadBool(SettingsKeys::kUseNumbers, true));
-    EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 30) << "the later value wins";
+    EXPECT_EQ(store.ReadLong(Setting::kPrintPointSize.key, 12), 14);
+    EXPECT_FALSE(store.ReadBool(Setting::kUseNumbers.key, true));
+    EXPECT_TRUE(store.ReadBool(Setting::kPasswordRevealed.key, false));
 
-    EXPECT_TRUE(store.Write(SettingsKeys::kPrintSize, 40));
-    EXPECT_TRUE(store.Write(SettingsKeys::kPrintBarcodeDPI, 1200));
+    EXPECT_TRUE(store.Write(Setting::kPrintSize.key, 40));
+    EXPECT_TRUE(store.Write(Setting::kPrintBarcodeDpi.key, 1200));
     SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
-    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 40);
-    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintBarcodeDPI, 600), 1200);
-    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
+    EXPECT_EQ(again.ReadLong(Setting::kPrintSize.key, 10), 40);
+    EXPECT_EQ(again.ReadLong(Setting::kPrintBarcodeDpi.key, 600), 1200);
+    EXPECT_EQ(again.ReadLong(Setting::kPrintPointSize.key, 12), 14);
     EXPECT_EQ(AssertionCounter::Total(), 0);
 }
 
@@ -306,14 +306,14 @@ TEST(StoreGarbageFile, BytesThatAreNoUtf8StillLetEveryWriteThrough) {
         const AssertionCounter assertions;
         {
             SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-            EXPECT_EQ(store.Read(SettingsKeys::kDumpCMSDir, "").utf8_string(), c.read);
-            EXPECT_TRUE(store.Write(SettingsKeys::kPrintSize, 20));
-            EXPECT_TRUE(store.Write(SettingsKeys::kLastCertificateFile, cyrillic));
+            EXPECT_EQ(store.Read(Setting::kDumpCmsDirectory.key, "").utf8_string(), c.read);
+            EXPECT_TRUE(store.Write(Setting::kPrintSize.key, 20));
+            EXPECT_TRUE(store.Write(Setting::kLastCertificateFile.key, cyrillic));
         }
         SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
-        EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 20);
-        EXPECT_EQ(again.Read(SettingsKeys::kLastCertificateFile, ""), cyrillic);
-        EXPECT_EQ(again.Read(SettingsKeys::kDumpCMSDir, "").utf8_string(), c.read);
+        EXPECT_EQ(again.ReadLong(Setting::kPrintSize.key, 10), 20);
+        EXPECT_EQ(again.Read(Setting::kLastCertificateFile.key, ""), cyrillic);
+        EXPECT_EQ(again.Read(Setting::kDumpCmsDirectory.key, "").utf8_string(), c.read);
         EXPECT_EQ(AssertionCounter::Total(), 0);
     }
 }
@@ -327,13 +327,14 @@ TEST(StoreGarbageFile, ANulByteKeepsTheLinesAfterItOnEveryWrite) {
                                                 "\n[ApplicationState]\nPasswordEncrypted=1\n");
         {
             SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
-            EXPECT_TRUE(store.Write(SettingsKeys::kPrintSize, 20));
+            EXPECT_TRUE(store.Write(Setting::kPrintSize.key, 20));
         }
         SettingsStore again(dir.File("Quorell.conf"), dir.File("none.conf"));
-        EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordEncrypted, false));
-        EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 20);
+        EXPECT_TRUE(again.ReadBool(Setting::kPasswordEncrypted.key, false));
+        EXPECT_EQ(again.ReadLong(Setting::kPrintSize.key, 10), 20);
         // The NUL reads as U+FFFD, before and after the write alike.
-        EXPECT_NE(again.Read(SettingsKeys::kDumpCMSDir, "").Find(wxUniChar(0xFFFD)), wxNOT_FOUND);
+        EXPECT_NE(again.Read(Setting::kDumpCmsDirectory.key, "").Find(wxUniChar(0xFFFD)),
+                  wxNOT_FOUND);
     }
 }
 
@@ -345,12 +346,12 @@ TEST(StoreFilesLock, MachineWideKeyMarkedWithABangIsLocked) {
     WriteFile(dir.File("Quorell.conf"), "[Preferences]\nPrintSize=20\nPrintPointSize=16\n");
     wxLogNull quiet;  // the toolkit warns about each refused write
     SettingsStore store(dir.File("Quorell.conf"), dir.File("system.conf"));
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30);
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 16) << "an unlocked key";
-    store.Write(SettingsKeys::kPrintSize, 40);
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 30);
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 30);
+    EXPECT_EQ(store.ReadLong(Setting::kPrintPointSize.key, 12), 16) << "an unlocked key";
+    store.Write(Setting::kPrintSize.key, 40);
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 30);
     SettingsStore again(dir.File("Quorell.conf"), dir.File("system.conf"));
-    EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), 30);
+    EXPECT_EQ(again.ReadLong(Setting::kPrintSize.key, 10), 30);
 }
 
 namespace fs = boost::filesystem;
@@ -480,15 +481,15 @@ TEST_P(StorePlace, ChangesGoThroughOrAreRefusedOnceLeavingNothingBehind) {
     const testsupport::LogRecorder log;
     {
         SettingsStore store(user, dir.File("none.conf"));
-        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), c.printSize);
+        EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), c.printSize);
         const auto before = Snapshot(dir.Path());
 
-        EXPECT_EQ(store.Write(SettingsKeys::kPasswordRevealed, true), c.saved);
-        EXPECT_EQ(store.Write(SettingsKeys::kPrintPointSize, 14), c.saved);
-        EXPECT_EQ(store.Write(SettingsKeys::kLastCertificateFile, wxString("/c.pem")), c.saved);
+        EXPECT_EQ(store.Write(Setting::kPasswordRevealed.key, true), c.saved);
+        EXPECT_EQ(store.Write(Setting::kPrintPointSize.key, 14), c.saved);
+        EXPECT_EQ(store.Write(Setting::kLastCertificateFile.key, wxString("/c.pem")), c.saved);
         // The session keeps its changes either way.
-        EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
-        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 14);
+        EXPECT_TRUE(store.ReadBool(Setting::kPasswordRevealed.key, false));
+        EXPECT_EQ(store.ReadLong(Setting::kPrintPointSize.key, 12), 14);
 
         auto after = Snapshot(dir.Path());
         if (c.saved) {
@@ -505,9 +506,9 @@ TEST_P(StorePlace, ChangesGoThroughOrAreRefusedOnceLeavingNothingBehind) {
     }
     if (c.saved) {
         SettingsStore again(user, dir.File("none.conf"));
-        EXPECT_TRUE(again.ReadBool(SettingsKeys::kPasswordRevealed, false));
-        EXPECT_EQ(again.ReadLong(SettingsKeys::kPrintSize, 10), c.printSize);
-        EXPECT_EQ(again.Read(SettingsKeys::kLastCertificateFile, ""), "/c.pem");
+        EXPECT_TRUE(again.ReadBool(Setting::kPasswordRevealed.key, false));
+        EXPECT_EQ(again.ReadLong(Setting::kPrintSize.key, 10), c.printSize);
+        EXPECT_EQ(again.Read(Setting::kLastCertificateFile.key, ""), "/c.pem");
         EXPECT_NE(ReadFile(target).find("PrintPointSize=14"), std::string::npos);
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(user)));
     }
@@ -534,7 +535,7 @@ TEST(StoreHugeFile, IsNotReadSoStartIsQuick) {
     wxLogNull quiet;
     const auto start = std::chrono::steady_clock::now();
     SettingsStore store(user, dir.File("none.conf"));
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 10);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -601,11 +602,11 @@ TEST_P(StoreNesting, AFileNestedTooDeepIsNotUsedAndStaysAsItWas) {
     const testsupport::LogRecorder log;
     {
         SettingsStore store(user, system);
-        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), c.used ? 25 : 10);
+        EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), c.used ? 25 : 10);
         // The user's file takes changes unless it is the one refused.
-        EXPECT_EQ(store.Write(SettingsKeys::kPasswordRevealed, true), c.used || machineWide);
-        EXPECT_TRUE(store.ReadBool(SettingsKeys::kPasswordRevealed, false));
-        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), c.used ? 25 : 10);
+        EXPECT_EQ(store.Write(Setting::kPasswordRevealed.key, true), c.used || machineWide);
+        EXPECT_TRUE(store.ReadBool(Setting::kPasswordRevealed.key, false));
+        EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), c.used ? 25 : 10);
     }
     const std::vector<wxString> warnings = log.Messages(wxLOG_Warning);
     EXPECT_EQ(CountMentions(warnings, file), c.used ? 0 : 1);
@@ -614,7 +615,7 @@ TEST_P(StoreNesting, AFileNestedTooDeepIsNotUsedAndStaysAsItWas) {
         EXPECT_TRUE(ReadFile(file) == text) << "the file is kept as it was";
     }
     SettingsStore again(user, system);
-    EXPECT_EQ(again.ReadBool(SettingsKeys::kPasswordRevealed, false), c.used || machineWide);
+    EXPECT_EQ(again.ReadBool(Setting::kPasswordRevealed.key, false), c.used || machineWide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nesting, StoreNesting,
@@ -656,14 +657,14 @@ TEST_F(StoreFiles, TwoWritersInterleavedKeepBothKeys) {
             ::close_range(3, ~0U, 0);
             // Reads the file as it is now, without the first store's change.
             SettingsStore second(User(), System());
-            const bool ok = second.Write(SettingsKeys::kLastCertificateFile, wxString("/b.pem"));
+            const bool ok = second.Write(Setting::kLastCertificateFile.key, wxString("/b.pem"));
             ::_exit(ok ? 0 : 1);
         }
         // Within the moment a writer waits for another one's change.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         otherWaited = ::waitpid(other, &status, WNOHANG) == 0;
     };
-    EXPECT_TRUE(first.Write(SettingsKeys::kPasswordRevealed, true));
+    EXPECT_TRUE(first.Write(Setting::kPasswordRevealed.key, true));
     ASSERT_GT(other, 0);
     if (otherWaited) {
         ASSERT_EQ(::waitpid(other, &status, 0), other);
@@ -672,11 +673,11 @@ TEST_F(StoreFiles, TwoWritersInterleavedKeepBothKeys) {
     EXPECT_TRUE(otherWaited) << "the second writer did not wait for the first one's lock";
 
     SettingsStore third(User(), System());
-    EXPECT_TRUE(third.ReadBool(SettingsKeys::kPasswordRevealed, false));
-    EXPECT_EQ(third.Read(SettingsKeys::kLastCertificateFile, ""), "/b.pem");
-    EXPECT_EQ(third.ReadLong(SettingsKeys::kPrintSize, 10), 25);
+    EXPECT_TRUE(third.ReadBool(Setting::kPasswordRevealed.key, false));
+    EXPECT_EQ(third.Read(Setting::kLastCertificateFile.key, ""), "/b.pem");
+    EXPECT_EQ(third.ReadLong(Setting::kPrintSize.key, 10), 25);
     // The first store sees the other's key too, once the file changed.
-    EXPECT_EQ(first.Read(SettingsKeys::kLastCertificateFile, ""), "/b.pem");
+    EXPECT_EQ(first.Read(Setting::kLastCertificateFile.key, ""), "/b.pem");
     EXPECT_EQ(Snapshot(m_dir.Path()).size(), 2u) << "the folder and the file, nothing else";
 }
 
@@ -685,9 +686,9 @@ TEST_F(StoreFiles, DeleteAllEmptiesTheFileThroughALink) {
     WriteFile(m_dir.File("target.conf"), Settings(25));
     fs::create_symlink(m_dir.File("target.conf"), User());
     SettingsStore store(User(), System());
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 25);
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 25);
     EXPECT_TRUE(store.DeleteAll());
-    EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintSize, 10), 10);
+    EXPECT_EQ(store.ReadLong(Setting::kPrintSize.key, 10), 10);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(User())));
     EXPECT_EQ(ReadFile(m_dir.File("target.conf")), "");
 }
@@ -728,8 +729,8 @@ TEST_P(StoreSharedFolder, AnotherUsersLinkThereIsNotFollowedToWrite) {
     const testsupport::LogRecorder log;
     {
         SettingsStore store(user, dir.File("none.conf"));
-        EXPECT_EQ(store.Write(SettingsKeys::kPrintPointSize, 14), !c.byOtherUser);
-        EXPECT_EQ(store.ReadLong(SettingsKeys::kPrintPointSize, 12), 14) << "kept for the session";
+        EXPECT_EQ(store.Write(Setting::kPrintPointSize.key, 14), !c.byOtherUser);
+        EXPECT_EQ(store.ReadLong(Setting::kPrintPointSize.key, 12), 14) << "kept for the session";
     }
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(user)));
     const std::vector<wxString> errors = log.Messages(wxLOG_Error);

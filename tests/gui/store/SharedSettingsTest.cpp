@@ -18,7 +18,7 @@
 #include <wx/spinctrl.h>
 #include <wx/sstream.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PreferencesDialog.h"
@@ -33,7 +33,6 @@ using guitest::GuiTest;
 
 namespace {
 
-namespace K = SettingsKeys;
 using Clock = std::chrono::steady_clock;
 
 double SecondsTaken(const std::function<void()>& action) {
@@ -138,17 +137,18 @@ TEST_P(TwoWindows, OkStoresOnlyWhatThatWindowChanged) {
 
     Control<wxSpinCtrl>(dialogB.get(), ID_CLEAR_CLIPBOARD_SECONDS)->SetValue(5);
     Click(dialogB->FindWindow(wxID_OK));
-    ASSERT_EQ(OnDisk(UserFile(), K::kClearClipboardSeconds), "5");
+    ASSERT_EQ(OnDisk(UserFile(), Setting::kClearClipboardSeconds.key), "5");
 
     if (c.changeInA != nullptr) {
         c.changeInA(dialogA.get());
     }
     Click(dialogA->FindWindow(wxID_OK));
-    EXPECT_EQ(OnDisk(UserFile(), K::kClearClipboardSeconds), c.clearSecondsAfter);
-    EXPECT_EQ(OnDisk(UserFile(), K::kUseUppercase), c.uppercaseAfter);
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kClearClipboardSeconds.key), c.clearSecondsAfter);
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kUseUppercase.key), c.uppercaseAfter);
     // Keys neither window changed are not written at all.
-    EXPECT_EQ(OnDisk(UserFile(), K::kPrintSize), "<absent>");
-    EXPECT_EQ(OnDisk(UserFile(), K::kCharactersExcludedFromPasswordGeneration), "<absent>");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kPrintSize.key), "<absent>");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kCharactersExcludedFromPasswordGeneration.key),
+              "<absent>");
     EXPECT_TRUE(m_log->Errors().empty());
 }
 
@@ -198,9 +198,9 @@ TEST_F(SharedSettingsTest, HeldLockNeverHoldsTheWindowAndTheChangesFollowOnceItF
     const double ok = SecondsTaken([&] { Click(dialog->FindWindow(wxID_OK)); });
     EXPECT_LT(ok, 0.5) << "the OK held the window";
     EXPECT_EQ(NotSavedMessages(*m_log), 1u);
-    EXPECT_EQ(OnDisk(UserFile(), K::kClearClipboardSeconds), "<absent>");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kClearClipboardSeconds.key), "<absent>");
     // This window goes on with what the user chose.
-    EXPECT_EQ(wxConfigBase::Get()->ReadLong(K::kClearClipboardSeconds, 60), 7);
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong(Setting::kClearClipboardSeconds.key, 60), 7);
 
     for (int i = 0; i < 5; ++i) {
         const double reveal = SecondsTaken([&] { Click(m_frame->FindWindow(ID_REVEAL_BUTTON)); });
@@ -211,10 +211,10 @@ TEST_F(SharedSettingsTest, HeldLockNeverHoldsTheWindowAndTheChangesFollowOnceItF
     // The next change after the lock is gone stores them all.
     lock.Release();
     Click(m_frame->FindWindow(ID_REVEAL_BUTTON));
-    EXPECT_EQ(OnDisk(UserFile(), K::kClearClipboardSeconds), "7");
-    EXPECT_EQ(OnDisk(UserFile(), K::kUsePunctuation), "0");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kClearClipboardSeconds.key), "7");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kUsePunctuation.key), "0");
     // Six clicks from the default: shown again.
-    EXPECT_EQ(OnDisk(UserFile(), K::kPasswordRevealed), "0");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kPasswordRevealed.key), "0");
     EXPECT_EQ(NotSavedMessages(*m_log), 1u);
 }
 
@@ -225,10 +225,10 @@ TEST_F(SharedSettingsTest, ChangesHeldByALockAreSavedAtExitOnceItFrees) {
         auto dialog = OpenPreferences(wxConfigBase::Get(false));
         Control<wxSpinCtrl>(dialog.get(), ID_CLEAR_CLIPBOARD_SECONDS)->SetValue(9);
         Click(dialog->FindWindow(wxID_OK));
-        EXPECT_EQ(OnDisk(UserFile(), K::kClearClipboardSeconds), "<absent>");
+        EXPECT_EQ(OnDisk(UserFile(), Setting::kClearClipboardSeconds.key), "<absent>");
     }
     delete wxConfigBase::Set(nullptr);
-    EXPECT_EQ(OnDisk(UserFile(), K::kClearClipboardSeconds), "9");
+    EXPECT_EQ(OnDisk(UserFile(), Setting::kClearClipboardSeconds.key), "9");
 }
 
 }  // namespace

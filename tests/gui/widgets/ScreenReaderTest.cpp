@@ -11,7 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "core/settings/SettingsKeys.h"
+#include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
@@ -134,8 +134,8 @@ TEST_F(ScreenReaderTest, ControlsAreNamedAndTheBarcodeIsAnImageThatSaysWhatItCar
 TEST_F(ScreenReaderTest, SealedBarcodeNamesTheCertificateAndTheSize) {
     const std::string certificate = m_dir.File("device.pem");
     testsupport::WriteFile(certificate, testsupport::ReadFile(cryptotest::Fixture("rsa-cert.pem")));
-    wxConfigBase::Get()->Write(SettingsKeys::kLastCertificateFile, wxString(certificate));
-    wxConfigBase::Get()->Write(SettingsKeys::kPasswordEncrypted, true);
+    wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(certificate));
+    wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
     OpenFrame();
     Field(ID_MASKED_PASSWORD)->SetValue(kTyped);
     const std::string envelope = DecodeDisplay();
