@@ -120,15 +120,14 @@ TEST_P(CliSharedFolder, KeepsTheRulesOfTheShell) {
         GTEST_SKIP() << "needs root to plant files as another user";
     }
     TempDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    const fs::path shared = dir.Path() / "shared";
+    const fs::path shared = dir.StickyFolder("shared");
+    ASSERT_FALSE(shared.empty());
     const fs::path home = dir.Path() / "home";  // what the planter is after
     const fs::path own = dir.Path() / "own";    // the victim's own files
-    for (const fs::path& folder : {shared, home, own}) {
+    for (const fs::path& folder : {home, own}) {
         fs::create_directory(folder);
     }
     ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     if (c.planterOwnsTheFolder) {
         ASSERT_EQ(::chown(shared.c_str(), kPlanter, kPlanter), 0);
     }

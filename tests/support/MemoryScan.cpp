@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,18 @@ std::string Describe(const Copies& copies) {
         out << " " << kind << ": " << count;
     }
     return out.str();
+}
+
+std::string WhyLeftoversCannotBeSeen() {
+#if defined(__SANITIZE_ADDRESS__)
+    return "the sanitizer's allocator holds freed blocks back unwiped";
+#else
+    if (std::getenv("LD_BIND_NOW") == nullptr) {
+        return "needs LD_BIND_NOW=1, as ctest runs it: lazy binding spills registers onto the "
+               "stack";
+    }
+    return std::string();
+#endif
 }
 
 }  // namespace testsupport

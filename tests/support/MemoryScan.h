@@ -37,6 +37,10 @@ private:
 /// Copies found, by kind of mapping: "anon", "[heap]", "[stack]" or the file mapped.
 using Copies = std::map<std::string, int>;
 
+/// Why a scan of this process could not tell the copies the code under test
+/// left behind, or empty when it can.
+std::string WhyLeftoversCannotBeSeen();
+
 /// Counts `pattern` in every readable mapping of this process but the needle's.
 Copies ScanMemory(std::string_view pattern, const SecretNeedle& needle);
 int Total(const Copies& copies);

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,16 @@ TempDir::TempDir()
 TempDir::~TempDir() {
     boost::system::error_code ec;
     fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::StickyFolder(const std::string& name) const {
+    const std::string folder = File(name);
+    boost::system::error_code ec;
+    fs::create_directory(folder, ec);
+    if (ec || ::chmod(m_path.c_str(), 0755) != 0 || ::chmod(folder.c_str(), 01777) != 0) {
+        return std::string();
+    }
+    return folder;
 }
 
 bool WaitUntilItRuns(pid_t pid, const std::string& name, double seconds) {

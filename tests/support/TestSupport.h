@@ -21,6 +21,10 @@ public:
 
     const boost::filesystem::path& Path() const { return m_path; }
     std::string File(const std::string& name) const { return (m_path / name).string(); }
+    /// A folder `name` in this one that anyone may write and that has the
+    /// sticky bit, as /tmp has; this one is opened to everyone's reading
+    /// so another user can reach it. Empty when either cannot be made so.
+    std::string StickyFolder(const std::string& name) const;
 
 private:
     boost::filesystem::path m_path;

@@ -196,12 +196,8 @@ void WriteWithPassword(const std::string& path, const char* before, const char* 
 // Passwords read from a manifest go with the devices read from it: nothing
 // of the file's text, its lines or its fields stays in memory.
 TEST(ManifestRead, LeavesNoCopyOfAPasswordBehind) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back unwiped";
-#endif
-    if (std::getenv("LD_BIND_NOW") == nullptr) {
-        GTEST_SKIP() << "needs LD_BIND_NOW=1, as ctest runs it: lazy binding spills registers "
-                        "onto the stack";
+    if (const std::string why = testsupport::WhyLeftoversCannotBeSeen(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     const SecretNeedle needle;
     const struct {

@@ -92,12 +92,8 @@ TEST(SheetRecord, ReadsBackAsWrittenWithGivenPasswordsLeftOut) {
 // A record of many devices grows its text many times; no buffer it leaves
 // behind keeps a password, nor does the record once it is gone.
 TEST(SheetRecord, LeavesNoCopyOfAPasswordBehind) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back unwiped";
-#endif
-    if (std::getenv("LD_BIND_NOW") == nullptr) {
-        GTEST_SKIP() << "needs LD_BIND_NOW=1, as ctest runs it: lazy binding spills registers "
-                        "onto the stack";
+    if (const std::string why = testsupport::WhyLeftoversCannotBeSeen(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     const testsupport::SecretNeedle needle;
     {

@@ -388,10 +388,8 @@ TEST_P(AtomicFileLock, OnlyThisUsersOwnLockFileIsTaken) {
         GTEST_SKIP() << "needs root to plant as another user";
     }
     TempDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    const fs::path shared = dir.Path() / "shared";
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path shared = dir.StickyFolder("shared");
+    ASSERT_FALSE(shared.empty());
     const std::string victim = dir.File("victim");
     const std::string as =
         c.byOtherUser ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";

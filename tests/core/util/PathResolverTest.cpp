@@ -157,10 +157,8 @@ TEST_P(PathResolverShared, KeepsTheRulesOfTheShell) {
         GTEST_SKIP() << "needs root to plant as another user";
     }
     TempDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    const std::string shared = dir.File("shared");
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string shared = dir.StickyFolder("shared");
+    ASSERT_FALSE(shared.empty());
     if (c.folderIsNobodys) {
         ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
     }

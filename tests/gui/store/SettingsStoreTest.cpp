@@ -711,10 +711,8 @@ TEST_P(StoreSharedFolder, AnotherUsersLinkThereIsNotFollowedToWrite) {
         GTEST_SKIP() << "needs root to plant as another user";
     }
     TempDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    const fs::path shared = dir.Path() / "shared";
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path shared = dir.StickyFolder("shared");
+    ASSERT_FALSE(shared.empty());
     const std::string target = dir.File("victim.conf");
     if (c.targetExists) {
         WriteFile(target, Settings(25));
