@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The tree's layers, as the includes show them: nothing under core/ or cli/
 # includes a toolkit header, core/ includes nothing from gui/ or cli/, and
-# cli/ nothing from gui/; inside gui/, a room includes only rooms on a lower
-# line of gui_rooms below, and every room is on one. Prints each offending
-# line and fails on any.
+# cli/ nothing from gui/; only core/ seals (includes SealContent.h); inside
+# gui/, a room includes only rooms on a lower line of gui_rooms below, and
+# every room is on one. Prints each offending line and fails on any.
 #   check-layers.sh SRC_DIR
 set -uo pipefail
 src=${1:?usage: check-layers.sh SRC_DIR}
@@ -23,6 +23,11 @@ offend core "$toolkit" "toolkit header in the core"
 offend cli "$toolkit" "toolkit header in the command-line tool"
 offend core '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(gui|cli)/' "core includes an upper layer"
 offend cli '^[[:space:]]*#[[:space:]]*include[[:space:]]*"gui/' "command-line tool includes the GUI"
+# A password is sealed in the core alone (SealPayload), for the window, png
+# and sheet alike.
+seal='^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/crypto/SealContent\.h"'
+offend cli "$seal" "seals outside the core (use SealPayload)"
+[ -d "$src/gui" ] && offend gui "$seal" "seals outside the core (use SealPayload)"
 
 # The rooms of gui/, highest first; rooms on one line include none of each other.
 gui_rooms=(
