@@ -1,7 +1,6 @@
 #include "core/sheet/SheetJob.h"
 
 #include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "core/barcode/BarcodePayload.h"
@@ -9,52 +8,6 @@
 #include "core/crypto/SealedPayload.h"
 #include "core/sheet/SheetReadBack.h"
 #include "core/util/Printable.h"
-
-namespace {
-
-void Load(const std::string& path, SheetCertificate& cert) {
-    const Result<std::string> bytes =
-        OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
-    OpenSSLX509 x509;
-    const Status loaded =
-        bytes ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size()) : bytes.GetStatus();
-    if (!loaded) {
-        cert.fault = "cannot read certificate " + Quoted(path) + ": " + loaded.Reason();
-        return;
-    }
-    const Status sealable = x509.CheckSealable();
-    if (!sealable) {
-        cert.fault = "certificate " + Quoted(path) + ": " + sealable.Reason();
-        return;
-    }
-    cert.bytes = bytes.Value();
-    cert.thumbprint = x509.FormatThumbprint();
-    cert.warnings = EncryptionStatus::WarningsFor(x509, std::time(nullptr));
-}
-
-}  // namespace
-
-std::string SheetCertificates::PathOf(const std::string& folder, const std::string& certificate) {
-    if (certificate.empty() || certificate[0] == '/') {
-        return certificate;
-    }
-    return folder + certificate;
-}
-
-const SheetCertificate& SheetCertificates::Get(const std::string& certificate) {
-    const std::string path = PathOf(m_folder, certificate);
-    SheetCertificate* cert = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        std::unique_ptr<SheetCertificate>& slot = m_certs[path];
-        if (!slot) {
-            slot = std::make_unique<SheetCertificate>();
-        }
-        cert = slot.get();
-    }
-    std::call_once(cert->once, [&] { Load(path, *cert); });
-    return *cert;
-}
 
 SheetJob::SheetJob(const SheetRules& rules, SheetCertificates& certificates)
     : m_rules(rules), m_certificates(&certificates) {}
