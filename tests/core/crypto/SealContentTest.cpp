@@ -144,6 +144,17 @@ TEST_F(SealTest, StructureIsEnvelopedDataForOneKeyTransportRecipient) {
     EXPECT_EQ(n[eci[2]].tag, "cont [ 0 ]");
 }
 
+// What devices read today: every field of an RSA envelope but its random
+// bytes, as openssl prints it, against the outline of envelopes sealed before
+// elliptic-curve keys were taken.
+TEST_F(SealTest, RsaEnvelopeKeepsItsOutline) {
+    const std::string expected = testsupport::ReadFile(Fixture("rsa-envelope-outline.txt"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(cryptotest::WitnessOutline(Seal("correct horse")), expected);
+    // The outline sees the content's length, so a longer password shows.
+    EXPECT_NE(cryptotest::WitnessOutline(Seal("correct horse battery")), expected);
+}
+
 TEST_F(SealTest, TwoSealsOfOnePasswordDifferButHaveEqualLength) {
     const std::string first = Seal("same password");
     const std::string second = Seal("same password");
