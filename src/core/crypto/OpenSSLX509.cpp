@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -254,7 +255,7 @@ OpenSSLX509::Caveats OpenSSLX509::GetCaveats(std::time_t now) const {
     // content key rather than enciphering it.
     const bool agreement = key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_EC;
     const bool limited = (X509_get_extension_flags(m_cert.get()) & EXFLAG_KUSAGE) != 0;
-    const uint32_t usage = X509_get_key_usage(m_cert.get());
+    const std::uint32_t usage = X509_get_key_usage(m_cert.get());
     caveats.noKeyEncipherment = limited && !agreement && (usage & KU_KEY_ENCIPHERMENT) == 0;
     caveats.noKeyAgreement = limited && agreement && (usage & KU_KEY_AGREEMENT) == 0;
     caveats.shortKey = key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA &&
