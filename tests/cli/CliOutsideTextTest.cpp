@@ -58,7 +58,7 @@ TEST_P(CliOutsideText, ShowsControlsAndStrayBytesEscaped) {
     const std::string folder = dir.Path().string() + "/";
     testsupport::WriteFile(dir.File("devices.csv"), c.manifest);
     ASSERT_EQ(::chmod(dir.File("devices.csv").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(QUORELL_FIXTURES_DIR "/crypto/ec-cert.pem",
+    ASSERT_EQ(::symlink(QUORELL_FIXTURES_DIR "/crypto/ec-k1-cert.pem",
                         dir.File("ec\x1b]2;x\x07.pem").c_str()),
               0);
     std::string args = c.args;

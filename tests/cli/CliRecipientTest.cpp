@@ -175,6 +175,53 @@ INSTANTIATE_TEST_SUITE_P(
         RecipientCase{"SigningOnly",
                       Made("signing", std::string(kRsa) + " -addext keyUsage=digitalSignature"), "",
                       Warns({kNoEncipherment})},
+        // Elliptic-curve devices on the NIST curves get a key-agreement recipient.
+        RecipientCase{"EllipticCurveP256",
+                      [](const TempDir&) {
+                          return Device{Fixture("ec-cert.pem"), Fixture("ec-key.pem")};
+                      },
+                      "", Warns({})},
+        RecipientCase{"EllipticCurveP384",
+                      [](const TempDir&) {
+                          return Device{Fixture("ec384-cert.pem"), Fixture("ec384-key.pem")};
+                      },
+                      "", Warns({})},
+        RecipientCase{"EllipticCurveP521",
+                      Made("p521",
+                           "-newkey ec -pkeyopt ec_paramgen_curve:P-521 "
+                           "-addext subjectKeyIdentifier=hash"),
+                      "", Warns({})},
+        RecipientCase{"EllipticCurveSigningOnly",
+                      Made("ecsign",
+                           "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                           "-addext subjectKeyIdentifier=hash "
+                           "-addext keyUsage=digitalSignature"),
+                      "",
+                      Warns({"Warning: this certificate's key usage does not allow key "
+                             "agreement."})},
+        RecipientCase{"EllipticCurveWithoutKeyIdentifier",
+                      Made("ecnoski",
+                           "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                           "-addext subjectKeyIdentifier=none"),
+                      "This certificate has no subject key identifier.", Warns({})},
+        RecipientCase{"Secp256k1",
+                      [](const TempDir&) {
+                          return Device{Fixture("ec-k1-cert.pem"), ""};
+                      },
+                      "This certificate's key is EC on secp256k1; the device certificate must "
+                      "have an RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                      Warns({})},
+        RecipientCase{"BrainpoolP384r1",
+                      Made("bp",
+                           "-newkey ec -pkeyopt ec_paramgen_curve:brainpoolP384r1 "
+                           "-addext subjectKeyIdentifier=hash"),
+                      "This certificate's key is EC on brainpoolP384r1; the device certificate "
+                      "must have an RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                      Warns({})},
+        RecipientCase{"Ed25519", Made("ed", "-newkey ed25519 -addext subjectKeyIdentifier=hash"),
+                      "This certificate's key is ED25519; the device certificate must have an "
+                      "RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                      Warns({})},
         // The first is used, and the warning says which it is.
         RecipientCase{"TwoCertificates",
                       [](const TempDir& dir) {

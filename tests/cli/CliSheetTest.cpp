@@ -38,8 +38,8 @@ CommandResult Shell(const std::string& command) {
 }
 
 /// Devices made once for all the tests: three RSA certificates with their
-/// keys (one saved as DER), one EC certificate, one without a subject key
-/// identifier.
+/// keys (one saved as DER), EC ones on P-256, P-384 and secp256k1, one
+/// without a subject key identifier.
 class CliSheet : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -57,11 +57,16 @@ protected:
         ASSERT_EQ(Shell("cd " + Quote(certs) + " && openssl x509 -in b.pem -outform DER -out b.der")
                       .exitCode,
                   0);
-        ASSERT_EQ(Shell("cd " + Quote(certs) + " && " + req +
-                        "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout ec.key -subj /CN=ec "
-                        "-addext subjectKeyIdentifier=hash -out ec.pem 2>/dev/null")
-                      .exitCode,
-                  0);
+        for (const char* curve : {"P-256 -keyout ec.key -subj /CN=ec -out ec.pem",
+                                  "P-384 -keyout ec384.key -subj /CN=ec384 -out ec384.pem",
+                                  "secp256k1 -keyout k1.key -subj /CN=k1 -out k1.pem"}) {
+            ASSERT_EQ(Shell("cd " + Quote(certs) + " && " + req +
+                            "-addext subjectKeyIdentifier=hash -newkey ec -pkeyopt "
+                            "ec_paramgen_curve:" +
+                            curve + " 2>/dev/null")
+                          .exitCode,
+                      0);
+        }
         ASSERT_EQ(Shell("cd " + Quote(certs) + " && " + req +
                         "-newkey rsa:2048 -keyout noski.key -subj /CN=noski -out noski.pem "
                         "2>/dev/null")
@@ -192,6 +197,39 @@ TEST_F(CliSheet, SealsEveryLabelForItsOwnDeviceAndRecordsOnlyWhatWasGenerated) {
     }
     for (const char* caption : {"lobby-1\n", "lobby-2\n", "gate, north\n"}) {
         EXPECT_NE(text.find(caption), std::string::npos) << text;
+    }
+}
+
+// A fleet of RSA, P-256 and P-384 devices on one sheet: each label opens
+// with its own device's key only.
+TEST_F(CliSheet, AMixedFleetOpensEachLabelWithItsOwnDevicesKey) {
+    const TempDir dir;
+    const std::string manifest = Manifest(dir,
+                                          "name,certificate,password\n"
+                                          "door-rsa,certs/a.pem,rsa secret\n"
+                                          "door-p256,certs/ec.pem,p256 secret\n"
+                                          "door-p384,certs/ec384.pem,p384 secret\n");
+    const std::string pdf = dir.File("sheet.pdf");
+    const CommandResult r = Sheet("--paper a4 " + Quote(manifest) + " -o " + Quote(pdf));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+
+    const SheetLayout layout =
+        SheetLayout::Make(SheetLayout::PaperNamed("a4").Value(), 38.1).Value();
+    const std::string certs[] = {"a", "ec", "ec384"};
+    const std::string passwords[] = {"rsa secret", "p256 secret", "p384 secret"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(certs[i]);
+        const std::string envelope = ReadLabel(pdf, layout, i, dir);
+        ASSERT_FALSE(envelope.empty());
+        EXPECT_EQ(cryptotest::WitnessDecrypt(envelope, Cert(certs[i] + ".key")), passwords[i]);
+        for (int other = 0; other < 3; ++other) {
+            if (other != i) {
+                EXPECT_NE(cryptotest::WitnessDecrypt(envelope, Cert(certs[other] + ".key")),
+                          std::optional<std::string>(passwords[i]))
+                    << certs[other];
+            }
+        }
     }
 }
 
@@ -487,12 +525,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CliSheetErrors,
     ::testing::Values(
         SheetError{"unusable_certificates",
-                   "name,certificate\nok,certs/a.pem\nlobby-ec,certs/ec.pem\nlobby-noski,certs/"
+                   "name,certificate\nok,certs/a.pem\nlobby-k1,certs/k1.pem\nlobby-noski,certs/"
                    "noski.pem\nlobby-gone,certs/gone.pem\nlobby-key,certs/a.key\n",
                    0600, "", 1,
-                   "quorell-cli: device 'lobby-ec' (line 3): certificate 'DIR/certs/ec.pem': This "
-                   "certificate has an elliptic-curve key; the device certificate must have an "
-                   "RSA key.\n"
+                   "quorell-cli: device 'lobby-k1' (line 3): certificate 'DIR/certs/k1.pem': This "
+                   "certificate's key is EC on secp256k1; the device certificate must have an "
+                   "RSA key or an elliptic-curve key on P-256, P-384 or P-521.\n"
                    "quorell-cli: device 'lobby-noski' (line 4): certificate "
                    "'DIR/certs/noski.pem': This certificate has no subject key identifier.\n"
                    "quorell-cli: device 'lobby-gone' (line 5): cannot read certificate "

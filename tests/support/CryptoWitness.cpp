@@ -214,6 +214,29 @@ std::optional<std::string> WitnessDecrypt(const std::string& der, const std::str
     return r.out;
 }
 
+std::string WitnessOutline(const std::string& der) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("sealed.der");
+    testsupport::WriteFile(path, der);
+    const testsupport::CommandResult r =
+        Run("openssl cms -cmsout -print -inform DER -in " + Quote(path));
+    EXPECT_EQ(r.exitCode, 0);
+    std::string outline;
+    std::istringstream in(r.out);
+    std::string text;
+    while (std::getline(in, text)) {
+        //           0000 - 1c e5 bd 2f ...   .../
+        const std::size_t dash = text.find(" - ");
+        const std::size_t first = text.find_first_not_of(' ');
+        if (dash != std::string::npos && first != std::string::npos && dash == first + 4 &&
+            text.find_first_not_of("0123456789abcdef", first) == dash) {
+            text = text.substr(0, dash) + " - ..";
+        }
+        outline += text + "\n";
+    }
+    return outline;
+}
+
 std::vector<Asn1Node> WitnessParse(const std::string& der) {
     testsupport::TempDir dir;
     const std::string path = dir.File("sealed.der");

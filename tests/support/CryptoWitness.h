@@ -47,6 +47,11 @@ std::string WitnessSubjectKeyId(const std::string& certPath);
 /// bytes, or nothing when openssl fails.
 std::optional<std::string> WitnessDecrypt(const std::string& der, const std::string& keyPath);
 
+/// `openssl cms -cmsout -print` of a DER envelope with the bytes of every
+/// hex dump masked ("0010 - .."), so that two seals for one key and one
+/// content length print alike; the offsets still show each field's length.
+std::string WitnessOutline(const std::string& der);
+
 /// One line of `openssl asn1parse`.
 struct Asn1Node {
     std::size_t offset = 0;

@@ -40,6 +40,10 @@ std::vector<EncryptionStatus::Warning> EncryptionStatus::WarningsFor(const OpenS
         warnings.push_back(Fixed(Translatable(
             "Warning: this certificate's key usage does not allow key encipherment.")));
     }
+    if (caveats.noKeyAgreement) {
+        warnings.push_back(Fixed(
+            Translatable("Warning: this certificate's key usage does not allow key agreement.")));
+    }
     if (caveats.shortKey) {
         warnings.push_back(
             Fixed(Translatable("Warning: this certificate's RSA key is shorter than 2048 bits.")));

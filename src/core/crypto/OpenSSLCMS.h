@@ -15,10 +15,12 @@ public:
     OpenSSLCMS(const OpenSSLCMS&) = delete;
     OpenSSLCMS& operator=(const OpenSSLCMS&) = delete;
 
-    /// Adds `cert` as an RSA key-transport recipient identified by its subject
-    /// key identifier. Returns false for nullptr and for every certificate
-    /// OpenSSLX509::CheckSealable refuses (no RSA key, a weak one, no subject
-    /// key identifier). The envelope takes its own reference to the certificate.
+    /// Adds `cert` as a recipient identified by its subject key identifier:
+    /// RSA key transport, or for an EC key a key agreement (ephemeral-static
+    /// ECDH, SHA-256 KDF, the key wrap of the content cipher's size). Returns
+    /// false for nullptr and for every certificate OpenSSLX509::CheckSealable
+    /// refuses (another key type or curve, a weak RSA key, no subject key
+    /// identifier). The envelope takes its own reference to the certificate.
     bool AddRecipient(X509* cert);
 
     /// Returns the held structure for OpenSSL calls; ownership stays here.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -44,7 +46,50 @@ bool HasSoundExponent(const EVP_PKEY* key) {
            !BN_is_negative(exponent.get());
 }
 
+/// The name of the EC `key`'s curve; empty when the certificate spells the
+/// curve out as parameters, which OpenSSL would copy into the envelope.
+std::string CurveName(const EVP_PKEY* key) {
+    char encoding[32];
+    char name[80];
+    if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_EC_ENCODING, encoding, sizeof encoding,
+                                       nullptr) != 1 ||
+        std::strcmp(encoding, OSSL_PKEY_EC_ENCODING_GROUP) != 0 ||
+        EVP_PKEY_get_group_name(key, name, sizeof name, nullptr) != 1) {
+        return std::string();
+    }
+    return name;
+}
+
+/// Whether the EC `key` lies on P-256, P-384 or P-521, the curves devices
+/// agree keys on.
+bool IsSealableCurve(const EVP_PKEY* key) {
+    const std::string name = CurveName(key);
+    const int curve = name.empty() ? NID_undef : OBJ_sn2nid(name.c_str());
+    return curve == NID_X9_62_prime256v1 || curve == NID_secp384r1 || curve == NID_secp521r1;
+}
+
+/// The key's type as OpenSSL names it, with the curve for an EC key.
+std::string KeyName(const EVP_PKEY* key) {
+    if (key == nullptr) {
+        return "missing";
+    }
+    if (EVP_PKEY_get_base_id(key) == EVP_PKEY_EC) {
+        const std::string curve = CurveName(key);
+        return curve.empty() ? "EC with explicit curve parameters" : "EC on " + curve;
+    }
+    const char* type = EVP_PKEY_get0_type_name(key);
+    if (type == nullptr) {
+        type = OBJ_nid2sn(EVP_PKEY_get_base_id(key));
+    }
+    return type != nullptr ? type : "unknown";
+}
+
 }  // namespace
+
+std::string OpenSSLX509::UnsupportedKey(const std::string& name) {
+    std::string reason = kUnsupportedKey;
+    return reason.replace(reason.find("%s"), 2, name);
+}
 
 Result<std::string> OpenSSLX509::ReadFile(const std::string& path, Source source) {
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
@@ -178,17 +223,15 @@ Status OpenSSLX509::CheckSealable(X509* cert) {
     }
     const EVP_PKEY* key = X509_get0_pubkey(cert);
     const int type = key != nullptr ? EVP_PKEY_get_base_id(key) : NID_undef;
-    if (type == EVP_PKEY_EC) {
-        return Status::Failure(kEllipticCurveKey);
-    }
-    if (type != EVP_PKEY_RSA) {
-        return Status::Failure(kNotRsaKey);
-    }
-    if (!HasSoundExponent(key)) {
-        return Status::Failure(kWeakExponent);
-    }
-    if (EVP_PKEY_get_bits(key) < kMinimumKeyBits) {
-        return Status::Failure(kShortKey);
+    if (type == EVP_PKEY_RSA) {
+        if (!HasSoundExponent(key)) {
+            return Status::Failure(kWeakExponent);
+        }
+        if (EVP_PKEY_get_bits(key) < kMinimumKeyBits) {
+            return Status::Failure(kShortKey);
+        }
+    } else if (type != EVP_PKEY_EC || !IsSealableCurve(key)) {
+        return Status::Failure(UnsupportedKey(KeyName(key)));
     }
     if (X509_get0_subject_key_id(cert) == nullptr) {
         return Status::Failure(kNoKeyIdentifier);
@@ -207,11 +250,16 @@ OpenSSLX509::Caveats OpenSSLX509::GetCaveats(std::time_t now) const {
     caveats.expired = notAfter != nullptr && X509_cmp_time(notAfter, &lastValid) < 0;
     const ASN1_TIME* notBefore = X509_get0_notBefore(m_cert.get());
     caveats.notYetValid = notBefore != nullptr && X509_cmp_time(notBefore, &now) > 0;
-    // Without the extension every usage is allowed.
-    caveats.noKeyEncipherment = (X509_get_extension_flags(m_cert.get()) & EXFLAG_KUSAGE) != 0 &&
-                                (X509_get_key_usage(m_cert.get()) & KU_KEY_ENCIPHERMENT) == 0;
     const EVP_PKEY* key = X509_get0_pubkey(m_cert.get());
-    caveats.shortKey = key != nullptr && EVP_PKEY_get_bits(key) < kAdvisedKeyBits;
+    // Without the extension every usage is allowed. An EC key agrees on the
+    // content key rather than enciphering it.
+    const bool agreement = key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_EC;
+    const bool limited = (X509_get_extension_flags(m_cert.get()) & EXFLAG_KUSAGE) != 0;
+    const std::uint32_t usage = X509_get_key_usage(m_cert.get());
+    caveats.noKeyEncipherment = limited && !agreement && (usage & KU_KEY_ENCIPHERMENT) == 0;
+    caveats.noKeyAgreement = limited && agreement && (usage & KU_KEY_AGREEMENT) == 0;
+    caveats.shortKey = key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA &&
+                       EVP_PKEY_get_bits(key) < kAdvisedKeyBits;
     caveats.moreInFile = m_moreInFile;
     return caveats;
 }

@@ -48,10 +48,10 @@ public:
 
     /// Whether a password can be sealed for the held certificate: it needs an
     /// RSA public key of at least kMinimumKeyBits with an odd public exponent
-    /// of 3 or more, and a subject key identifier. Reasons: "This
-    /// certificate has an elliptic-curve key; the device certificate must
-    /// have an RSA key.", kNotRsaKey, kWeakExponent, kShortKey,
-    /// kNoKeyIdentifier, kNoCertificate.
+    /// of 3 or more, or an EC key on P-256, P-384 or P-521; and a subject key
+    /// identifier. Reasons: UnsupportedKey (naming the key type, and the
+    /// curve of an EC key), kWeakExponent, kShortKey, kNoKeyIdentifier,
+    /// kNoCertificate.
     Status CheckSealable() const;
     /// The same for any certificate; the envelope asks it of its recipient.
     static Status CheckSealable(X509* cert);
@@ -60,7 +60,8 @@ public:
     struct Caveats {
         bool expired = false;            // past its notAfter at `now`
         bool notYetValid = false;        // before its notBefore at `now`
-        bool noKeyEncipherment = false;  // a key usage without keyEncipherment
+        bool noKeyEncipherment = false;  // an RSA key's usage without keyEncipherment
+        bool noKeyAgreement = false;     // an EC key's usage without keyAgreement
         bool shortKey = false;           // fewer than kAdvisedKeyBits
         bool moreInFile = false;         // the file held other certificates after it
     };
@@ -71,10 +72,12 @@ public:
     static constexpr int kMinimumKeyBits = 1024;
     static constexpr int kAdvisedKeyBits = 2048;
 
-    static constexpr char kEllipticCurveKey[] =
-        "This certificate has an elliptic-curve key; the device certificate must have an RSA key.";
-    static constexpr char kNotRsaKey[] =
-        "This certificate has no RSA key; the device certificate must have an RSA key.";
+    /// The refusal of a key no device opens with, "%s" standing for the key's
+    /// type as OpenSSL names it ("ED25519", "DSA", "EC on secp256k1").
+    static constexpr char kUnsupportedKey[] =
+        "This certificate's key is %s; the device certificate must have an RSA key or an "
+        "elliptic-curve key on P-256, P-384 or P-521.";
+    static std::string UnsupportedKey(const std::string& name);
     static constexpr char kWeakExponent[] =
         "This certificate's RSA key has a public exponent below 3 or an even one: a password "
         "sealed for it would not be safe.";

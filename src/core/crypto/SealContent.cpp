@@ -36,8 +36,8 @@ void SealContent(BIO* in, X509* cert, BIO* out) {
     OpenSSLCMS cms(GetCipherByName("AES-128"));
     if (!cms.AddRecipient(cert)) {
         throw OpenSSLException(
-            "Unable to add recipient: the certificate needs a sound RSA key and a subject key "
-            "identifier");
+            "Unable to add recipient: the certificate needs a sound RSA key or an EC key on P-256, "
+            "P-384 or P-521, and a subject key identifier");
     }
 
     OpenSSLASN1Object contentType;

@@ -13,9 +13,9 @@ namespace {
     wxTRANSLATE("not a DER or PEM certificate"),
     wxTRANSLATE("not a regular file"),
     wxTRANSLATE("too large for a certificate"),
-    wxTRANSLATE("This certificate has an elliptic-curve key; the device certificate must have an "
-                "RSA key."),
-    wxTRANSLATE("This certificate has no RSA key; the device certificate must have an RSA key."),
+    // %s: the key's type as OpenSSL names it, untranslated.
+    wxTRANSLATE("This certificate's key is %s; the device certificate must have an RSA key or an "
+                "elliptic-curve key on P-256, P-384 or P-521."),
     wxTRANSLATE("This certificate's RSA key has a public exponent below 3 or an even one: a "
                 "password sealed for it would not be safe."),
     wxTRANSLATE("This certificate's RSA key is shorter than 1024 bits: a password sealed for it "
@@ -30,6 +30,15 @@ wxString TranslatedReason(const std::string& reason) {
     if (reason.compare(0, unreadable.size(), unreadable) == 0) {
         return wxString::Format(_("cannot be read: %s"),
                                 wxString::FromUTF8(reason.substr(unreadable.size())));
+    }
+    // The key's type in the refusal of a key is OpenSSL's name, not translated.
+    const std::string unsupported = OpenSSLX509::kUnsupportedKey;
+    const std::size_t at = unsupported.find("%s");
+    const std::size_t tail = unsupported.size() - at - 2;
+    if (reason.size() > at + tail && reason.compare(0, at, unsupported, 0, at) == 0 &&
+        reason.compare(reason.size() - tail, tail, unsupported, at + 2, tail) == 0) {
+        return wxString::Format(wxGetTranslation(wxString::FromUTF8(OpenSSLX509::kUnsupportedKey)),
+                                wxString::FromUTF8(reason.substr(at, reason.size() - at - tail)));
     }
     return wxGetTranslation(wxString::FromUTF8(reason));
 }

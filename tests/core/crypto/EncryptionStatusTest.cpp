@@ -160,14 +160,39 @@ TEST(EncryptionStatus, FollowsTheSwitchAndWhatTheFileGave) {
          {kNotYetValid},
          Problem::kNone,
          ""},
-        {"on, elliptic curve",
+        {"on, elliptic curve P-256",
          true,
          [](const testsupport::TempDir&) { return Fixture("ec-cert.pem"); },
+         Level::kReady,
+         kSealing,
+         {},
+         Problem::kNone,
+         ""},
+        {"on, elliptic curve signing only",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeCertificate(
+                 dir, "ec-signing",
+                 "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -addext subjectKeyIdentifier=hash "
+                 "-addext keyUsage=digitalSignature");
+         },
+         Level::kCaution,
+         kSealing,
+         {"Warning: this certificate's key usage does not allow key agreement."},
+         Problem::kNone,
+         ""},
+        {"on, elliptic curve secp256k1",
+         true,
+         [](const testsupport::TempDir& dir) {
+             return cryptotest::MakeCertificate(dir, "k1",
+                                                "-newkey ec -pkeyopt ec_paramgen_curve:secp256k1");
+         },
          Level::kBlocked,
          kChoose,
          {},
          Problem::kNotSealable,
-         OpenSSLX509::kEllipticCurveKey},
+         "This certificate's key is EC on secp256k1; the device certificate must have an RSA key "
+         "or an elliptic-curve key on P-256, P-384 or P-521."},
         {"on, no key identifier",
          true,
          [](const testsupport::TempDir&) { return Fixture("rsa-noskid-cert.pem"); },
@@ -306,7 +331,7 @@ TEST(DeviceCertificate, EachChoiceReplacesTheLast) {
     device.Load(Fixture("rsa-cert.pem"));
     ASSERT_TRUE(device.Certificate().IsValid());
 
-    device.Load(Fixture("ec-cert.pem"));
+    device.Load(Fixture("ec-k1-cert.pem"));
     EXPECT_FALSE(device.Certificate().IsValid()) << "a certificate it cannot seal for is not held";
     EXPECT_EQ(device.GetProblem(), Problem::kNotSealable);
 

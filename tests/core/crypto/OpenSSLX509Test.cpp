@@ -377,24 +377,95 @@ INSTANTIATE_TEST_SUITE_P(
         SealableCase{"NoSubjectKeyIdentifier",
                      [](const testsupport::TempDir&) { return Fixture("rsa-noskid-cert.pem"); },
                      "This certificate has no subject key identifier.", false},
+        // keyAgreement is the usage an EC recipient needs, not keyEncipherment.
         SealableCase{"EllipticCurve",
-                     [](const testsupport::TempDir&) { return Fixture("ec-cert.pem"); },
-                     "This certificate has an elliptic-curve key; the device certificate must "
-                     "have an RSA key.",
-                     true},
+                     [](const testsupport::TempDir&) { return Fixture("ec-cert.pem"); }, "", false},
+        SealableCase{"P384",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "p384",
+                                                "-newkey ec -pkeyopt ec_paramgen_curve:P-384 "
+                                                "-addext subjectKeyIdentifier=hash");
+                     },
+                     "", false},
+        SealableCase{"P521",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "p521",
+                                                "-newkey ec -pkeyopt ec_paramgen_curve:P-521 "
+                                                "-addext subjectKeyIdentifier=hash");
+                     },
+                     "", false},
         SealableCase{"EllipticCurveWithoutIdentifier",
                      [](const testsupport::TempDir& d) {
                          return MakeCertificate(d, "ec",
                                                 "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
                                                 "-addext subjectKeyIdentifier=none");
                      },
-                     OpenSSLX509::kEllipticCurveKey, false},
+                     "This certificate has no subject key identifier.", false},
+        SealableCase{"Secp256k1",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "k1",
+                                                "-newkey ec -pkeyopt ec_paramgen_curve:secp256k1 "
+                                                "-addext subjectKeyIdentifier=hash");
+                     },
+                     "This certificate's key is EC on secp256k1; the device certificate must "
+                     "have an RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                     false},
+        SealableCase{"BrainpoolP256r1",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(
+                             d, "bp",
+                             "-newkey ec -pkeyopt ec_paramgen_curve:brainpoolP256r1 "
+                             "-addext subjectKeyIdentifier=hash");
+                     },
+                     "This certificate's key is EC on brainpoolP256r1; the device certificate "
+                     "must have an RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                     false},
+        // P-256 itself, spelt out as parameters: no device names its curve so.
+        SealableCase{"ExplicitCurveParameters",
+                     [](const testsupport::TempDir& d) {
+                         const std::string params = d.File("explicit.pem");
+                         EXPECT_EQ(testsupport::Run("openssl ecparam -name prime256v1 "
+                                                    "-param_enc explicit -out " +
+                                                    testsupport::Quote(params))
+                                       .exitCode,
+                                   0);
+                         return MakeCertificate(d, "explicit",
+                                                "-newkey ec:" + testsupport::Quote(params) +
+                                                    " -addext subjectKeyIdentifier=hash");
+                     },
+                     "This certificate's key is EC with explicit curve parameters; the device "
+                     "certificate must have an RSA key or an elliptic-curve key on P-256, P-384 "
+                     "or P-521.",
+                     false},
         SealableCase{"Ed25519",
                      [](const testsupport::TempDir& d) {
                          return MakeCertificate(d, "ed", "-newkey ed25519");
                      },
-                     "This certificate has no RSA key; the device certificate must have an RSA "
-                     "key.",
+                     "This certificate's key is ED25519; the device certificate must have an "
+                     "RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                     false},
+        SealableCase{"Ed448",
+                     [](const testsupport::TempDir& d) {
+                         return MakeCertificate(d, "ed448",
+                                                "-newkey ed448 -addext subjectKeyIdentifier=hash");
+                     },
+                     "This certificate's key is ED448; the device certificate must have an "
+                     "RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                     false},
+        SealableCase{"Dsa",
+                     [](const testsupport::TempDir& d) {
+                         const std::string params = d.File("dsa.pem");
+                         EXPECT_EQ(testsupport::Run("openssl genpkey -genparam -algorithm DSA "
+                                                    "-pkeyopt dsa_paramgen_bits:1024 -out " +
+                                                    testsupport::Quote(params) + " 2>/dev/null")
+                                       .exitCode,
+                                   0);
+                         return MakeCertificate(d, "dsa",
+                                                "-newkey dsa:" + testsupport::Quote(params) +
+                                                    " -addext subjectKeyIdentifier=hash");
+                     },
+                     "This certificate's key is DSA; the device certificate must have an RSA key "
+                     "or an elliptic-curve key on P-256, P-384 or P-521.",
                      false},
         SealableCase{"NoKeyUsageAllowsAll",
                      [](const testsupport::TempDir& d) {

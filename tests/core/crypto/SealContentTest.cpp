@@ -144,6 +144,132 @@ TEST_F(SealTest, StructureIsEnvelopedDataForOneKeyTransportRecipient) {
     EXPECT_EQ(n[eci[2]].tag, "cont [ 0 ]");
 }
 
+// ---- Elliptic-curve devices ---------------------------------------------------
+
+struct CurveCase {
+    const char* label;
+    std::function<std::string(const testsupport::TempDir&)> cert;  // its key: <name>-key.pem
+    std::function<std::string(const testsupport::TempDir&)> key;
+    std::size_t pointLength;  // the uncompressed ephemeral public key
+};
+
+void PrintTo(const CurveCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SealCurveTest : public ::testing::TestWithParam<CurveCase> {};
+
+std::string DerBytes(const std::string& der, const Asn1Node& node) {
+    return der.substr(node.offset + node.headerLength, node.length);
+}
+
+// One key-agreement recipient: ephemeral-static ECDH on the device's curve,
+// the SHA-256 KDF rather than OpenSSL's SHA-1, AES-128 key wrap, the device
+// named by its subject key identifier; the content as for RSA.
+TEST_P(SealCurveTest, DeviceKeyOpensAKeyAgreementEnvelope) {
+    const CurveCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string certPath = c.cert(dir);
+    OpenSSLX509 device;
+    ASSERT_TRUE(device.LoadFromFile(certPath));
+    ASSERT_TRUE(device.CheckSealable()) << device.CheckSealable().Reason();
+
+    for (const std::string& content :
+         {std::string("p\xC3\xA4ss\r\nword"), std::string(), std::string(200, 'x')}) {
+        EXPECT_EQ(WitnessDecrypt(ToString(SealBytes(content, device.GetX509())), c.key(dir)),
+                  content);
+    }
+
+    const std::string der = ToString(SealBytes("correct horse", device.GetX509()));
+    const std::vector<Asn1Node> n = WitnessParse(der);
+    ASSERT_GE(n.size(), 4u);
+    EXPECT_EQ(n[0].headerLength + n[0].length, der.size());
+    const auto info = Children(n, 0);
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(n[info[0]].value, "pkcs7-envelopedData");
+    const auto ed = Children(n, Children(n, info[1]).at(0));
+    ASSERT_EQ(ed.size(), 3u);
+    EXPECT_EQ(n[ed[0]].value, "02");
+
+    // recipientInfos: one [1] KeyAgreeRecipientInfo, version 3.
+    const auto recipients = Children(n, ed[1]);
+    ASSERT_EQ(recipients.size(), 1u);
+    EXPECT_EQ(n[recipients[0]].tag, "cont [ 1 ]");
+    const auto kari = Children(n, recipients[0]);
+    ASSERT_EQ(kari.size(), 4u);  // no ukm
+    EXPECT_EQ(n[kari[0]].value, "03");
+    // originator [0] > originatorKey [1]: id-ecPublicKey and the ephemeral point.
+    EXPECT_EQ(n[kari[1]].tag, "cont [ 0 ]");
+    const auto originator = Children(n, kari[1]);
+    ASSERT_EQ(originator.size(), 1u);
+    EXPECT_EQ(n[originator[0]].tag, "cont [ 1 ]");
+    const auto originatorKey = Children(n, originator[0]);
+    ASSERT_EQ(originatorKey.size(), 2u);
+    EXPECT_EQ(n[Children(n, originatorKey[0]).at(0)].value, "id-ecPublicKey");
+    EXPECT_EQ(n[originatorKey[1]].tag, "BIT STRING");
+    EXPECT_EQ(n[originatorKey[1]].length, c.pointLength + 1);  // the unused-bits byte
+    // keyEncryptionAlgorithm: the KDF with SHA-256, the wrap as its parameter.
+    const auto keyAlgorithm = Children(n, kari[2]);
+    ASSERT_EQ(keyAlgorithm.size(), 2u);
+    EXPECT_EQ(n[keyAlgorithm[0]].value, "dhSinglePass-stdDH-sha256kdf-scheme");
+    const auto wrap = Children(n, keyAlgorithm[1]);
+    ASSERT_EQ(wrap.size(), 1u);
+    EXPECT_EQ(n[wrap[0]].value, "id-aes128-wrap");
+    // recipientEncryptedKeys: one, by rKeyId [0] = the certificate's identifier.
+    const auto keys = Children(n, kari[3]);
+    ASSERT_EQ(keys.size(), 1u);
+    const auto rek = Children(n, keys[0]);
+    ASSERT_EQ(rek.size(), 2u);
+    EXPECT_EQ(n[rek[0]].tag, "cont [ 0 ]");
+    const auto keyId = Children(n, rek[0]);
+    ASSERT_EQ(keyId.size(), 1u);  // no date, no other attribute
+    EXPECT_EQ(DerBytes(der, n[keyId[0]]), cryptotest::WitnessSubjectKeyId(certPath));
+    EXPECT_EQ(n[rek[1]].length, 24u);  // a wrapped 16-byte key
+
+    const auto eci = Children(n, ed[2]);
+    ASSERT_EQ(eci.size(), 3u);
+    EXPECT_EQ(n[eci[0]].value, "1.3.6.1.4.1.90417.1.1");
+    EXPECT_EQ(n[Children(n, eci[1]).at(0)].value, "aes-128-cbc");
+    EXPECT_EQ(n[eci[2]].tag, "cont [ 0 ]");
+    EXPECT_EQ(n[eci[2]].length, 16u);
+
+    // Each seal agrees on a fresh ephemeral key.
+    const std::string again = ToString(SealBytes("correct horse", device.GetX509()));
+    const std::vector<Asn1Node> m = WitnessParse(again);
+    ASSERT_EQ(m.size(), n.size());
+    EXPECT_NE(DerBytes(again, m[originatorKey[1]]), DerBytes(der, n[originatorKey[1]]));
+}
+
+std::function<std::string(const testsupport::TempDir&)> FixtureFile(const char* name) {
+    return [name](const testsupport::TempDir&) { return Fixture(name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SealContent, SealCurveTest,
+    ::testing::Values(
+        CurveCase{"P256", FixtureFile("ec-cert.pem"), FixtureFile("ec-key.pem"), 65},
+        CurveCase{"P384", FixtureFile("ec384-cert.pem"), FixtureFile("ec384-key.pem"), 97},
+        CurveCase{"P521",
+                  [](const testsupport::TempDir& d) {
+                      return cryptotest::MakeCertificate(
+                          d, "p521",
+                          "-newkey ec -pkeyopt ec_paramgen_curve:P-521 "
+                          "-addext subjectKeyIdentifier=hash");
+                  },
+                  [](const testsupport::TempDir& d) { return d.File("p521-key.pem"); }, 133}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.label); });
+
+// What devices read today: every field of an RSA envelope but its random
+// bytes, as openssl prints it, against the outline of envelopes sealed before
+// elliptic-curve keys were taken.
+TEST_F(SealTest, RsaEnvelopeKeepsItsOutline) {
+    const std::string expected = testsupport::ReadFile(Fixture("rsa-envelope-outline.txt"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(cryptotest::WitnessOutline(Seal("correct horse")), expected);
+    // The outline sees the content's length, so a longer password shows.
+    EXPECT_NE(cryptotest::WitnessOutline(Seal("correct horse battery")), expected);
+}
+
 TEST_F(SealTest, TwoSealsOfOnePasswordDifferButHaveEqualLength) {
     const std::string first = Seal("same password");
     const std::string second = Seal("same password");
@@ -213,8 +339,20 @@ std::function<std::string(const testsupport::TempDir&)> FixtureNamed(const char*
 INSTANTIATE_TEST_SUITE_P(
     SealContent, RefusedRecipientTest,
     ::testing::Values(
-        // OpenSSL 3 would take it as a key-agreement recipient; only RSA key transport is wanted.
-        RefusedCase{"EllipticCurveKey", FixtureNamed("ec-cert.pem")},
+        // OpenSSL 3 would agree a key on it; devices only do the NIST curves.
+        RefusedCase{"Secp256k1Key", FixtureNamed("ec-k1-cert.pem")},
+        RefusedCase{"EllipticCurveWithoutKeyIdentifier",
+                    [](const testsupport::TempDir& d) {
+                        return cryptotest::MakeCertificate(
+                            d, "ec",
+                            "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                            "-addext subjectKeyIdentifier=none");
+                    }},
+        RefusedCase{"Ed25519Key",
+                    [](const testsupport::TempDir& d) {
+                        return cryptotest::MakeCertificate(
+                            d, "ed", "-newkey ed25519 -addext subjectKeyIdentifier=hash");
+                    }},
         RefusedCase{"NoSubjectKeyIdentifier", FixtureNamed("rsa-noskid-cert.pem")},
         RefusedCase{"NoCertificate", [](const testsupport::TempDir&) { return std::string(); }},
         RefusedCase{"EvenExponent",

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "core/crypto/OpenSSLInitializer.h"
 #include "support/CryptoWitness.h"
@@ -18,7 +21,8 @@ namespace {
 using testsupport::Quote;
 using testsupport::TempDir;
 
-/// An RSA device with its key, an EC one, made once for all the tests.
+/// An RSA device with its key, EC ones on P-256, P-384 and secp256k1, made
+/// once for all the tests.
 class SheetJobTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -32,6 +36,18 @@ protected:
         ASSERT_EQ(
             testsupport::Run(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout ec.key "
                                    "-subj /CN=ec -addext subjectKeyIdentifier=hash -out ec.pem "
+                                   "2>/dev/null")
+                .exitCode,
+            0);
+        ASSERT_EQ(
+            testsupport::Run(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -keyout ec384.key "
+                                   "-subj /CN=ec384 -addext subjectKeyIdentifier=hash "
+                                   "-out ec384.pem 2>/dev/null")
+                .exitCode,
+            0);
+        ASSERT_EQ(
+            testsupport::Run(req + "-newkey ec -pkeyopt ec_paramgen_curve:secp256k1 -keyout k1.key "
+                                   "-subj /CN=k1 -addext subjectKeyIdentifier=hash -out k1.pem "
                                    "2>/dev/null")
                 .exitCode,
             0);
@@ -140,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JobCase{"good", "lobby-1", "a.pem", "given secret", 38.1, 0.3, false, ""},
         JobCase{"absolute_certificate", "lobby-1", "ABS", "pa,ss \"word\"", 38.1, 0.3, false, ""},
-        JobCase{"elliptic_curve_certificate", "lobby-ec", "ec.pem", "secret", 38.1, 0.3, false,
-                "device 'lobby-ec' (line 2): certificate 'DIR/ec.pem': This certificate has an "
-                "elliptic-curve key; the device certificate must have an RSA key."},
+        JobCase{"unsupported_curve_certificate", "lobby-k1", "k1.pem", "secret", 38.1, 0.3, false,
+                "device 'lobby-k1' (line 2): certificate 'DIR/k1.pem': This certificate's key is "
+                "EC on secp256k1; the device certificate must have an RSA key or an "
+                "elliptic-curve key on P-256, P-384 or P-521."},
         JobCase{"missing_certificate", "lobby-gone", "gone.pem", "secret", 38.1, 0.3, false,
                 "device 'lobby-gone' (line 2): cannot read certificate 'DIR/gone.pem': cannot be "
                 "read: No such file or directory"},
@@ -172,6 +189,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The advice is taken at its word: the size it names makes the label, one
 // millimetre less does not.
+// A fleet of RSA, P-256 and P-384 devices: each label carries an envelope
+// that its own device's key opens and no other device's.
+TEST_F(SheetJobTest, AMixedFleetSealsEachLabelForItsOwnKey) {
+    SheetCertificates certificates(Folder());
+    const SheetRules rules = Rules(38.1, 0.3, false);
+    Result<SheetJob> job = SheetJob::Open(rules, certificates, QUORELL_TEST_FONT);
+    ASSERT_TRUE(job) << job.Reason();
+    const std::vector<std::string> fleet = {"a", "ec", "ec384"};
+    int line = 2;
+    for (const std::string& name : fleet) {
+        SCOPED_TRACE(name);
+        const std::string password = "for " + name + " \xC3\xA4";
+        const SheetMade made =
+            job.Value().Make(Device(line++, "door-" + name, name + ".pem"), password, true);
+        ASSERT_EQ(made.fault, "");
+        EXPECT_EQ(made.readFault, "");
+        EXPECT_EQ(made.label.thumbprint, cryptotest::WitnessThumbprint(Folder() + name + ".pem"));
+        EXPECT_EQ(made.warnings, std::vector<std::string>());
+        const TempDir dir;
+        const Result<LabelImage> image =
+            SheetPdf::Render(made.label, rules.layout, QUORELL_TEST_FONT, SheetJob::kReadBackDpi);
+        ASSERT_TRUE(image) << image.Reason();
+        const std::string read = ReadWithZbar(image.Value(), dir);
+        EXPECT_EQ(read, cryptotest::ToString(made.envelope));
+        for (const std::string& other : fleet) {
+            EXPECT_EQ(cryptotest::WitnessDecrypt(read, Folder() + other + ".key"),
+                      other == name ? std::optional<std::string>(password) : std::nullopt)
+                << other;
+        }
+    }
+}
+
 TEST_F(SheetJobTest, TheAdvisedSizeMakesTheLabelAndOneMillimetreLessDoesNot) {
     SheetCertificates certificates(Folder());
     const auto make = [&](double size) {

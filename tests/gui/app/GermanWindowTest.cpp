@@ -150,18 +150,19 @@ TEST_F(GermanWindow, EveryMenuItemHasALetterOfItsOwn) {
 
 // The longest reason the label gives, at the window's smallest size: the
 // label wraps it and is as tall as the wrapped lines, all of it above the
-// barcode, so "einen RSA-Schlüssel haben." is on screen.
+// barcode, so "oder P-521 haben." is on screen.
 TEST_F(GermanWindow, LongReasonWrapsWholeAtTheSmallestSize) {
     const std::string certificate = m_dir.File("device.pem");
-    WriteFile(certificate, ReadFile(Fixture("ec-cert.pem")));
+    WriteFile(certificate, ReadFile(Fixture("ec-k1-cert.pem")));
     wxConfigBase::Get()->Write(Setting::kLastCertificateFile.key, wxString(certificate));
     wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
     OpenFrame();
     m_frame->SetSize(m_frame->GetMinSize());
     auto* label = wxStaticCast(m_frame->FindWindow(ID_ENCRYPTION_STATUS), wxStaticText);
     const wxString reason = wxString::FromUTF8(
-        "Dieses Zertifikat hat einen Schlüssel auf elliptischen Kurven; das "
-        "Gerätezertifikat muss einen RSA-Schlüssel haben.");
+        "Der Schlüssel dieses Zertifikats ist EC on secp256k1; das Gerätezertifikat muss einen "
+        "RSA-Schlüssel oder einen Schlüssel auf den elliptischen Kurven P-256, P-384 oder P-521 "
+        "haben.");
     ASSERT_NE(label->GetLabel().Find(reason), wxNOT_FOUND) << label->GetLabel().utf8_string();
 
     PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label->GetHandle()));

@@ -84,6 +84,7 @@ struct CertificateForm {
     const char* name;
     const char* fixture;
     const char* savedAs;
+    const char* key = "rsa-key.pem";
 };
 
 class SealedBarcode : public EncryptionTest, public testing::WithParamInterface<CertificateForm> {};
@@ -92,7 +93,7 @@ TEST_P(SealedBarcode, OpensWithTheDeviceKeyOnly) {
     const CertificateForm& c = GetParam();
     const std::string certificate = m_dir.File(c.savedAs);
     WriteFile(certificate, ReadFile(Fixture(c.fixture)));
-    const std::string key = Fixture("rsa-key.pem");
+    const std::string key = Fixture(c.key);
     OpenFrame();
     const wxColour initialBackground = Label()->GetBackgroundColour();
     Password()->SetValue("p4ss");
@@ -137,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CertificateForm{"Pem", "rsa-cert.pem", "device.pem"},
                     CertificateForm{"Der", "rsa-cert.der", "device.der"},
                     CertificateForm{"DerNamedPem", "rsa-cert.der", "device.pem"},
-                    CertificateForm{"PemNamedCer", "rsa-cert.pem", "device.cer"}),
+                    CertificateForm{"PemNamedCer", "rsa-cert.pem", "device.cer"},
+                    CertificateForm{"EllipticCurveP256", "ec-cert.pem", "device.pem", "ec-key.pem"},
+                    CertificateForm{"EllipticCurveP384", "ec384-cert.pem", "device.crt",
+                                    "ec384-key.pem"}),
     [](const testing::TestParamInfo<CertificateForm>& info) { return info.param.name; });
 
 TEST_F(EncryptionTest, SwitchAndPathAreRestoredAtTheNextStart) {
@@ -230,10 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "The chosen file is unusable: not a DER or PEM certificate."},
                     UnusableCase{"NoKeyIdentifier", "rsa-noskid-cert.pem",
                                  "This certificate has no subject key identifier."},
-                    UnusableCase{
-                        "EllipticCurve", "ec-cert.pem",
-                        "This certificate has an elliptic-curve key; the device certificate must "
-                        "have an RSA key."}),
+                    UnusableCase{"UnsupportedCurve", "ec-k1-cert.pem",
+                                 "This certificate's key is EC on secp256k1; the device "
+                                 "certificate must have an RSA key or an elliptic-curve key on "
+                                 "P-256, P-384 or P-521."}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 TEST_F(EncryptionTest, ANamedPipeAsTheCertificateNeverHoldsTheWindow) {

@@ -186,8 +186,38 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
                                                      "-addext subjectKeyIdentifier=hash");
                         },
-                        "This certificate has an elliptic-curve key; the device certificate "
-                        "must have an RSA key.",
+                        nullptr, ""},
+        CertificateKind{"EllipticCurveP384",
+                        [](StatusTest& t) {
+                            return t.MakeCertificate("ec384",
+                                                     "-newkey ec -pkeyopt ec_paramgen_curve:P-384 "
+                                                     "-addext subjectKeyIdentifier=hash "
+                                                     "-addext keyUsage=keyAgreement");
+                        },
+                        nullptr, ""},
+        CertificateKind{"EllipticCurveSigningOnly",
+                        [](StatusTest& t) {
+                            return t.MakeCertificate("ecsign",
+                                                     "-newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                                                     "-addext subjectKeyIdentifier=hash "
+                                                     "-addext keyUsage=digitalSignature");
+                        },
+                        nullptr,
+                        "Warning: this certificate's key usage does not allow key agreement."},
+        CertificateKind{"Secp256k1",
+                        [](StatusTest& t) {
+                            return t.MakeCertificate(
+                                "k1",
+                                "-newkey ec -pkeyopt ec_paramgen_curve:secp256k1 "
+                                "-addext subjectKeyIdentifier=hash");
+                        },
+                        "This certificate's key is EC on secp256k1; the device certificate must "
+                        "have an RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
+                        ""},
+        CertificateKind{"Ed25519",
+                        [](StatusTest& t) { return t.MakeCertificate("ed", "-newkey ed25519"); },
+                        "This certificate's key is ED25519; the device certificate must have an "
+                        "RSA key or an elliptic-curve key on P-256, P-384 or P-521.",
                         ""},
         CertificateKind{"NoSubjectKeyIdentifier",
                         [](StatusTest& t) {
@@ -374,12 +404,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFile(bad, "garbage");
                       t.Choose(bad);
                   }},
-        StaleCase{"ChoosingAnEllipticCurveCertificate",
+        StaleCase{"ChoosingAnUnsupportedCurveCertificate",
                   [](StatusTest& t) {
                       t.SetEncrypt(true);
-                      t.Choose(t.MakeCertificate("ec",
+                      t.Choose(t.MakeCertificate("k1",
                                                  "-newkey ec -pkeyopt "
-                                                 "ec_paramgen_curve:P-256"));
+                                                 "ec_paramgen_curve:secp256k1"));
                   }},
         StaleCase{"TooLongAfterAFit",
                   [](StatusTest& t) {
