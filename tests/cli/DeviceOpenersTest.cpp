@@ -180,6 +180,7 @@ TEST(DeviceOpeners, NssShowsIdDataButNothingOfTheQuorellContentType) {
     const Device device = RsaDevice();
     const Device other = MadeDevice(dir, "other", "-newkey rsa:2048");
     const std::string data = OpenSslEnvelope(device, "-keyid", dir);
+    ExpectEveryOpenerOpens(data, device);
     const deviceopeners::Opened opened = deviceopeners::OpenWithNss(data, device.cert, device.key);
     EXPECT_EQ(opened.exitCode, 0);
     EXPECT_EQ(opened.content, kPassword);
