@@ -25,6 +25,9 @@ PACKAGES=(
   fonts-inconsolata
   # tests and their independent witnesses
   libgtest-dev libgmock-dev zbar-tools openssl xvfb xauth imagemagick
+  # the envelopes opened as devices open them: wolfSSL, Bouncy Castle on
+  # Java, NSS's cmsutil
+  libwolfssl-dev libbcprov-java libbcpkix-java default-jdk-headless libnss3-tools
   # a session bus of their own for the window tests, as a desktop has
   dbus
   # printed pages: the PDF that GTK's file printer writes, read back

@@ -17,8 +17,8 @@
 #include <set>
 #include <thread>
 
+#include "SheetLabel.h"
 #include "core/sheet/SheetLayout.h"
-#include "support/BarcodeWitness.h"
 #include "support/CryptoWitness.h"
 #include "support/TestSupport.h"
 
@@ -106,20 +106,7 @@ CommandResult Sheet(const std::string& args) {
     return Shell("cd / && " + std::string(QUORELL_CLI) + " sheet " + args + " 2>&1");
 }
 
-/// One label of the PDF as poppler renders it at 300 dpi, read by zbarimg.
-std::string ReadLabel(const std::string& pdf, const SheetLayout& layout, int index,
-                      const TempDir& dir) {
-    const SheetLayout::Place place = layout.PlaceOf(index);
-    const auto px = [](double mm) { return std::to_string(static_cast<int>(mm / 25.4 * 300)); };
-    const std::string png = dir.File("label-" + std::to_string(index));
-    const std::string page = std::to_string(place.page + 1);
-    EXPECT_EQ(Shell("pdftoppm -r 300 -gray -png -singlefile -f " + page + " -l " + page + " -x " +
-                    px(place.x) + " -y " + px(place.y) + " -W " + px(layout.LabelSize()) + " -H " +
-                    px(layout.LabelSize()) + " " + Quote(pdf) + " " + Quote(png))
-                  .exitCode,
-              0);
-    return testsupport::DecodeBarcode(png + ".png");
-}
+using clitest::ReadLabel;
 
 std::string InfoField(const std::string& pdf, const std::string& name) {
     const std::string info = "\n" + Shell("pdfinfo " + Quote(pdf)).out;

@@ -37,6 +37,7 @@
 #include "gui/panel/MainPanelLayout.h"
 #include "support/BarcodeWitness.h"
 #include "support/CryptoWitness.h"
+#include "support/DeviceOpeners.h"
 #include "support/WxPixels.h"
 
 using guitest::AnswerFileDialog;
@@ -145,8 +146,8 @@ protected:
                            encoder.GetPngLength());
     }
 
-    void Encrypt() {
-        Field(ID_CERTIFICATE_FILE)->SetValue(cryptotest::Fixture("rsa-cert.pem"));
+    void Encrypt(const std::string& certificate = cryptotest::Fixture("rsa-cert.pem")) {
+        Field(ID_CERTIFICATE_FILE)->SetValue(certificate);
         SetEncrypt(true);
         ASSERT_FALSE(Envelope().empty());
     }
@@ -281,6 +282,41 @@ TEST_F(OutputCommandsTest, ExportOfASealedBarcodeDumpsTheEnvelope) {
     Export(m_dir.File("report.png"));
     EXPECT_EQ(testsupport::ReadFile(m_dir.File("dumps/report.bin")), Envelope());
     EXPECT_EQ(testsupport::DecodeBarcode(m_dir.File("report.png")), Envelope());
+}
+
+// What the window exports is what a device reads: the dumped envelope opens
+// in every device-side library with the device's key.
+TEST_F(OutputCommandsTest, TheWindowsEnvelopeOpensInEveryDeviceLibrary) {
+    wxConfigBase::Get()->Write(Setting::kDumpCms.key, true);
+    wxConfigBase::Get()->Write(Setting::kDumpCmsDirectory.key, wxString(m_dir.File("dumps")));
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    ASSERT_NO_FATAL_FAILURE(Encrypt());
+    Export(m_dir.File("device.png"));
+    EXPECT_TRUE(m_log->Errors().empty());
+    const std::string dump = m_dir.File("dumps/device.bin");
+    ASSERT_EQ(testsupport::ReadFile(dump), Envelope());
+    deviceopeners::ExpectEveryOpenerGives(dump, cryptotest::Fixture("rsa-cert.pem"),
+                                          cryptotest::Fixture("rsa-key.pem"), "hunter2");
+}
+
+TEST_F(OutputCommandsTest, TheWindowsEllipticCurveEnvelopesOpenInEveryDeviceLibrary) {
+    wxConfigBase::Get()->Write(Setting::kDumpCms.key, true);
+    wxConfigBase::Get()->Write(Setting::kDumpCmsDirectory.key, wxString(m_dir.File("dumps")));
+    ASSERT_NO_FATAL_FAILURE(Open("hunter2", "Wi-Fi"));
+    for (const std::string curve : {"P-256", "P-384"}) {
+        SCOPED_TRACE(curve);
+        const std::string cert = cryptotest::MakeCertificate(
+            m_dir, curve,
+            "-newkey ec -pkeyopt ec_paramgen_curve:" + curve +
+                " -addext subjectKeyIdentifier=hash -addext keyUsage=keyAgreement");
+        ASSERT_NO_FATAL_FAILURE(Encrypt(cert));
+        Export(m_dir.File(curve + ".png"));
+        EXPECT_TRUE(m_log->Errors().empty());
+        const std::string dump = m_dir.File("dumps/" + curve + ".bin");
+        ASSERT_EQ(testsupport::ReadFile(dump), Envelope());
+        deviceopeners::ExpectEveryOpenerGives(dump, cert, m_dir.File(curve + "-key.pem"),
+                                              "hunter2");
+    }
 }
 
 TEST_F(OutputCommandsTest, ExportFailuresAreReportedAndLeaveTheRestAlone) {
