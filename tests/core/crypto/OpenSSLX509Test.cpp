@@ -429,6 +429,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kKeyFile},
         KindCase{"RsaTraditionalKeyDer", "openssl rsa -in \"$KEY\" -outform DER -out \"$OUT\"",
                  kKeyFile},
+        // Three primes: PKCS #1's second version, as genpkey writes it in DER.
+        KindCase{"RsaMultiPrimeTraditionalKeyDer",
+                 "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_primes:3 -outform DER -out "
+                 "\"$OUT\" && openssl asn1parse -inform DER -in \"$OUT\" | sed -n 2p | grep -q "
+                 "':01$'",
+                 kKeyFile},
         KindCase{"EcTraditionalKeyPem", "openssl ec -in \"$ECKEY\" -out \"$OUT\"", kKeyFile},
         KindCase{"EcTraditionalKeyDer", "openssl ec -in \"$ECKEY\" -outform DER -out \"$OUT\"",
                  kKeyFile},
