@@ -523,7 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "quorell-cli: device 'lobby-gone' (line 5): cannot read certificate "
                    "'DIR/certs/gone.pem': cannot be read: No such file or directory\n"
                    "quorell-cli: device 'lobby-key' (line 6): cannot read certificate "
-                   "'DIR/certs/a.key': not a DER or PEM certificate\n"},
+                   "'DIR/certs/a.key': this is a private key, not a certificate: choose the "
+                   "device's certificate, never its key\n"},
         SheetError{"bad_line", "name,certificate\nok,certs/a.pem\nbroken\n", 0600, "", 1,
                    "quorell-cli: manifest 'MAN': line 3: expected 2 fields, found 1\n"},
         SheetError{"passwords_readable_by_others",

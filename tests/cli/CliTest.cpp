@@ -166,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "the password on standard input is blank"},
         ErrorCase{"png -o OUT", std::string(2954, 'x') + "\n", 1, "too large for a QR code"},
         ErrorCase{"png --cert FIX/missing.pem -o OUT", "pw\n", 1, "cannot read certificate"},
-        ErrorCase{"png --cert FIX/rsa-key.pem -o OUT", "pw\n", 1, "not a DER or PEM certificate"},
+        ErrorCase{"png --cert FIX/rsa-key.pem -o OUT", "pw\n", 1,
+                  "cannot read certificate '" + std::string(QUORELL_FIXTURES_DIR) +
+                      "/crypto/rsa-key.pem': this is a private key, not a certificate: choose "
+                      "the device's certificate, never its key"},
         ErrorCase{"seal --cert FIX/ec-k1-cert.pem -o OUT", "pw\n", 1,
                   "cannot be a recipient: This certificate's key is EC on secp256k1"},
         ErrorCase{"seal --cert FIX/rsa-noskid-cert.pem -o OUT", "pw\n", 1, "cannot be a recipient"},
@@ -603,5 +606,78 @@ TEST(Cli, TheRangesTheHelpStatesAreTheOnesTheCommandAccepts) {
     // --module-size, --margin, --dpi, --length and --count.
     EXPECT_EQ(ranges, 5);
 }
+
+struct KindCase {
+    const char* label;
+    const char* make;     // writes $OUT with openssl from the RSA fixtures $KEY and $CERT
+    const char* command;  // CERT stands for the file made, OUT for an output file
+    const char* reason;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CliFileKinds : public ::testing::TestWithParam<KindCase> {};
+
+// What the file is instead of a certificate, in the one line every command
+// that reads a certificate writes, on a terminal: one that asked for an
+// encrypted key's password would be seen asking here, or wait until the
+// time runs out.
+TEST_P(CliFileKinds, SayWhatTheFileIsWithoutAskingForAPassword) {
+    const KindCase& c = GetParam();
+    ASSERT_TRUE(testsupport::HaveProgram("script"));
+    TempDir dir;
+    const std::string file = dir.File("device.crt");
+    ASSERT_EQ(testsupport::Run("OUT=" + Quote(file) + " KEY=" + Quote(Fixture("rsa-key.pem")) +
+                               " CERT=" + Quote(Fixture("rsa-cert.pem")) + " sh -ec " +
+                               Quote(c.make) + " 2>/dev/null")
+                  .exitCode,
+              0);
+    std::string args = c.command;
+    args.replace(args.find("CERT"), 4, Quote(file));
+    if (const std::size_t at = args.find("OUT"); at != std::string::npos) {
+        args.replace(at, 3, Quote(dir.File("out.file")));
+    }
+    // The password to seal comes from a file; the terminal is left to ask on.
+    const std::string password = dir.File("password");
+    testsupport::WriteFile(password, "pw\n");
+    const CommandResult r =
+        testsupport::Run("timeout 60 script -qec " +
+                         Quote(std::string(QUORELL_CLI) + " " + args + " <" + Quote(password)) +
+                         " /dev/null </dev/null; echo \"exit $?\"");
+    EXPECT_EQ(r.out,
+              "quorell-cli: cannot read certificate '" + file + "': " + c.reason + "\r\nexit 1\n");
+    EXPECT_FALSE(fs::exists(dir.File("out.file")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliFileKinds,
+    ::testing::Values(
+        KindCase{"EncryptedKeyThumbprint",
+                 "openssl pkcs8 -topk8 -in \"$KEY\" -v2 aes-128-cbc -passout pass:pw -out \"$OUT\"",
+                 "thumbprint CERT",
+                 "this is a private key, not a certificate: choose the device's certificate, "
+                 "never its key"},
+        KindCase{"EncryptedTraditionalKeySeal",
+                 "openssl rsa -in \"$KEY\" -traditional -aes128 -passout pass:pw -out \"$OUT\"",
+                 "seal --cert CERT -o OUT",
+                 "this is a private key, not a certificate: choose the device's certificate, "
+                 "never its key"},
+        KindCase{"Pkcs12Png",
+                 "openssl pkcs12 -export -in \"$CERT\" -inkey \"$KEY\" -passout pass:pw -out "
+                 "\"$OUT\"",
+                 "png --cert CERT -o OUT",
+                 "this is a PKCS #12 bundle, not a certificate: export the certificate alone "
+                 "(openssl pkcs12 -nokeys -clcerts)"},
+        KindCase{"RequestSeal", "openssl req -new -key \"$KEY\" -subj /CN=device -out \"$OUT\"",
+                 "seal --cert CERT -o OUT",
+                 "this is a certificate request, not a certificate: choose the certificate issued "
+                 "for it"},
+        KindCase{"PublicKeyThumbprint", "openssl pkey -in \"$KEY\" -pubout -out \"$OUT\"",
+                 "thumbprint CERT",
+                 "this is a public key alone, not a certificate: choose the device's "
+                 "certificate"}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -17,10 +17,12 @@ namespace {
 
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kWideOffset = 1024;
+// The first page holds the password; files follow it.
+constexpr std::size_t kPages = 64;
 
 }  // namespace
 
-SecretNeedle::SecretNeedle() : m_size(kPageSize) {
+SecretNeedle::SecretNeedle() : m_size(kPages * kPageSize), m_filled(kPageSize) {
     m_page = static_cast<char*>(
         mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     // Distinctive and typeable: letters and digits from a fixed recipe.
@@ -41,6 +43,29 @@ SecretNeedle::~SecretNeedle() {
 
 std::string_view SecretNeedle::WideTail() const {
     return {m_page + kWideOffset, kTail * sizeof(wchar_t)};
+}
+
+std::string_view SecretNeedle::HoldFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    char* const start = m_page + m_filled;
+    std::size_t length = 0;
+    ssize_t got = -1;
+    while (m_filled + length < m_size &&
+           (got = read(fd, start + length, m_size - m_filled - length)) > 0) {
+        length += static_cast<std::size_t>(got);
+    }
+    char probe = 0;
+    const bool whole = got == 0 || (got > 0 && read(fd, &probe, 1) == 0);
+    close(fd);
+    if (!whole) {
+        explicit_bzero(start, length);
+        return {};
+    }
+    m_filled += length;
+    return {start, length};
 }
 
 bool SecretNeedle::Holds(unsigned long address) const {

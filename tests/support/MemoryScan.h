@@ -29,9 +29,16 @@ public:
     std::string_view WideTail() const;
     bool Holds(unsigned long address) const;
 
+    /// Reads the file at `path` straight into the needle's own pages, after
+    /// what they hold, so that a scan skips it too: a key's bytes to look
+    /// for without the test making a copy of them. The bytes, or empty when
+    /// the file cannot be read or does not fit.
+    std::string_view HoldFile(const std::string& path);
+
 private:
     char* m_page = nullptr;
     std::size_t m_size = 0;
+    std::size_t m_filled = 0;
 };
 
 /// Copies found, by kind of mapping: "anon", "[heap]", "[stack]" or the file mapped.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,13 +17,15 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "core/crypto/NotACertificate.h"
 #include "core/crypto/OpenSSLException.h"
 #include "core/crypto/OpenSSLMemBIO.h"
+#include "core/crypto/PemBlocks.h"
 #include "core/util/Descriptor.h"
+#include "core/util/SecureWipe.h"
 
 namespace {
 
@@ -84,6 +87,35 @@ std::string KeyName(const EVP_PKEY* key) {
     return type != nullptr ? type : "unknown";
 }
 
+/// Appends to `bytes` so that no copy is left behind when the buffer grows:
+/// the file may be a private key chosen by mistake.
+void AppendWiping(std::string& bytes, const char* more, std::size_t length) {
+    if (bytes.size() + length > bytes.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(2 * bytes.capacity(), bytes.size() + length));
+        grown.assign(bytes);
+        SecureWipe(bytes);
+        bytes.swap(grown);
+    }
+    bytes.append(more, length);
+}
+
+/// The first certificate of the blocks from where they stand, or none when
+/// the next certificate's block does not decode; `kind`, when given, gets
+/// what the first of the other blocks is.
+X509Ptr NextCertificate(PemBlocks& blocks, const char** kind) {
+    while (blocks.Next()) {
+        if (blocks.IsCertificate()) {
+            const unsigned char* der = blocks.Data();
+            return X509Ptr(d2i_X509_AUX(nullptr, &der, static_cast<long>(blocks.Length())));
+        }
+        if (kind != nullptr && *kind == NotACertificate::kUnknown) {
+            *kind = NotACertificate::OfPemBlock(blocks);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string OpenSSLX509::UnsupportedKey(const std::string& name) {
@@ -119,22 +151,31 @@ Result<std::string> OpenSSLX509::ReadFile(const std::string& path, Source source
     // One byte past the limit tells a file that is too large.
     std::string bytes;
     char chunk[16384];
+    Status status = Status::Ok();
     for (;;) {
         const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Unreadable(errno);
+            status = Unreadable(errno);
+            break;
         }
         if (n == 0) {
-            return bytes;
+            break;
         }
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        AppendWiping(bytes, chunk, static_cast<std::size_t>(n));
         if (bytes.size() > kMaxFileSize) {
-            return Status::Failure("too large for a certificate");
+            status = Status::Failure("too large for a certificate");
+            break;
         }
     }
+    SecureWipe(chunk, sizeof chunk);
+    if (!status) {
+        SecureWipe(bytes);
+        return status;
+    }
+    return bytes;
 }
 
 Status OpenSSLX509::LoadFromMemory(const void* bytes, std::size_t length) {
@@ -155,29 +196,31 @@ Status OpenSSLX509::LoadFromMemory(const void* bytes, std::size_t length) {
         return Status::Ok();
     }
 
-    // The trusted-certificate reader also takes plain "CERTIFICATE" blocks and
-    // skips other blocks (a private key) that come first.
-    BIOPtr pem(BIO_new_mem_buf(bytes, static_cast<int>(length)));
-    if (!pem) {
-        throw OpenSSLException("BIO_new_mem_buf");
-    }
-    m_cert.reset(PEM_read_bio_X509_AUX(pem.get(), nullptr, nullptr, nullptr));
-    if (m_cert) {
-        ERR_set_mark();
-        const X509Ptr next(PEM_read_bio_X509_AUX(pem.get(), nullptr, nullptr, nullptr));
+    // What it is instead, when not a certificate; the guesses leave the
+    // error queue as it was.
+    ERR_set_mark();
+    const char* kind = NotACertificate::OfDer(static_cast<const unsigned char*>(bytes), length);
+    if (kind != NotACertificate::kUnknown) {
         ERR_pop_to_mark();
-        m_moreInFile = next != nullptr;
-        return Status::Ok();
+        return Status::Failure(kind);
     }
-    return Status::Failure("not a DER or PEM certificate");
+    // Block by block as PEM_read_bio_X509_AUX reads, but wiping each: that
+    // one leaves the blocks it skips (a key before the certificate) in freed
+    // memory. The first block labelled as a certificate decides.
+    PemBlocks blocks(bytes, length);
+    m_cert = NextCertificate(blocks, &kind);
+    m_moreInFile = m_cert && NextCertificate(blocks, nullptr) != nullptr;
+    ERR_pop_to_mark();
+    return m_cert ? Status::Ok() : Status::Failure(kind);
 }
 
 Status OpenSSLX509::LoadFromFile(const std::string& path, Source source) {
     Reset();
-    const Result<std::string> bytes = ReadFile(path, source);
+    Result<std::string> bytes = ReadFile(path, source);
     if (!bytes) {
         return bytes.GetStatus();
     }
+    const ScopedWipe<std::string> wipe(bytes.Value());
     return LoadFromMemory(bytes.Value().data(), bytes.Value().size());
 }
 

@@ -31,8 +31,10 @@ public:
 
     /// Drops the held certificate, then reads the first certificate in
     /// `bytes`, DER first, then PEM: the content decides, not a name. On
-    /// failure ("not a DER or PEM certificate") the holder is empty. Whether
-    /// more certificates follow is kept for GetCaveats.
+    /// failure the holder is empty and the reason says what the bytes are
+    /// instead (NotACertificate: a private key, a request, ...; "not a DER or
+    /// PEM certificate" when nothing known). Whether more certificates follow
+    /// is kept for GetCaveats.
     Status LoadFromMemory(const void* bytes, std::size_t length);
 
     /// ReadFile, then LoadFromMemory; the holder is empty on failure.

@@ -4,12 +4,15 @@
 
 #include "core/crypto/OpenSSLX509.h"
 #include "core/util/Printable.h"
+#include "core/util/SecureWipe.h"
 
 namespace {
 
 void Load(const std::string& path, SheetCertificate& cert) {
-    const Result<std::string> bytes =
-        OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
+    Result<std::string> bytes = OpenSSLX509::ReadFile(path, OpenSSLX509::Source::kRegularFile);
+    // The file may be a private key chosen by mistake: its bytes go.
+    std::string none;
+    const ScopedWipe<std::string> wipe(bytes ? bytes.Value() : none);
     OpenSSLX509 x509;
     const Status loaded =
         bytes ? x509.LoadFromMemory(bytes.Value().data(), bytes.Value().size()) : bytes.GetStatus();

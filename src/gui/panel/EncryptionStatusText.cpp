@@ -11,6 +11,16 @@ namespace {
 // wxGetTranslation.
 [[maybe_unused]] const char* const kCertificateReasons[] = {
     wxTRANSLATE("not a DER or PEM certificate"),
+    wxTRANSLATE("this is a private key, not a certificate: choose the device's certificate, never "
+                "its key"),
+    wxTRANSLATE("this is a public key alone, not a certificate: choose the device's certificate"),
+    wxTRANSLATE("this is a certificate request, not a certificate: choose the certificate issued "
+                "for it"),
+    wxTRANSLATE("this is a PKCS #12 bundle, not a certificate: export the certificate alone "
+                "(openssl pkcs12 -nokeys -clcerts)"),
+    wxTRANSLATE("this is a PKCS #7 bundle, not a certificate: export the device's certificate "
+                "alone (openssl pkcs7 -print_certs)"),
+    wxTRANSLATE("this is a PKCS #7 or CMS message, not a certificate"),
     wxTRANSLATE("not a regular file"),
     wxTRANSLATE("too large for a certificate"),
     // %s: the key's type as OpenSSL names it, untranslated.

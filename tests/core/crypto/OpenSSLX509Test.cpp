@@ -16,13 +16,17 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <openssl/asn1.h>
 #include <openssl/x509.h>
 
+#include "core/util/SecureWipe.h"
 #include "support/CryptoWitness.h"
+#include "support/MemoryScan.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
@@ -64,9 +68,7 @@ TEST_P(LoadFromFileTest, ContentDecidesNotTheName) {
     if (c.expectedCert != nullptr) {
         EXPECT_EQ(cert.FormatThumbprint(), WitnessThumbprint(Fixture(c.expectedCert)));
         EXPECT_EQ(status.Reason(), "");
-    } else if (c.content) {
-        EXPECT_EQ(status.Reason(), "not a DER or PEM certificate");
-    } else {
+    } else if (!c.content) {
         EXPECT_EQ(status.Reason(), std::string("cannot be read: ") + std::strerror(ENOENT));
     }
 }
@@ -92,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return Read("rsa-noskid-cert.pem") + Read("rsa-cert.pem"); },
                  "rsa-noskid-cert.pem"},
         LoadCase{"EcCertificate", "ec.pem", [] { return Read("ec-cert.pem"); }, "ec-cert.pem"},
-        LoadCase{"KeyOnly", "key.pem", [] { return Read("rsa-key.pem"); }, nullptr},
+        LoadCase{"KeyOnly", "key.pem", [] { return Read("rsa-key.pem"); }, nullptr,
+                 "this is a private key, not a certificate: choose the device's certificate, "
+                 "never its key"},
         LoadCase{"Garbage", "device.pem", [] { return std::string("not a certificate\n"); },
                  nullptr},
         LoadCase{"TruncatedDer", "device.der", [] { return Read("rsa-cert.der").substr(0, 300); },
@@ -339,6 +343,292 @@ TEST(OpenSSLX509, DerAndPemFromMemoryAsFromTheirFiles) {
     const Status empty = cert.LoadFromMemory("", 0);
     EXPECT_EQ(empty.Reason(), "not a DER or PEM certificate");
 }
+
+// What a file that is no certificate gets told, made by openssl as its
+// owner would make it. The reasons are spelled out here, not taken from the
+// code under test.
+const char kKeyFile[] =
+    "this is a private key, not a certificate: choose the device's certificate, never its key";
+const char kPublicKeyFile[] =
+    "this is a public key alone, not a certificate: choose the device's certificate";
+const char kRequestFile[] =
+    "this is a certificate request, not a certificate: choose the certificate issued for it";
+const char kPkcs12File[] =
+    "this is a PKCS #12 bundle, not a certificate: export the certificate alone (openssl pkcs12 "
+    "-nokeys -clcerts)";
+const char kBundleFile[] =
+    "this is a PKCS #7 bundle, not a certificate: export the device's certificate alone "
+    "(openssl pkcs7 -print_certs)";
+const char kMessageFile[] = "this is a PKCS #7 or CMS message, not a certificate";
+const char kNoCertificate[] = "not a DER or PEM certificate";
+
+struct KindCase {
+    const char* label;
+    /// Writes $OUT; $KEY, $ECKEY and $CERT are the RSA key, the EC key and
+    /// the RSA certificate fixtures.
+    const char* make;
+    const char* reason;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+/// Runs the shell `script` in `dir` with the variables `assignments`
+/// ("A=… B=…", quoted) set; fails the test when it fails.
+void RunIn(const testsupport::TempDir& dir, const std::string& assignments, const char* script) {
+    const std::string command = "cd " + testsupport::Quote(dir.Path().string()) + " && " +
+                                assignments + " sh -ec " + testsupport::Quote(script) +
+                                " 2>/dev/null";
+    EXPECT_EQ(testsupport::Run(command).exitCode, 0) << script;
+}
+
+/// Runs `make` as KindCase says in `dir` and returns the file it wrote.
+std::string MakeFile(const testsupport::TempDir& dir, const char* make) {
+    const std::string out = dir.File("device.cer");
+    RunIn(dir,
+          "OUT=" + testsupport::Quote(out) + " KEY=" + testsupport::Quote(Fixture("rsa-key.pem")) +
+              " ECKEY=" + testsupport::Quote(Fixture("ec-key.pem")) +
+              " CERT=" + testsupport::Quote(Fixture("rsa-cert.pem")),
+          make);
+    return out;
+}
+
+class FileKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(FileKindTest, WhatTheFileIsInsteadIsTheReason) {
+    const KindCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = MakeFile(dir, c.make);
+
+    OpenSSLX509 cert;
+    ASSERT_TRUE(cert.LoadFromFile(Fixture("rsa-cert.pem")));
+    EXPECT_EQ(cert.LoadFromFile(path).Reason(), c.reason);
+    EXPECT_FALSE(cert.IsValid());
+    // The same bytes from memory, as the sheet reads them.
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(cert.LoadFromMemory(bytes.data(), bytes.size()).Reason(), c.reason);
+    EXPECT_FALSE(cert.IsValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenSSLX509, FileKindTest,
+    ::testing::Values(
+        KindCase{"RsaKeyPem", "openssl genpkey -algorithm RSA -out \"$OUT\"", kKeyFile},
+        KindCase{"RsaKeyDer", "openssl genpkey -algorithm RSA -outform DER -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"EcKeyPem",
+                 "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"EcKeyDer",
+                 "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -outform DER "
+                 "-out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"Ed25519KeyPem", "openssl genpkey -algorithm ed25519 -out \"$OUT\"", kKeyFile},
+        KindCase{"RsaTraditionalKeyPem", "openssl rsa -in \"$KEY\" -traditional -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"RsaTraditionalKeyDer", "openssl rsa -in \"$KEY\" -outform DER -out \"$OUT\"",
+                 kKeyFile},
+        // Three primes: PKCS #1's second version, as genpkey writes it in DER.
+        KindCase{"RsaMultiPrimeTraditionalKeyDer",
+                 "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_primes:3 -outform DER -out "
+                 "\"$OUT\" && openssl asn1parse -inform DER -in \"$OUT\" | sed -n 2p | grep -q "
+                 "':01$'",
+                 kKeyFile},
+        KindCase{"EcTraditionalKeyPem", "openssl ec -in \"$ECKEY\" -out \"$OUT\"", kKeyFile},
+        KindCase{"EcTraditionalKeyDer", "openssl ec -in \"$ECKEY\" -outform DER -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"EcTraditionalKeyWithoutPublicKeyDer",
+                 "openssl ec -in \"$ECKEY\" -no_public -outform DER -out \"$OUT\"", kKeyFile},
+        KindCase{"DsaTraditionalKeyPem",
+                 "openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 "
+                 "-out p.pem && openssl genpkey -paramfile p.pem -out k.pem && "
+                 "openssl pkey -in k.pem -traditional -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"DsaTraditionalKeyDer",
+                 "openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 "
+                 "-out p.pem && openssl genpkey -paramfile p.pem -outform DER -out \"$OUT\"",
+                 kKeyFile},
+        // What `openssl ecparam -genkey` writes: the curve's block, then the key.
+        KindCase{"EcParametersThenKeyPem", "openssl ecparam -name prime256v1 -genkey -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"EncryptedPkcs8KeyPem",
+                 "openssl pkcs8 -topk8 -in \"$KEY\" -v2 aes-128-cbc -passout pass:secret "
+                 "-out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"EncryptedPkcs8KeyDer",
+                 "openssl pkcs8 -topk8 -in \"$KEY\" -v2 aes-128-cbc -passout pass:secret "
+                 "-outform DER -out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"EncryptedTraditionalKeyPem",
+                 "openssl rsa -in \"$KEY\" -traditional -aes128 -passout pass:secret "
+                 "-out \"$OUT\"",
+                 kKeyFile},
+        KindCase{"KeyThenRequestPem",
+                 "openssl req -new -key \"$KEY\" -subj /CN=device -out r.pem && "
+                 "cat \"$KEY\" r.pem > \"$OUT\"",
+                 kKeyFile},
+        KindCase{"RequestPem", "openssl req -new -key \"$KEY\" -subj /CN=device -out \"$OUT\"",
+                 kRequestFile},
+        KindCase{"RequestDer",
+                 "openssl req -new -key \"$ECKEY\" -subj /CN=device -outform DER -out \"$OUT\"",
+                 kRequestFile},
+        KindCase{"Pkcs12Der",
+                 "openssl pkcs12 -export -in \"$CERT\" -inkey \"$KEY\" -passout pass:secret "
+                 "-out \"$OUT\"",
+                 kPkcs12File},
+        KindCase{"Pkcs12InClearDer",
+                 "openssl pkcs12 -export -in \"$CERT\" -inkey \"$KEY\" -keypbe NONE -certpbe "
+                 "NONE -nomac -passout pass: -out \"$OUT\"",
+                 kPkcs12File},
+        KindCase{"PublicKeyPem", "openssl pkey -in \"$KEY\" -pubout -out \"$OUT\"", kPublicKeyFile},
+        KindCase{"PublicKeyDer", "openssl pkey -in \"$ECKEY\" -pubout -outform DER -out \"$OUT\"",
+                 kPublicKeyFile},
+        KindCase{"RsaPublicKeyPem", "openssl rsa -in \"$KEY\" -RSAPublicKey_out -out \"$OUT\"",
+                 kPublicKeyFile},
+        KindCase{"RsaPublicKeyDer",
+                 "openssl rsa -in \"$KEY\" -RSAPublicKey_out -outform DER -out \"$OUT\"",
+                 kPublicKeyFile},
+        KindCase{"Pkcs7BundlePem", "openssl crl2pkcs7 -nocrl -certfile \"$CERT\" -out \"$OUT\"",
+                 kBundleFile},
+        KindCase{"Pkcs7BundleDer",
+                 "openssl crl2pkcs7 -nocrl -certfile \"$CERT\" -outform DER -out \"$OUT\"",
+                 kBundleFile},
+        KindCase{"EnvelopePem",
+                 "echo pw | openssl cms -encrypt -aes128 -outform PEM -out \"$OUT\" \"$CERT\"",
+                 kMessageFile},
+        KindCase{"EnvelopeDer",
+                 "echo pw | openssl cms -encrypt -aes128 -outform DER -out \"$OUT\" \"$CERT\"",
+                 kMessageFile},
+        KindCase{"SignatureWithoutCertificatesDer",
+                 "echo pw | openssl cms -sign -nocerts -signer \"$CERT\" -inkey \"$KEY\" "
+                 "-outform DER -out \"$OUT\"",
+                 kMessageFile},
+        KindCase{"EcParametersPem", "openssl ecparam -name prime256v1 -out \"$OUT\"",
+                 kNoCertificate},
+        KindCase{"EcParametersDer", "openssl ecparam -name prime256v1 -outform DER -out \"$OUT\"",
+                 kNoCertificate},
+        KindCase{"BrokenCertificateBlockPem",
+                 "printf -- '-----BEGIN CERTIFICATE-----\\nMAMCAQA=\\n-----END CERTIFICATE-----\\n'"
+                 " > \"$OUT\"",
+                 kNoCertificate},
+        // A sequence holding only a version number is shaped as no key.
+        KindCase{"VersionAloneDer", "printf '\\060\\003\\002\\001\\000' > \"$OUT\"",
+                 kNoCertificate},
+        KindCase{"JunkText", "echo 'not a certificate' > \"$OUT\"", kNoCertificate},
+        KindCase{"Empty", ": > \"$OUT\"", kNoCertificate}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
+
+struct LeftoverCase {
+    const char* label;
+    const char* make;  // as KindCase's
+    /// Writes to $SECRET some of the key's private bytes as DER holds them,
+    /// from $KEY, the file made, in the same folder.
+    const char* secret;
+    const char* reason = kKeyFile;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+/// The line in the middle of a PEM file's first block: far from its last
+/// line, whose base64 OpenSSL's own decoder keeps in memory it frees.
+std::string_view MiddleLine(std::string_view pem) {
+    pem = pem.substr(pem.find("-----BEGIN"));
+    pem = pem.substr(0, pem.find("-----END"));
+    std::size_t start = 0;
+    for (std::size_t lines = std::count(pem.begin(), pem.end(), '\n') / 2; lines > 0; --lines) {
+        start = pem.find('\n', start) + 1;
+    }
+    return pem.substr(start, pem.find('\n', start) - start);
+}
+
+class KeyLeftoverTest : public ::testing::TestWithParam<LeftoverCase> {};
+
+// A key chosen by mistake is refused and leaves no copy of its bytes behind,
+// neither from reading the file nor from telling what it is.
+TEST_P(KeyLeftoverTest, ARefusedKeyLeavesNoCopyOfItsBytes) {
+    if (const std::string why = testsupport::WhyLeftoversCannotBeSeen(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const LeftoverCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = MakeFile(dir, c.make);
+    const std::string secretPath = dir.File("secret");
+    RunIn(dir, "SECRET=" + testsupport::Quote(secretPath) + " KEY=" + testsupport::Quote(path),
+          c.secret);
+    testsupport::SecretNeedle needle;
+    const std::string_view file = needle.HoldFile(path);
+    const std::string_view secret = needle.HoldFile(secretPath);
+    ASSERT_GE(file.size(), 100u);
+    ASSERT_GE(secret.size(), 24u);
+    std::vector<std::string_view> patterns = {secret};
+    if (file.find("-----BEGIN") != std::string_view::npos) {
+        patterns.push_back(MiddleLine(file));
+        ASSERT_EQ(patterns.back().size(), 64u);
+    } else {
+        patterns.push_back(file.substr(file.size() / 2, 32));
+    }
+    {
+        // The scan finds the file's pattern in a copy made here, in one allocation.
+        std::string copy(file);
+        const ScopedWipe<std::string> wipe(copy);
+        EXPECT_GE(testsupport::Total(testsupport::ScanMemory(patterns[1], needle)), 1);
+    }
+
+    OpenSSLX509 cert;
+    EXPECT_EQ(cert.LoadFromFile(path).Reason(), c.reason);
+    for (const std::string_view pattern : patterns) {
+        const testsupport::Copies left = testsupport::ScanMemory(pattern, needle);
+        EXPECT_EQ(testsupport::Total(left), 0)
+            << (pattern == secret ? "the key's own bytes:" : "the file's bytes:")
+            << testsupport::Describe(left);
+    }
+}
+
+// The secrets: the middle of an RSA key's PKCS #1 form, within its primes
+// and private exponent; an EC key's private number.
+constexpr char kRsaSecret[] =
+    "openssl rsa -in \"$KEY\" -outform DER | tail -c +600 | head -c 48 > \"$SECRET\"";
+constexpr char kEcSecret[] =
+    "openssl ec -in \"$KEY\" -no_public -outform DER | head -c 39 | tail -c 32 > \"$SECRET\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenSSLX509, KeyLeftoverTest,
+    ::testing::Values(
+        LeftoverCase{"RsaKeyPem", "openssl genpkey -algorithm RSA -out \"$OUT\"", kRsaSecret},
+        LeftoverCase{"RsaKeyDer", "openssl genpkey -algorithm RSA -outform DER -out \"$OUT\"",
+                     kRsaSecret},
+        LeftoverCase{"RsaTraditionalKeyPem",
+                     "openssl genpkey -algorithm RSA | openssl rsa -traditional -out \"$OUT\"",
+                     kRsaSecret},
+        LeftoverCase{"RsaTraditionalKeyDer",
+                     "openssl genpkey -algorithm RSA | openssl rsa -outform DER -out \"$OUT\"",
+                     kRsaSecret},
+        LeftoverCase{"EcTraditionalKeyPem",
+                     "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 | "
+                     "openssl ec -out \"$OUT\"",
+                     kEcSecret},
+        LeftoverCase{"EcKeyDer",
+                     "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -outform "
+                     "DER -out \"$OUT\"",
+                     kEcSecret},
+        // Read in many pieces, into a buffer that grows.
+        LeftoverCase{"KeyInALargeFilePem",
+                     "openssl genpkey -algorithm RSA -out k.pem && yes 'a comment line' | head -n "
+                     "700 > \"$OUT\" && cat k.pem >> \"$OUT\" && yes 'a comment line' | head "
+                     "-n 800 >> \"$OUT\"",
+                     "openssl rsa -in k.pem -outform DER | tail -c +600 | head -c 48 > "
+                     "\"$SECRET\""},
+        // A key before a certificate is skipped on the way to it.
+        LeftoverCase{"KeyBeforeItsCertificatePem",
+                     "openssl genpkey -algorithm RSA -out k.pem && openssl req -new -x509 -key "
+                     "k.pem -subj /CN=device -out c.pem && cat k.pem c.pem > \"$OUT\"",
+                     kRsaSecret, ""}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) {
+        return std::string(info.param.label);
+    });
 
 }  // namespace
 

@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "device 'lobby-gone' (line 2): cannot read certificate 'DIR/gone.pem': cannot be "
                 "read: No such file or directory"},
         JobCase{"key_for_certificate", "lobby-key", "a.key", "secret", 38.1, 0.3, false,
-                "device 'lobby-key' (line 2): cannot read certificate 'DIR/a.key': not a DER or "
-                "PEM certificate"},
+                "device 'lobby-key' (line 2): cannot read certificate 'DIR/a.key': this is a "
+                "private key, not a certificate: choose the device's certificate, never its key"},
         JobCase{"too_large", "big", "a.pem", std::string(2700, 'x'), 38.1, 0.3, false,
                 "device 'big' (line 2): the sealed password ({N} bytes) is too large for a QR "
                 "code"},

@@ -189,8 +189,10 @@ TEST_F(EncryptionTest, NoCertificateGivesARedLabelAndNoBarcode) {
 
 struct UnusableCase {
     const char* name;
-    const char* fixture;  // null: garbage bytes
+    const char* fixture;  // null: garbage bytes, or what `make` writes
     const char* reason;   // under the request for a valid certificate
+    /// When given, writes $OUT with openssl from the RSA fixtures $KEY and $CERT.
+    const char* make = nullptr;
 };
 
 class UnusableCertificate : public EncryptionTest,
@@ -199,8 +201,18 @@ class UnusableCertificate : public EncryptionTest,
 TEST_P(UnusableCertificate, NeverShowsAnUnsealedOrBrokenBarcode) {
     const UnusableCase& c = GetParam();
     const std::string certificate = m_dir.File("device.crt");
-    WriteFile(certificate, c.fixture != nullptr ? ReadFile(Fixture(c.fixture))
-                                                : std::string("\x30\x82\x01garbage\n-----BEGIN"));
+    if (c.make != nullptr) {
+        ASSERT_EQ(testsupport::Run("OUT=" + testsupport::Quote(certificate) +
+                                   " KEY=" + testsupport::Quote(Fixture("rsa-key.pem")) +
+                                   " CERT=" + testsupport::Quote(Fixture("rsa-cert.pem")) +
+                                   " sh -ec " + testsupport::Quote(c.make))
+                      .exitCode,
+                  0);
+    } else {
+        WriteFile(certificate, c.fixture != nullptr
+                                   ? ReadFile(Fixture(c.fixture))
+                                   : std::string("\x30\x82\x01garbage\n-----BEGIN"));
+    }
     OpenFrame();
     Password()->SetValue("topsecret");
     SetEncrypt(true);
@@ -231,7 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnusableCase{"Garbage", nullptr,
                                  "The chosen file is unusable: not a DER or PEM certificate."},
                     UnusableCase{"KeyOnly", "rsa-key.pem",
-                                 "The chosen file is unusable: not a DER or PEM certificate."},
+                                 "The chosen file is unusable: this is a private key, not a "
+                                 "certificate: choose the device's certificate, never its key."},
+                    UnusableCase{"Pkcs12", nullptr,
+                                 "The chosen file is unusable: this is a PKCS #12 bundle, not a "
+                                 "certificate: export the certificate alone (openssl pkcs12 "
+                                 "-nokeys -clcerts).",
+                                 "openssl pkcs12 -export -in \"$CERT\" -inkey \"$KEY\" "
+                                 "-passout pass:secret -out \"$OUT\""},
                     UnusableCase{"NoKeyIdentifier", "rsa-noskid-cert.pem",
                                  "This certificate has no subject key identifier."},
                     UnusableCase{"UnsupportedCurve", "ec-k1-cert.pem",
