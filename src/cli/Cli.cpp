@@ -83,7 +83,7 @@ void WriteOutput(const std::string& path, const unsigned char* data, std::size_t
     // many files would pay for it on every one.
     const Status written = AtomicFile::Write(path, data, length, AtomicFile::Sync::kFast);
     if (!written) {
-        throw CliFailure("cannot write '" + Printable(path) + "': " + written.Reason());
+        throw CliFailure("cannot write " + Quoted(path) + ": " + written.Reason());
     }
 }
 
@@ -103,7 +103,7 @@ std::string RequireOutput(const CommandLine& cl) {
 
 void NoOperands(const CommandLine& cl) {
     if (!cl.Operands().empty()) {
-        throw UsageError("unexpected argument '" + Printable(cl.Operands().front()) + "'");
+        throw UsageError("unexpected argument " + Quoted(cl.Operands().front()));
     }
 }
 
@@ -280,8 +280,7 @@ CliPlan PlanCli(const std::vector<std::string>& all) {
     const CliCommand* command = FindCliCommand(all.front());
     if (command == nullptr) {
         plan.action = CliPlan::Action::kUsageError;
-        plan.text =
-            "quorell-cli: unknown command '" + Printable(all.front()) + "'\n" + CliUsageText();
+        plan.text = "quorell-cli: unknown command " + Quoted(all.front()) + "\n" + CliUsageText();
         return plan;
     }
     plan.command = command->name;

@@ -46,8 +46,8 @@ public:
         LoadCertificate(certPath, &cert);
         const Status sealable = cert.CheckSealable();
         if (!sealable) {
-            throw CliFailure("certificate '" + Printable(certPath) +
-                             "' cannot be a recipient: " + sealable.Reason());
+            throw CliFailure("certificate " + Quoted(certPath) +
+                             " cannot be a recipient: " + sealable.Reason());
         }
         // Sealed all the same, as the window seals in amber.
         for (const EncryptionStatus::Warning& warning :
@@ -111,8 +111,7 @@ private:
         // A pipe too: `<(cat cert.pem)` and /dev/stdin are how scripts hand one over.
         const Status loaded = cert->LoadFromFile(path, OpenSSLX509::Source::kFileOrPipe);
         if (!loaded) {
-            throw CliFailure("cannot read certificate '" + Printable(path) +
-                             "': " + loaded.Reason());
+            throw CliFailure("cannot read certificate " + Quoted(path) + ": " + loaded.Reason());
         }
     }
 

@@ -43,7 +43,7 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
             }
             m_values[name] = value;
         } else {
-            throw UsageError("unknown option '" + Printable(arg) + "'");
+            throw UsageError("unknown option " + Quoted(arg));
         }
     }
 }
@@ -64,7 +64,7 @@ int CommandLine::Int(const std::string& name, int fallback, int min, int max) co
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno == ERANGE || value < min || value > max) {
         throw UsageError("option " + name + " takes a whole number from " + std::to_string(min) +
-                         " to " + std::to_string(max) + ", not '" + Printable(text) + "'");
+                         " to " + std::to_string(max) + ", not " + Quoted(text));
     }
     return static_cast<int>(value);
 }

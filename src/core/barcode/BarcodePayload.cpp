@@ -5,10 +5,10 @@
 
 #include "core/util/SecureWipe.h"
 
-BarcodePayload BarcodePayload::Plain(const std::string& password) {
+BarcodePayload BarcodePayload::Plain(std::string password) {
     BarcodePayload payload;
-    payload.m_text = password;
     payload.m_passwordBytes = password.size();
+    payload.m_text = std::move(password);
     return payload;
 }
 

@@ -14,8 +14,9 @@
 /// barcode needs no OpenSSL.
 class BarcodePayload {
 public:
-    /// The password as the barcode's text, up to its first NUL byte.
-    static BarcodePayload Plain(const std::string& password);
+    /// The password as the barcode's text, up to its first NUL byte. Moved
+    /// in, it makes no copy of its own.
+    static BarcodePayload Plain(std::string password);
     /// The envelope of a password of `passwordBytes` bytes, as one block of bytes.
     static BarcodePayload Sealed(std::size_t passwordBytes, std::vector<unsigned char> envelope);
 

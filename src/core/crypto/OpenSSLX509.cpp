@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -87,19 +86,6 @@ std::string KeyName(const EVP_PKEY* key) {
     return type != nullptr ? type : "unknown";
 }
 
-/// Appends to `bytes` so that no copy is left behind when the buffer grows:
-/// the file may be a private key chosen by mistake.
-void AppendWiping(std::string& bytes, const char* more, std::size_t length) {
-    if (bytes.size() + length > bytes.capacity()) {
-        std::string grown;
-        grown.reserve(std::max(2 * bytes.capacity(), bytes.size() + length));
-        grown.assign(bytes);
-        SecureWipe(bytes);
-        bytes.swap(grown);
-    }
-    bytes.append(more, length);
-}
-
 /// The first certificate of the blocks from where they stand, or none when
 /// the next certificate's block does not decode; `kind`, when given, gets
 /// what the first of the other blocks is.
@@ -164,7 +150,8 @@ Result<std::string> OpenSSLX509::ReadFile(const std::string& path, Source source
         if (n == 0) {
             break;
         }
-        AppendWiping(bytes, chunk, static_cast<std::size_t>(n));
+        // The file may be a private key chosen by mistake.
+        AppendWiping(bytes, std::string_view(chunk, static_cast<std::size_t>(n)));
         if (bytes.size() > kMaxFileSize) {
             status = Status::Failure("too large for a certificate");
             break;

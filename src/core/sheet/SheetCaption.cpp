@@ -66,7 +66,7 @@ SheetCaption& SheetCaption::operator=(SheetCaption&&) noexcept = default;
 SheetCaption::~SheetCaption() = default;
 
 Result<SheetCaption> SheetCaption::Open(const std::string& fontPath) {
-    const std::string cannot = "cannot use the font '" + Printable(fontPath) + "': ";
+    const std::string cannot = "cannot use the font " + Quoted(fontPath) + ": ";
     struct stat st {};
     if (::stat(fontPath.c_str(), &st) != 0) {
         return Result<SheetCaption>::Failure(

@@ -42,7 +42,7 @@ Result<SheetLayout::Paper> SheetLayout::PaperNamed(const std::string& name) {
     if (name == "letter") {
         return Paper{"letter", 8.5 * kMmPerInch, 11 * kMmPerInch};
     }
-    return Result<Paper>::Failure("unknown paper '" + Printable(name) + "'; use a4 or letter");
+    return Result<Paper>::Failure("unknown paper " + Quoted(name) + "; use a4 or letter");
 }
 
 std::string SheetLayout::LocalePaper() {
@@ -59,7 +59,7 @@ std::string SheetLayout::LocalePaper() {
 }
 
 Result<double> SheetLayout::ParseLength(const std::string& text, const std::string& bareUnit) {
-    const std::string usage = "'" + Printable(text) + "' is not a length such as 40mm or 1.5in";
+    const std::string usage = Quoted(text) + " is not a length such as 40mm or 1.5in";
     const char* begin = text.c_str();
     char* end = nullptr;
     const double number = std::strtod(begin, &end);
@@ -81,7 +81,7 @@ Result<double> SheetLayout::ParseLength(const std::string& text, const std::stri
     if (number > limit) {
         char figure[32];
         std::snprintf(figure, sizeof figure, "%.0f mm", kLongestLength);
-        return Result<double>::Failure("'" + Printable(text) + "' is more than " + figure);
+        return Result<double>::Failure(Quoted(text) + " is more than " + figure);
     }
     return unit == "mm" ? number : number * kMmPerInch;
 }

@@ -165,8 +165,8 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
         }
         const auto first = seen.emplace(device.name, number);
         if (!first.second) {
-            return R::Failure(At(number, "the name '" + Printable(device.name) +
-                                             "' is already on line " +
+            return R::Failure(At(number, "the name " + Quoted(device.name) +
+                                             " is already on line " +
                                              std::to_string(first.first->second)));
         }
         // Blanks alone, quoted or not, ask for a generated password.

@@ -40,14 +40,14 @@ Result<FontFacePtr> LoadFont(const std::string& path) {
         !FcPatternAddString(pattern.get(), FC_FILE,
                             reinterpret_cast<const FcChar8*>(path.c_str())) ||
         !FcPatternAddInteger(pattern.get(), FC_INDEX, 0)) {
-        return Result<FontFacePtr>::Failure("cannot use the font '" + Printable(path) +
-                                            "': out of memory");
+        return Result<FontFacePtr>::Failure("cannot use the font " + Quoted(path) +
+                                            ": out of memory");
     }
     FontFacePtr face(cairo_ft_font_face_create_for_pattern(pattern.get()));
     const cairo_status_t status = cairo_font_face_status(face.get());
     if (status != CAIRO_STATUS_SUCCESS) {
-        return Result<FontFacePtr>::Failure("cannot use the font '" + Printable(path) +
-                                            "': " + cairo_status_to_string(status));
+        return Result<FontFacePtr>::Failure("cannot use the font " + Quoted(path) + ": " +
+                                            cairo_status_to_string(status));
     }
     return face;
 }

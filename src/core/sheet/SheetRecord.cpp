@@ -11,19 +11,6 @@ std::string OneLine(std::string thumbprint) {
     return thumbprint;
 }
 
-/// Appends `more`; a buffer that grows is wiped before it goes, as it may
-/// hold passwords already.
-void Append(std::string& text, const std::string& more) {
-    if (text.size() + more.size() > text.capacity()) {
-        std::string grown;
-        grown.reserve(std::max(2 * text.capacity(), text.size() + more.size()));
-        grown.append(text);
-        SecureWipe(text);
-        text.swap(grown);
-    }
-    text.append(more);
-}
-
 }  // namespace
 
 SheetRecord::SheetRecord() : m_text("name,thumbprint,password\n") {}
@@ -43,7 +30,8 @@ void SheetRecord::Add(const std::string& name, const std::string& thumbprint,
         line += field;
     }
     line += "\n";
-    Append(m_text, line);
+    // The record holds passwords already.
+    AppendWiping(m_text, line);
 }
 
 bool SheetRecord::StartsFormula(const std::string& field) {

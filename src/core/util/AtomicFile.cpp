@@ -46,19 +46,6 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-/// Appends to a buffer that may hold a secret: an outgrown buffer is wiped
-/// before it goes.
-void AppendWiped(std::string& buffer, const void* data, std::size_t length) {
-    if (buffer.size() + length > buffer.capacity()) {
-        std::string larger;
-        larger.reserve(std::max(2 * buffer.capacity(), buffer.size() + length));
-        larger.append(buffer);
-        SecureWipe(buffer);
-        buffer.swap(larger);
-    }
-    buffer.append(static_cast<const char*>(data), length);
-}
-
 }  // namespace
 
 struct AtomicFile::Staged::State {
@@ -186,7 +173,7 @@ Result<AtomicFile::Staged> AtomicFile::Staged::Open(const std::string& requested
 Status AtomicFile::Staged::Write(const void* data, std::size_t length) {
     State& s = *m_state;
     if (s.inPlace) {
-        AppendWiped(s.held, data, length);
+        AppendWiping(s.held, std::string_view(static_cast<const char*>(data), length));
         return Status::Ok();
     }
     return WriteAll(s.file->Get(), data, length);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Overwrites `size` bytes at `data` with zeros; the compiler may not drop
@@ -15,6 +16,11 @@ void SecureWipe(std::basic_string<Char>& text) {
     SecureWipe(&text[0], text.capacity() * sizeof(Char));
     text.clear();
 }
+
+/// Appends `more` to `text`, which may hold a secret: a buffer the text
+/// outgrows is wiped before it goes, where a plain append would free it
+/// with the secret in it.
+void AppendWiping(std::string& text, std::string_view more);
 
 /// Wipes the vector's whole buffer, then empties it.
 inline void SecureWipe(std::vector<unsigned char>& bytes) {

@@ -143,7 +143,8 @@ void MainPanel::DoGenerateQRCode() {
     if (!encrypt) {
         summary.Printf(_("Unencrypted Password: %d characters"), characters);
         carries.Printf(_("password, %d characters"), characters);
-        encoded = BarcodePayload::Plain(bytes).EncodeInto(*m_encoder);
+        // Moved: a keystroke makes no copy of the password beyond the encoder's.
+        encoded = BarcodePayload::Plain(std::move(bytes)).EncodeInto(*m_encoder);
     } else {
         m_display->ClearImage();
         const Result<BarcodePayload> sealed = SealPayload(bytes, certificate.GetX509());
