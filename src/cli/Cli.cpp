@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "cli/CliExtras.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineSettingsSource.h"
+#include "cli/TerminalPassword.h"
 #include "core/barcode/BarcodePayload.h"
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/settings/Settings.h"
@@ -36,7 +38,7 @@ int Read(const CommandLine& cl, const IntOption& option) {
 constexpr std::size_t kMaxPasswordBytes = 1 << 20;
 
 /// The first line of standard input, without its line end.
-std::string ReadPassword() {
+std::string ReadStandardInputLine() {
     std::string line;
     for (int c; (c = std::cin.get()) != std::char_traits<char>::eof() && c != '\n';) {
         if (line.size() == kMaxPasswordBytes) {
@@ -44,6 +46,24 @@ std::string ReadPassword() {
         }
         line += static_cast<char>(c);
     }
+    return line;
+}
+
+/// The password typed on the terminal, or the first line of standard input.
+std::string ReadPassword() {
+    TerminalPassword typed = ReadPasswordFromTerminal("Password: ", kMaxPasswordBytes);
+    switch (typed.outcome) {
+        case TerminalPassword::Outcome::kNotATerminal:
+            break;
+        case TerminalPassword::Outcome::kTooLong:
+            throw CliFailure("the password typed is longer than 1 MiB");
+        case TerminalPassword::Outcome::kFailed:
+            throw CliFailure(typed.error);
+        case TerminalPassword::Outcome::kRead:
+            break;
+    }
+    std::string line = typed.outcome == TerminalPassword::Outcome::kRead ? std::move(typed.line)
+                                                                         : ReadStandardInputLine();
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
@@ -101,6 +121,23 @@ std::string RequireOutput(const CommandLine& cl) {
     return cl.Value("-o");
 }
 
+/// Binary output is not for the screen: standard output must be redirected.
+void RefuseBinaryOnTerminal(const std::string& output, const std::string& what) {
+    if (output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        throw CliFailure("refusing to write " + what +
+                         " to the terminal; give -o FILE or redirect standard output");
+    }
+}
+
+/// The password comes from standard input unless a terminal is asked.
+void OneUseOfStandardInput(const CommandLine& cl, const std::string& option) {
+    if (cl.Value(option) == "-" && ::isatty(STDIN_FILENO) == 0) {
+        throw UsageError(option +
+                         " - and the password cannot both come from standard input; give the "
+                         "file by its name");
+    }
+}
+
 void NoOperands(const CommandLine& cl) {
     if (!cl.Operands().empty()) {
         throw UsageError("unexpected argument " + Quoted(cl.Operands().front()));
@@ -118,6 +155,8 @@ void RunPng(const Job& job) {
         throw UsageError("the caption must be one line");
     }
     const std::string output = RequireOutput(cl);
+    RefuseBinaryOnTerminal(output, "a PNG image");
+    OneUseOfStandardInput(cl, "--cert");
     const std::string password = ReadPassword();
 
     QRCodeEncoder::Rendering rendering;
@@ -150,6 +189,8 @@ void RunSeal(const Job& job) {
         throw UsageError("a certificate is required (--cert FILE)");
     }
     const std::string output = RequireOutput(cl);
+    RefuseBinaryOnTerminal(output, "a DER envelope");
+    OneUseOfStandardInput(cl, "--cert");
     const std::string password = ReadPassword();
     const BarcodePayload sealed = job.extras->Seal(password, cl.Value("--cert"));
     WriteOutput(output, sealed.Envelope().data(), sealed.Envelope().size());
@@ -197,6 +238,7 @@ void RunSheet(const Job& job) {
     if (request.output.empty()) {
         throw UsageError("-o needs a file name");
     }
+    RefuseBinaryOnTerminal(request.output, "a PDF");
     request.record = cl.Value("--record");
     if (cl.Has("--record") && request.record.empty()) {
         throw UsageError("--record needs a file name");
@@ -272,31 +314,47 @@ CliPlan PlanCli(const std::vector<std::string>& all) {
         plan.text = CliUsageText();
         return plan;
     }
-    if (all.front() == "--help" || all.front() == "-h" || all.front() == "help") {
+    if (all.front() == "--version" || all.front() == "-V") {
+        plan.action = CliPlan::Action::kHelp;
+        plan.text = CliVersionText();
+        return plan;
+    }
+    const bool helpCommand = all.front() == "help";
+    if (all.front() == "--help" || all.front() == "-h" || (helpCommand && all.size() == 1)) {
         plan.action = CliPlan::Action::kHelp;
         plan.text = CliUsageText();
         return plan;
     }
-    const CliCommand* command = FindCliCommand(all.front());
+    const std::string& name = helpCommand ? all[1] : all.front();
+    const CliCommand* command = FindCliCommand(name);
     if (command == nullptr) {
         plan.action = CliPlan::Action::kUsageError;
-        plan.text = "quorell-cli: unknown command " + Quoted(all.front()) + "\n" + CliUsageText();
+        plan.text = "quorell-cli: unknown command " + Quoted(name) + "\n" + CliUsageText();
         return plan;
     }
     plan.command = command->name;
+    if (helpCommand && all.size() > 2) {
+        plan.action = CliPlan::Action::kUsageError;
+        plan.text = "quorell-cli: help takes one command, not " + Quoted(all[2]) + "\n";
+        return plan;
+    }
     const std::vector<std::string> args(all.begin() + 1, all.end());
-    if (WantsHelp(args)) {
+    if (helpCommand || WantsHelp(args)) {
         plan.action = CliPlan::Action::kHelp;
         plan.text = CliHelpText(*command);
         return plan;
     }
     std::vector<std::string> valued;
     std::vector<std::string> switches;
+    std::map<std::string, std::string> aliases;
     for (const CliOption& option : command->options) {
         (option.Valued() ? valued : switches).push_back(option.name);
+        if (!option.alias.empty()) {
+            aliases[option.alias] = option.name;
+        }
     }
     try {
-        plan.options.emplace(args, valued, switches);
+        plan.options.emplace(args, valued, switches, aliases);
     } catch (const UsageError& e) {
         plan.action = CliPlan::Action::kUsageError;
         plan.text = UsageErrorText(command->name, e.what());

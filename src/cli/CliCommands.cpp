@@ -77,8 +77,10 @@ CliOption Certificate() {
     return Valued("--cert", "FILE", "device certificate, DER or PEM");
 }
 
-CliOption Output() {
-    return Required(Valued("-o", "FILE", "output file, or - for standard output"));
+CliOption Output(const std::string& help) {
+    CliOption output = Required(Valued("-o", "FILE", help));
+    output.alias = "--output";
+    return output;
 }
 
 CliCommand Png() {
@@ -90,7 +92,8 @@ CliCommand Png() {
         "Reads the password from the first line of standard input and writes its QR\n"
         "code as a 1-bit PNG. With --cert the code carries the password sealed for\n"
         "that certificate instead of the password itself. With --caption the text is\n"
-        "printed under the code, as the window's export does.\n";
+        "printed under the code, as the window's export does, and the PNG is 8-bit\n"
+        "grey, for the text's smoothed edges.\n";
     png.options = {
         Ranged(kModuleSizeOption, "pixels per module, "),
         Ranged(kMarginOption, "quiet zone in modules, "),
@@ -102,7 +105,7 @@ CliCommand Png() {
                                OutputDefaults::kCaptionFont +
                                ".otf beside quorell-cli; left out, with a\n"
                                "warning, when that file is missing or no font)")),
-        Output(),
+        Output("output file, or - for standard output"),
     };
     return png;
 }
@@ -115,7 +118,7 @@ CliCommand Seal() {
         "Reads the password from the first line of standard input and writes it sealed\n"
         "for the certificate's holder as DER CMS EnvelopedData (AES-128).\n";
     seal.needsExtras = true;
-    seal.options = {Required(Certificate()), Output()};
+    seal.options = {Required(Certificate()), Output("output file, or - for standard output")};
     return seal;
 }
 
@@ -186,7 +189,7 @@ CliCommand Sheet() {
     const std::vector<CliOption> generator =
         SharingHelp(GeneratorOptions({}), "as for generate, for the generated passwords");
     sheet.options.insert(sheet.options.end(), generator.begin(), generator.end());
-    sheet.options.push_back(Required(Valued("-o", "FILE", "output PDF, or - for standard output")));
+    sheet.options.push_back(Output("output PDF, or - for standard output"));
     return sheet;
 }
 
@@ -197,7 +200,9 @@ constexpr std::size_t kHelpWidth = 80;
 constexpr std::size_t kWidestLabelBesideHelp = 20;
 
 std::string Label(const CliOption& option) {
-    return option.Valued() ? option.name + " " + option.value : option.name;
+    const std::string names =
+        option.alias.empty() ? option.name : option.name + ", " + option.alias;
+    return option.Valued() ? names + " " + option.value : names;
 }
 
 /// The column the help of every option of `options` starts in: the same
@@ -290,7 +295,13 @@ std::string CliUsageText() {
     return text +
            "\n"
            "The password is read from the first line of standard input, never from\n"
-           "the command line. Run 'quorell-cli COMMAND --help' for a command's options.\n";
+           "the command line; on a terminal it is asked for with the echo off. Run\n"
+           "'quorell-cli help COMMAND' for a command's options, 'quorell-cli --version'\n"
+           "for the version.\n";
+}
+
+std::string CliVersionText() {
+    return std::string("quorell-cli ") + QUORELL_VERSION + "\n";
 }
 
 std::string CliHelpText(const CliCommand& command) {

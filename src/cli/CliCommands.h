@@ -30,6 +30,8 @@ constexpr const char* kDefaultMinModule = "0.3";
 /// One option of a command, as the parser takes it and the help shows it.
 struct CliOption {
     std::string name;  // "--margin", "-o"
+    /// A second spelling the parser takes for `name` ("--output"); empty: none.
+    std::string alias;
     /// What the help calls its value ("N", "FILE"); empty for a switch.
     std::string value;
     /// The command refuses to run without it.
@@ -71,3 +73,6 @@ std::string CliUsageText();
 
 /// What `quorell-cli NAME --help` prints.
 std::string CliHelpText(const CliCommand& command);
+
+/// What `quorell-cli --version` prints.
+std::string CliVersionText();

@@ -46,7 +46,7 @@ public:
         LoadCertificate(certPath, &cert);
         const Status sealable = cert.CheckSealable();
         if (!sealable) {
-            throw CliFailure("certificate " + Quoted(certPath) +
+            throw CliFailure("certificate " + Shown(certPath) +
                              " cannot be a recipient: " + sealable.Reason());
         }
         // Sealed all the same, as the window seals in amber.
@@ -107,11 +107,17 @@ public:
     void Sheet(const SheetRequest& request) override { MakeSheet(request, *this); }
 
 private:
+    /// "-" is standard input, as for other tools.
+    static std::string Shown(const std::string& path) {
+        return path == "-" ? "from standard input" : Quoted(path);
+    }
+
     static void LoadCertificate(const std::string& path, OpenSSLX509* cert) {
         // A pipe too: `<(cat cert.pem)` and /dev/stdin are how scripts hand one over.
-        const Status loaded = cert->LoadFromFile(path, OpenSSLX509::Source::kFileOrPipe);
+        const Status loaded =
+            cert->LoadFromFile(path == "-" ? "/dev/stdin" : path, OpenSSLX509::Source::kFileOrPipe);
         if (!loaded) {
-            throw CliFailure("cannot read certificate " + Quoted(path) + ": " + loaded.Reason());
+            throw CliFailure("cannot read certificate " + Shown(path) + ": " + loaded.Reason());
         }
     }
 

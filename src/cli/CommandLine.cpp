@@ -16,7 +16,8 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 CommandLine::CommandLine(const std::vector<std::string>& args,
                          const std::vector<std::string>& valued,
-                         const std::vector<std::string>& switches) {
+                         const std::vector<std::string>& switches,
+                         const std::map<std::string, std::string>& aliases) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-" || arg.empty() || arg[0] != '-') {
@@ -31,6 +32,9 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             inlineValue = true;
+        }
+        if (const auto alias = aliases.find(name); alias != aliases.end()) {
+            name = alias->second;
         }
         if (Contains(switches, name) && !inlineValue) {
             m_values[name] = "";

@@ -16,9 +16,11 @@ public:
 /// `--name=VALUE`, `-o VALUE` and bare switches.
 class CommandLine {
 public:
-    /// `valued` lists options that take a value, `switches` those that don't.
+    /// `valued` lists options that take a value, `switches` those that don't;
+    /// `aliases` maps another spelling to the name it stands for.
     CommandLine(const std::vector<std::string>& args, const std::vector<std::string>& valued,
-                const std::vector<std::string>& switches);
+                const std::vector<std::string>& switches,
+                const std::map<std::string, std::string>& aliases = {});
 
     bool Has(const std::string& name) const { return m_values.count(name) != 0; }
     std::string Value(const std::string& name, const std::string& fallback = std::string()) const;

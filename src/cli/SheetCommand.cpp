@@ -102,7 +102,8 @@ void FailWith(const std::vector<std::string>& faults) {
 /// The sheet, the record, the manifest and each certificate must be
 /// different files: a write over any of them would lose what it holds.
 void CheckDistinct(const SheetRequest& request, const std::string& output,
-                   const std::vector<ManifestDevice>& entries, const std::string& folder) {
+                   const std::string& record, const std::vector<ManifestDevice>& entries,
+                   const std::string& folder) {
     struct Written {
         const char* option;
         const std::string& path;
@@ -110,11 +111,11 @@ void CheckDistinct(const SheetRequest& request, const std::string& output,
     };
     std::vector<Written> written = {{"-o", output, request.output}};
     if (!request.record.empty()) {
-        if (AtomicFile::IsSameFile(output, request.record)) {
+        if (AtomicFile::IsSameFile(output, record)) {
             throw CliFailure("-o " + Quoted(request.output) + " and --record " +
                              Quoted(request.record) + " are one file; give each its own");
         }
-        written.push_back({"--record", request.record, request.record});
+        written.push_back({"--record", record, request.record});
     }
     for (const Written& w : written) {
         const std::string what = std::string(w.option) + " " + Quoted(w.shown);
@@ -216,7 +217,12 @@ std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf
 
 }  // namespace
 
-void MakeSheet(const SheetRequest& request, CliExtras& extras) {
+void MakeSheet(const SheetRequest& asked, CliExtras& extras) {
+    // "-" is standard input or output, as /dev/stdin and /dev/stdout are.
+    SheetRequest request = asked;
+    const bool manifestPiped = asked.manifest == "-";
+    request.manifest = manifestPiped ? "/dev/stdin" : asked.manifest;
+    const std::string record = asked.record == "-" ? "/dev/stdout" : asked.record;
     const Result<double> size = SheetLayout::ParseLength(request.size, "");
     CheckLength("--size", size);
     const Result<double> minModule = SheetLayout::ParseLength(request.minModule, "mm");
@@ -230,7 +236,8 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     if (!layout) {
         throw CliFailure(layout.Reason());
     }
-    const Result<std::vector<ManifestDevice>> manifest = SheetManifest::Read(request.manifest);
+    const Result<std::vector<ManifestDevice>> manifest =
+        SheetManifest::Read(request.manifest, manifestPiped);
     if (!manifest) {
         throw CliFailure(manifest.Reason());
     }
@@ -249,7 +256,8 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
         request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
-    const std::string folder = ManifestFolder(request.manifest);
+    // Standard input's certificates are named from the current folder.
+    const std::string folder = manifestPiped ? std::string() : ManifestFolder(request.manifest);
     SheetCertificates certificates(folder);
     const SheetRules rules{layout.Value(), minModule.Value(), request.allowUnreadableCaptions};
     std::vector<SheetJob> workers;
@@ -261,7 +269,6 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         workers.push_back(std::move(job.Value()));
     }
 
-    // "-" is standard output, as /dev/stdout is.
     const std::string output = request.output == "-" ? "/dev/stdout" : request.output;
     const std::string sheetName =
         request.output == "-" ? "to standard output" : Quoted(request.output);
@@ -270,14 +277,14 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     if (request.output != "-") {
         kept.push_back(Quoted(request.output));
     }
-    if (!request.record.empty()) {
+    if (!request.record.empty() && request.record != "-") {
         kept.push_back(Quoted(request.record));
     }
     const std::string unchanged = kept.empty() ? "nothing was written"
                                   : kept.size() == 1
                                       ? kept[0] + " is as it was"
                                       : kept[0] + " and " + kept[1] + " are as they were";
-    CheckDistinct(request, output, entries, folder);
+    CheckDistinct(request, output, record, entries, folder);
 
     // Both files are started now, so a place that cannot be written is
     // known before any password is drawn; neither is named until both are whole.
@@ -290,7 +297,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     }
     std::optional<Result<AtomicFile::Staged>> recordFile;
     if (!request.record.empty()) {
-        recordFile.emplace(AtomicFile::Staged::Open(request.record, AtomicFile::Sync::kDurable,
+        recordFile.emplace(AtomicFile::Staged::Open(record, AtomicFile::Sync::kDurable,
                                                     AtomicFile::Access::kOwnerOnly));
         if (!*recordFile) {
             throw CliFailure("cannot write " + Quoted(request.record) + ": " +

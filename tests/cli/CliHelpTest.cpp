@@ -32,12 +32,13 @@ Printed RunCli(const std::string& args) {
 }
 
 TEST(CliHelp, EachCommandsHelpIsItsTranscript) {
-    for (const char* command : {"png", "seal", "thumbprint", "generate", "sheet"}) {
-        for (const char* flag : {"--help", "-h"}) {
-            const Printed p = RunCli(std::string(command) + " " + flag);
-            EXPECT_EQ(p.exitCode, 0) << command << " " << flag;
-            EXPECT_EQ(p.out, Transcript(command)) << command << " " << flag;
-            EXPECT_EQ(p.err, "") << command << " " << flag;
+    for (const std::string command : {"png", "seal", "thumbprint", "generate", "sheet"}) {
+        for (const std::string& args :
+             {command + " --help", command + " -h", "help " + command, command + " -o x --help"}) {
+            const Printed p = RunCli(args);
+            EXPECT_EQ(p.exitCode, 0) << args;
+            EXPECT_EQ(p.out, Transcript(command)) << args;
+            EXPECT_EQ(p.err, "") << args;
         }
     }
 }
@@ -55,6 +56,10 @@ TEST(CliHelp, TheUsageIsItsTranscriptWhereverItIsPrinted) {
         {"help", 0, usage, ""},
         {"", 2, "", usage},
         {"bogus", 2, "", "quorell-cli: unknown command 'bogus'\n" + usage},
+        {"help bogus", 2, "", "quorell-cli: unknown command 'bogus'\n" + usage},
+        {"help png seal", 2, "", "quorell-cli: help takes one command, not 'seal'\n"},
+        {"--version", 0, "quorell-cli " QUORELL_PROJECT_VERSION "\n", ""},
+        {"-V", 0, "quorell-cli " QUORELL_PROJECT_VERSION "\n", ""},
         {"png --bogus", 2, "",
          "quorell-cli png: unknown option '--bogus'\nTry 'quorell-cli png --help'.\n"},
         {"generate --length", 2, "",

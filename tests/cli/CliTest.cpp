@@ -549,6 +549,12 @@ TEST(Cli, EveryCommandHasHelp) {
         std::set<std::string> own;
         for (const CliOption& option : command.options) {
             own.insert(option.name);
+            if (!option.alias.empty()) {
+                own.insert(option.alias);
+                EXPECT_TRUE(Names(r.out, option.alias)) << command.name << " " << option.alias;
+                EXPECT_TRUE(Names(entry, option.alias))
+                    << "quorell-cli.1 does not document " << command.name << " " << option.alias;
+            }
             EXPECT_TRUE(Names(r.out, option.name)) << command.name << " " << option.name;
             EXPECT_TRUE(Names(entry, option.name))
                 << "quorell-cli.1 does not document " << command.name << " " << option.name;

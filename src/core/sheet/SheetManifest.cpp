@@ -198,7 +198,7 @@ Status SheetManifest::CheckPrivate(const std::string& path, unsigned mode) {
                            "); run: chmod go-rwx '" + shown + "'");
 }
 
-Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path) {
+Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path, bool pipeToo) {
     using R = Result<std::vector<ManifestDevice>>;
     const std::string shown = Printable(path);
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -209,8 +209,13 @@ Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path)
     if (::fstat(fd.Get(), &st) != 0) {
         return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) {
+    const bool pipe = pipeToo && S_ISFIFO(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !pipe) {
         return R::Failure("cannot read '" + shown + "': not a regular file");
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (pipe && (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+        return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
     }
     if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
         return R::Failure("'" + shown + "' is too large for a manifest");

@@ -31,8 +31,9 @@ public:
 
     /// Reads the manifest at `path` and parses it. A manifest that carries
     /// any password must not be readable by group or others: like a private
-    /// key, it is refused until its mode says so.
-    static Result<std::vector<ManifestDevice>> Read(const std::string& path);
+    /// key, it is refused until its mode says so. `pipeToo`: a pipe is read
+    /// too (standard input), waiting for its writer.
+    static Result<std::vector<ManifestDevice>> Read(const std::string& path, bool pipeToo = false);
 
     /// Whether a file of `mode` may hold passwords: no one but its owner may
     /// read or write it. The reason names the fix.
