@@ -66,6 +66,8 @@ PACKAGES=(
   # install checks: desktop entry, AppStream data, manual pages, the scalable
   # icon, and strace and pgrep watching the installed programs
   desktop-file-utils appstream man-db groff-base librsvg2-bin strace procps
+  # the shells whose completions quorell-cli installs, and the terminal tests
+  zsh fish bsdutils
 )
 
 missing=()

@@ -54,7 +54,8 @@ for path in \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$app_id.svg \
   share/man/man1/quorell.1.gz share/man/man1/quorell-cli.1.gz \
-  share/locale/de/LC_MESSAGES/quorell.mo; do
+  share/locale/de/LC_MESSAGES/quorell.mo share/bash-completion/completions/quorell-cli \
+  share/zsh/vendor-completions/_quorell-cli share/fish/vendor_completions.d/quorell-cli.fish; do
   [ -s "$root/$path" ] || fail "$path is missing or empty"
 done
 for program in quorell quorell-cli; do
