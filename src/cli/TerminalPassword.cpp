@@ -90,6 +90,10 @@ public:
         g_terminal = fd;
         for (std::size_t i = 0; i < sizeof kRestoring / sizeof kRestoring[0]; ++i) {
             Install(kRestoring[i], &g_previous[i]);
+            // An ignored signal (nohup's SIGHUP) stays ignored and ends nothing.
+            if (g_previous[i].sa_handler == SIG_IGN) {
+                ::sigaction(kRestoring[i], &g_previous[i], nullptr);
+            }
         }
         m_hidden = ::tcsetattr(fd, TCSAFLUSH, &g_hidden) == 0;
     }
