@@ -22,7 +22,7 @@ std::string BashCompletes(const TempDir& dir, const std::string& words) {
                                Quote(std::string(QUORELL_COMPLETIONS_DIR) + "/quorell-cli") +
                                " && COMP_WORDS=(" + words +
                                ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _quorell_cli && "
-                               "printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort";
     return testsupport::Run("cd " + Quote(dir.Path().string()) + " && bash -c " + Quote(script))
         .out;
 }
@@ -76,6 +76,35 @@ TEST(CliCompletion, BashOffersEveryOptionOfTheTable) {
             names += option.alias.empty() ? 1 : 2;
         }
         EXPECT_EQ(testsupport::Lines(offered).size(), 1 + names) << command.name << offered;
+    }
+}
+
+TEST(CliCompletion, FishCompletesCommandsOptionsAndFiles) {
+    if (!testsupport::HaveProgram("fish")) {
+        GTEST_SKIP() << "fish is not installed";
+    }
+    const TempDir dir;
+    testsupport::WriteFile(dir.File("device.pem"), "");
+    const struct {
+        const char* line;
+        const char* offered;  // the names, without their descriptions
+    } cases[] = {
+        {"quorell-cli s", "seal\nsheet\n"},
+        {"quorell-cli help th", "thumbprint\n"},
+        {"quorell-cli png --mo", "--module-size\n"},
+        {"quorell-cli seal -", "--cert\n--help\n--output\n-h\n-o\n"},
+        {"quorell-cli seal --cert d", "device.pem\n"},
+        {"quorell-cli thumbprint d", "device.pem\n"},
+        {"quorell-cli png ", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string script =
+            "source " + Quote(std::string(QUORELL_COMPLETIONS_DIR) + "/quorell-cli.fish") +
+            "; complete -C " + Quote(c.line);
+        const CommandResult r =
+            testsupport::Run("cd " + Quote(dir.Path().string()) + " && fish -c " + Quote(script) +
+                             " | cut -f1 | LC_ALL=C sort");
+        EXPECT_EQ(r.out, c.offered) << c.line;
     }
 }
 
