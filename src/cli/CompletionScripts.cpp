@@ -40,7 +40,7 @@ std::string Description(const std::vector<CliOption>& options, std::size_t index
 }
 
 /// A summary as an option's help, for Description.
-CliOption Valued(const std::string& help) {
+CliOption HelpOnly(const std::string& help) {
     CliOption option;
     option.help = help;
     return option;
@@ -50,9 +50,34 @@ bool TakesFile(const CliOption& option) {
     return option.value == "FILE";
 }
 
-/// The command takes file operands (a certificate, a manifest).
+/// The command takes file operands (a certificate, a manifest): its
+/// synopsis names one, a word in capitals outside brackets that is no
+/// option's value ("FILE" of thumbprint, "MANIFEST" of sheet).
 bool TakesOperands(const CliCommand& command) {
-    return command.id == CliCommandId::kThumbprint || command.id == CliCommandId::kSheet;
+    for (const std::string& line : command.usage) {
+        int depth = 0;
+        std::string previous;
+        std::string word;
+        for (std::size_t i = 0; i <= line.size(); ++i) {
+            const char c = i < line.size() ? line[i] : ' ';
+            if (c != ' ') {
+                depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+                word += c;
+                continue;
+            }
+            const bool capitals =
+                !word.empty() &&
+                word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+            if (depth == 0 && capitals && (previous.empty() || previous[0] != '-')) {
+                return true;
+            }
+            if (!word.empty()) {
+                previous = word;
+            }
+            word.clear();
+        }
+    }
+    return false;
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -128,7 +153,7 @@ std::string Zsh() {
     std::string cases;
     for (const CliCommand& command : CliCommands()) {
         described +=
-            "        '" + command.name + ":" + Description({Valued(command.summary)}, 0) + "'\n";
+            "        '" + command.name + ":" + Description({HelpOnly(command.summary)}, 0) + "'\n";
         cases += "        " + command.name + ")\n            _arguments -s \\\n";
         cases += "                '(- *)'{-h,--help}'[show the command'\\''s help]' \\\n";
         for (std::size_t i = 0; i < command.options.size(); ++i) {
@@ -194,7 +219,7 @@ std::string Fish() {
         const std::string when =
             "complete -c quorell-cli -n '__fish_seen_subcommand_from " + command.name + "'";
         text += "complete -c quorell-cli -n __fish_use_subcommand -a " + command.name + " -d '" +
-                Description({Valued(command.summary)}, 0) + "'\n";
+                Description({HelpOnly(command.summary)}, 0) + "'\n";
         text += when + " -s h -l help -d 'show the command help'\n";
         for (std::size_t i = 0; i < command.options.size(); ++i) {
             const CliOption& option = command.options[i];
