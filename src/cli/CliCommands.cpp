@@ -145,8 +145,11 @@ CliCommand Sheet() {
     CliCommand sheet =
         Named(CliCommandId::kSheet, "sheet", "write a PDF sheet of sealed labels for many devices");
     sheet.usage = {"[--size LENGTH] [--paper a4|letter] [--min-module MM]",
-                   "[--record FILE] [--jobs N] [--check-pdf]", "[--allow-unreadable-captions]",
-                   "[generate's options] MANIFEST -o FILE"};
+                   "[--template NAME] [--start N] [--offset X,Y]",
+                   "[--record FILE] [--jobs N] [--check-pdf]",
+                   "[--allow-unreadable-captions]",
+                   "[generate's options] MANIFEST -o FILE",
+                   "--list-templates [TEXT]"};
     sheet.description =
         "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
         "for its certificate as a QR code, its name under it and, small, the\n"
@@ -167,6 +170,17 @@ CliCommand Sheet() {
                std::string("the label's barcode side, in mm or in (default ") + kDefaultLabelSize +
                    ")"),
         Valued("--paper", "NAME", "a4 or letter (default: the locale's paper size)"),
+        // The label products of glabels-data.
+        Valued("--template", "NAME",
+               "print onto a label product, such as 'Avery L7160', on\n"
+               "its own page; leave out --size and --paper"),
+        Switch("--list-templates",
+               "list the label products whose name or description holds\n"
+               "TEXT: name, page, label size, labels a sheet, description"),
+        Ranged(kStartOption, "begin on label N of the first page, "),
+        Valued("--offset", "X,Y",
+               "move the print X right and Y down (mm, or with a unit;\n"
+               "negative: left and up), for a printer's misalignment"),
         Valued("--min-module", "MM",
                std::string("smallest printed module, mm (default ") + kDefaultMinModule + ")"),
         Valued("--record", "FILE",

@@ -15,6 +15,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
+#include "cli/SheetLayoutChoice.h"
 #include "cli/SheetPdfModule.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
@@ -180,16 +181,15 @@ std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf
                                   const std::vector<std::vector<unsigned char>>& envelopes,
                                   unsigned jobs) {
     const int total = static_cast<int>(envelopes.size());
-    const int perPage = layout.Columns() * layout.Rows();
     std::vector<std::string> faults;
     OrderedWork<std::vector<std::string>>::Run(
         static_cast<std::size_t>(layout.PagesFor(total)), jobs, 2 * static_cast<std::size_t>(jobs),
         [&](std::size_t pageIndex, unsigned) {
             const int page = static_cast<int>(pageIndex);
-            const int first = page * perPage;
+            const int first = layout.FirstOn(page);
             Result<SheetPdfReader::Labels> read = SheetPdfReader::Labels();
-            readPage(pdf, layout, page, std::min(perPage, total - first), SheetJob::kReadBackDpi,
-                     &read);
+            readPage(pdf, layout, page, std::min(layout.FirstOn(page + 1), total) - first,
+                     SheetJob::kReadBackDpi, &read);
             std::vector<std::string> found;
             if (!read) {
                 found.push_back(read.Reason());
@@ -217,19 +217,9 @@ std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf
 }  // namespace
 
 void MakeSheet(const SheetRequest& request, CliExtras& extras) {
-    const Result<double> size = SheetLayout::ParseLength(request.size, "");
-    CheckLength("--size", size);
     const Result<double> minModule = SheetLayout::ParseLength(request.minModule, "mm");
     CheckLength("--min-module", minModule);
-    const Result<SheetLayout::Paper> paper =
-        SheetLayout::PaperNamed(request.paper.empty() ? SheetLayout::LocalePaper() : request.paper);
-    if (!paper) {
-        throw UsageError("--paper: " + paper.Reason());
-    }
-    const Result<SheetLayout> layout = SheetLayout::Make(paper.Value(), size.Value());
-    if (!layout) {
-        throw CliFailure(layout.Reason());
-    }
+    const SheetLayout layout = ChooseLayout(request);
     const Result<std::vector<ManifestDevice>> manifest = SheetManifest::Read(request.manifest);
     if (!manifest) {
         throw CliFailure(manifest.Reason());
@@ -251,7 +241,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
         request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
     const std::string folder = ManifestFolder(request.manifest);
     SheetCertificates certificates(folder);
-    const SheetRules rules{layout.Value(), minModule.Value(), request.allowUnreadableCaptions};
+    const SheetRules rules{layout, minModule.Value(), request.allowUnreadableCaptions};
     std::vector<SheetJob> workers;
     for (unsigned w = 0; w < jobs; ++w) {
         Result<SheetJob> job = SheetJob::Open(rules, certificates, font);
@@ -337,7 +327,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     std::vector<std::string> faults;
     std::vector<std::string> readFaults;
     {
-        Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout.Value(), font);
+        Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout, font);
         if (!sheet) {
             throw CliFailure(sheet.Reason() + "; " + unchanged);
         }
@@ -389,7 +379,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
                              "; " + unchanged);
         }
         if (request.checkPdf) {
-            FailWith(CheckPdf(readPage, whole, layout.Value(), entries, envelopes, jobs));
+            FailWith(CheckPdf(readPage, whole, layout, entries, envelopes, jobs));
         }
     }
 
