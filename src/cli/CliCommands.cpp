@@ -146,10 +146,8 @@ CliCommand Sheet() {
         Named(CliCommandId::kSheet, "sheet", "write a PDF sheet of sealed labels for many devices");
     sheet.usage = {"[--size LENGTH] [--paper a4|letter] [--min-module MM]",
                    "[--template NAME] [--start N] [--offset X,Y]",
-                   "[--record FILE] [--jobs N] [--check-pdf]",
-                   "[--allow-unreadable-captions]",
-                   "[generate's options] MANIFEST -o FILE",
-                   "--list-templates [TEXT]"};
+                   "[--record FILE] [--jobs N] [--check-pdf]", "[--allow-unreadable-captions]",
+                   "[generate's options] MANIFEST -o FILE"};
     sheet.description =
         "Writes a PDF of labels, one for each device of MANIFEST: its password sealed\n"
         "for its certificate as a QR code, its name under it and, small, the\n"
@@ -163,7 +161,10 @@ CliCommand Sheet() {
         "resolved). Spaces and tabs around an unquoted field are dropped; a quoted\n"
         "field keeps what its quotes hold. A device whose password is empty or blank\n"
         "gets a generated one. A manifest holding passwords must be readable and\n"
-        "writable by its owner alone (chmod go-rwx).\n";
+        "writable by its owner alone (chmod go-rwx).\n"
+        "\n"
+        "With --template the labels are those of a product of glabels-data's label\n"
+        "database; sheet --list-templates [TEXT] lists the products instead.\n";
     sheet.needsExtras = true;
     sheet.options = {
         Valued("--size", "LENGTH",
