@@ -113,10 +113,13 @@ int SheetLayout::SmallestLabel(int modules, double minModule) {
 }
 
 SheetLayout::Place SheetLayout::PlaceOf(int index) const {
-    const int perPage = PerPage();
-    const int slot = (index + m_skip) % perPage;
+    Place place = SlotPlace((index + m_skip) % PerPage());
+    place.page = (index + m_skip) / PerPage();
+    return place;
+}
+
+SheetLayout::Place SheetLayout::SlotPlace(int slot) const {
     Place place;
-    place.page = (index + m_skip) / perPage;
     if (!m_slots.empty()) {
         place.x = m_slots[static_cast<std::size_t>(slot)].x;
         place.y = m_slots[static_cast<std::size_t>(slot)].y;
@@ -153,8 +156,8 @@ Result<SheetLayout> SheetLayout::Placed(int start, double dx, double dy) const {
     placed.m_dy = dy;
     // A label pushed off the page would be printed in part, or not at all.
     constexpr double kSlack = 1e-6;
-    for (int i = 0; i < PerPage(); ++i) {
-        const Place p = placed.PlaceOf(i - placed.m_skip + PerPage());
+    for (int slot = 0; slot < PerPage(); ++slot) {
+        const Place p = placed.SlotPlace(slot);
         if (p.x < -kSlack || p.y < -kSlack || p.x + m_label > m_paper.width + kSlack ||
             p.y + LabelHeight() > m_paper.height + kSlack) {
             return Result<SheetLayout>::Failure("the labels would leave the page");

@@ -82,6 +82,8 @@ public:
 
 private:
     SheetLayout() = default;
+    /// Where the barcode of place `slot` of any page goes.
+    Place SlotPlace(int slot) const;
 
     Paper m_paper;
     double m_label = 0;
