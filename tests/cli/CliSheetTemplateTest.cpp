@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -183,6 +185,10 @@ std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
 class CliSheetTemplate : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The tool reads the database the tests read, whatever the session's folders.
+        const char* dirs = std::getenv("XDG_DATA_DIRS");
+        s_dataDirs = dirs != nullptr ? std::optional<std::string>(dirs) : std::nullopt;
+        ASSERT_EQ(::setenv("XDG_DATA_DIRS", "/usr/share", 1), 0);
         s_dir = std::make_unique<TempDir>();
         const std::string req = "cd " + Quote(s_dir->Path().string()) +
                                 " && openssl req -config /dev/null -x509 -days 30 -nodes "
@@ -199,7 +205,14 @@ protected:
                       .exitCode,
                   0);
     }
-    static void TearDownTestSuite() { s_dir.reset(); }
+    static void TearDownTestSuite() {
+        s_dir.reset();
+        if (s_dataDirs) {
+            ::setenv("XDG_DATA_DIRS", s_dataDirs->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_DIRS");
+        }
+    }
 
     static std::string Key(int device) {
         return s_dir->File(std::string(1, kCerts[device % 4]) + ".key");
@@ -221,9 +234,11 @@ protected:
 
     static constexpr const char* kCerts = "abcr";
     static std::unique_ptr<TempDir> s_dir;
+    static std::optional<std::string> s_dataDirs;
 };
 
 std::unique_ptr<TempDir> CliSheetTemplate::s_dir;
+std::optional<std::string> CliSheetTemplate::s_dataDirs;
 
 CommandResult Sheet(const std::string& args) {
     return testsupport::Run(std::string(QUORELL_CLI) + " sheet " + args + " 2>&1");
