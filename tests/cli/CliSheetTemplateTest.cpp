@@ -372,6 +372,18 @@ TEST_F(CliSheetTemplate, TheListGivesEachMatchingProduct) {
     EXPECT_TRUE(std::regex_search(roll.out, std::regex("^Brother DK-1202  62\\.1 x 99\\.8 mm  "
                                                        "62\\.1 x 99\\.8 mm  1  Shipping")))
         << roll.out;
+    const CommandResult none = Sheet("--list-templates 'avery l716x'");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out.rfind("quorell-cli: no label template matches 'avery l716x'; nearest: "
+                             "'Avery L7160', ",
+                             0),
+              0u)
+        << none.out;
+    const CommandResult two = Sheet("--list-templates avery l7160");
+    EXPECT_EQ(two.exitCode, 2);
+    EXPECT_EQ(two.out,
+              "quorell-cli sheet: --list-templates looks for one text; quote one with spaces\n"
+              "Try 'quorell-cli sheet --help'.\n");
 }
 
 struct TemplateError {
