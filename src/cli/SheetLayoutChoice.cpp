@@ -7,7 +7,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
-#include "core/sheet/LabelTemplate.h"
+#include "core/sheet/LabelTemplates.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Printable.h"
 

@@ -1,4 +1,4 @@
-#include "core/sheet/LabelTemplate.h"
+#include "core/sheet/LabelTemplates.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
