@@ -138,6 +138,14 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     FUZZ_CHECK(status == 0);
     const SheetRequest& request = *extras.sheet;
+    // Listing the label products takes at most the text to look for.
+    FUZZ_CHECK(request.listTemplates == options.Has("--list-templates"));
+    if (request.listTemplates) {
+        FUZZ_CHECK(options.Operands().size() <= 1 && request.manifest.empty() &&
+                   request.listText ==
+                       (options.Operands().empty() ? std::string() : options.Operands().front()));
+        return;
+    }
     FUZZ_CHECK(options.Operands().size() == 1 && request.manifest == options.Operands().front());
     FUZZ_CHECK(options.Has("-o") && request.output == options.Value("-o"));
     // No run starts without an option its command requires.
@@ -149,6 +157,11 @@ void CheckSheetRun(const std::vector<std::string>& args, const CommandLine& opti
     FUZZ_CHECK(request.size == options.Value("--size", "1.5in"));
     FUZZ_CHECK(request.minModule == options.Value("--min-module", "0.3"));
     FUZZ_CHECK(request.paper == options.Value("--paper"));
+    FUZZ_CHECK(request.product == options.Value("--template"));
+    FUZZ_CHECK(!options.Has("--template") ||
+               (!request.product.empty() && !options.Has("--size") && !options.Has("--paper")));
+    FUZZ_CHECK(request.start >= 1 && request.start <= 1000);
+    FUZZ_CHECK(request.offset == options.Value("--offset"));
     FUZZ_CHECK(request.length >= Setting::kPasswordLength.min &&
                request.length <= Setting::kPasswordLength.max);
     FUZZ_CHECK(request.characters.useLowercase == !options.Has("--no-lowercase"));

@@ -20,6 +20,8 @@ PACKAGES=(
   libfreetype-dev
   # label sheets read back from the finished PDF as a viewer renders it
   libpoppler-cpp-dev
+  # label products: the database of glabels-data, read with libxml2
+  glabels-data libxml2-dev
   libboost-filesystem-dev libboost-random-dev
   # caption font, copied beside the executable by the build
   fonts-inconsolata

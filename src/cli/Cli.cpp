@@ -229,10 +229,19 @@ void RunGenerate(const Job& job) {
 
 void RunSheet(const Job& job) {
     const CommandLine& cl = job.cl;
+    SheetRequest request;
+    if (cl.Has("--list-templates")) {
+        if (cl.Operands().size() > 1) {
+            throw UsageError("--list-templates looks for one text; quote one with spaces");
+        }
+        request.listTemplates = true;
+        request.listText = cl.Operands().empty() ? std::string() : cl.Operands().front();
+        job.extras->Sheet(request);
+        return;
+    }
     if (cl.Operands().size() != 1) {
         throw UsageError("sheet takes exactly one manifest file");
     }
-    SheetRequest request;
     request.manifest = cl.Operands().front();
     request.output = RequireOutput(cl);
     if (request.output.empty()) {
@@ -254,6 +263,16 @@ void RunSheet(const Job& job) {
     request.length = PasswordLength(cl);
     request.jobs = Read(cl, kJobsOption);
     request.checkPdf = cl.Has("--check-pdf");
+    request.product = cl.Value("--template");
+    if (cl.Has("--template") && request.product.empty()) {
+        throw UsageError("--template needs a product, such as 'Avery L7160'");
+    }
+    if (cl.Has("--template") && (cl.Has("--size") || cl.Has("--paper"))) {
+        throw UsageError(
+            "--template gives the labels' size and page: leave out --size and --paper");
+    }
+    request.start = Read(cl, kStartOption);
+    request.offset = cl.Value("--offset");
     job.extras->Sheet(request);
 }
 

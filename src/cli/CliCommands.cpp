@@ -148,6 +148,7 @@ CliCommand Sheet() {
     CliCommand sheet =
         Named(CliCommandId::kSheet, "sheet", "write a PDF sheet of sealed labels for many devices");
     sheet.usage = {"[--size LENGTH] [--paper a4|letter] [--min-module MM]",
+                   "[--template NAME] [--start N] [--offset X,Y]",
                    "[--record FILE] [--jobs N] [--check-pdf]", "[--allow-unreadable-captions]",
                    "[generate's options] MANIFEST -o FILE"};
     sheet.description =
@@ -163,13 +164,27 @@ CliCommand Sheet() {
         "resolved). Spaces and tabs around an unquoted field are dropped; a quoted\n"
         "field keeps what its quotes hold. A device whose password is empty or blank\n"
         "gets a generated one. A manifest holding passwords must be readable and\n"
-        "writable by its owner alone (chmod go-rwx).\n";
+        "writable by its owner alone (chmod go-rwx).\n"
+        "\n"
+        "With --template the labels are those of a product of glabels-data's label\n"
+        "database; sheet --list-templates [TEXT] lists the products instead.\n";
     sheet.needsExtras = true;
     sheet.options = {
         Valued("--size", "LENGTH",
                std::string("the label's barcode side, in mm or in (default ") + kDefaultLabelSize +
                    ")"),
         Valued("--paper", "NAME", "a4 or letter (default: the locale's paper size)"),
+        // The label products of glabels-data.
+        Valued("--template", "NAME",
+               "print onto a label product, such as 'Avery L7160', on\n"
+               "its own page; leave out --size and --paper"),
+        Switch("--list-templates",
+               "list the label products whose name or description holds\n"
+               "TEXT: name, page, label size, labels a sheet, description"),
+        Ranged(kStartOption, "begin on label N of the first page, "),
+        Valued("--offset", "X,Y",
+               "move the print X right and Y down (mm, or with a unit;\n"
+               "negative: left and up), for a printer's misalignment"),
         Valued("--min-module", "MM",
                std::string("smallest printed module, mm (default ") + kDefaultMinModule + ")"),
         Valued("--record", "FILE",

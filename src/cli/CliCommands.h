@@ -24,6 +24,7 @@ constexpr IntOption kLengthOption{"--length", Setting::kPasswordLength.fallback,
 constexpr IntOption kCountOption{"--count", 1, 1, 100000};
 // 0 is no count a user may give: it stands for one thread a processor.
 constexpr IntOption kJobsOption{"--jobs", 0, 1, 1024};
+constexpr IntOption kStartOption{"--start", 1, 1, 1000};
 constexpr const char* kDefaultLabelSize = "1.5in";
 constexpr const char* kDefaultMinModule = "0.3";
 

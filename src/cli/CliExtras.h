@@ -28,8 +28,13 @@ struct SheetRequest {
     int length = 0;
     /// Print names the caption font cannot draw, or only too small to read.
     bool allowUnreadableCaptions = false;
-    int jobs = 0;           // threads making labels; 0: one a processor
-    bool checkPdf = false;  // read back from the finished PDF too
+    int jobs = 0;                // threads making labels; 0: one a processor
+    bool checkPdf = false;       // read back from the finished PDF too
+    std::string product;         // a product of the label database; empty: the grid
+    int start = 1;               // the first page's first label, from 1
+    std::string offset;          // "X,Y", the print's move; empty: none
+    bool listTemplates = false;  // list the products holding listText instead
+    std::string listText;
 };
 
 /// The command-line tool's work that needs the heavy libraries: sealing and

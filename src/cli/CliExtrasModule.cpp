@@ -14,6 +14,7 @@
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "cli/SheetCommand.h"
+#include "cli/SheetLayoutChoice.h"
 #include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -104,7 +105,13 @@ public:
         return std::move(out.Value());
     }
 
-    void Sheet(const SheetRequest& request) override { MakeSheet(request, *this); }
+    void Sheet(const SheetRequest& request) override {
+        if (request.listTemplates) {
+            ListTemplates(request);
+        } else {
+            MakeSheet(request, *this);
+        }
+    }
 
 private:
     /// "-" is standard input, as for other tools.

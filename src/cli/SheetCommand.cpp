@@ -15,6 +15,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
+#include "cli/SheetLayoutChoice.h"
 #include "cli/SheetPdfModule.h"
 #include "core/output/FindFontFile.h"
 #include "core/output/OutputDefaults.h"
@@ -181,16 +182,15 @@ std::vector<std::string> CheckPdf(SheetPdfEntry readPage, const std::string& pdf
                                   const std::vector<std::vector<unsigned char>>& envelopes,
                                   unsigned jobs) {
     const int total = static_cast<int>(envelopes.size());
-    const int perPage = layout.Columns() * layout.Rows();
     std::vector<std::string> faults;
     OrderedWork<std::vector<std::string>>::Run(
         static_cast<std::size_t>(layout.PagesFor(total)), jobs, 2 * static_cast<std::size_t>(jobs),
         [&](std::size_t pageIndex, unsigned) {
             const int page = static_cast<int>(pageIndex);
-            const int first = page * perPage;
+            const int first = layout.FirstOn(page);
             Result<SheetPdfReader::Labels> read = SheetPdfReader::Labels();
-            readPage(pdf, layout, page, std::min(perPage, total - first), SheetJob::kReadBackDpi,
-                     &read);
+            readPage(pdf, layout, page, std::min(layout.FirstOn(page + 1), total) - first,
+                     SheetJob::kReadBackDpi, &read);
             std::vector<std::string> found;
             if (!read) {
                 found.push_back(read.Reason());
@@ -223,19 +223,9 @@ void MakeSheet(const SheetRequest& asked, CliExtras& extras) {
     const bool manifestPiped = asked.manifest == "-";
     request.manifest = manifestPiped ? "/dev/stdin" : asked.manifest;
     const std::string record = asked.record == "-" ? "/dev/stdout" : asked.record;
-    const Result<double> size = SheetLayout::ParseLength(request.size, "");
-    CheckLength("--size", size);
     const Result<double> minModule = SheetLayout::ParseLength(request.minModule, "mm");
     CheckLength("--min-module", minModule);
-    const Result<SheetLayout::Paper> paper =
-        SheetLayout::PaperNamed(request.paper.empty() ? SheetLayout::LocalePaper() : request.paper);
-    if (!paper) {
-        throw UsageError("--paper: " + paper.Reason());
-    }
-    const Result<SheetLayout> layout = SheetLayout::Make(paper.Value(), size.Value());
-    if (!layout) {
-        throw CliFailure(layout.Reason());
-    }
+    const SheetLayout layout = ChooseLayout(request);
     const Result<std::vector<ManifestDevice>> manifest =
         SheetManifest::Read(request.manifest, manifestPiped);
     if (!manifest) {
@@ -259,7 +249,7 @@ void MakeSheet(const SheetRequest& asked, CliExtras& extras) {
     // Standard input's certificates are named from the current folder.
     const std::string folder = manifestPiped ? std::string() : ManifestFolder(request.manifest);
     SheetCertificates certificates(folder);
-    const SheetRules rules{layout.Value(), minModule.Value(), request.allowUnreadableCaptions};
+    const SheetRules rules{layout, minModule.Value(), request.allowUnreadableCaptions};
     std::vector<SheetJob> workers;
     for (unsigned w = 0; w < jobs; ++w) {
         Result<SheetJob> job = SheetJob::Open(rules, certificates, font);
@@ -344,7 +334,7 @@ void MakeSheet(const SheetRequest& asked, CliExtras& extras) {
     std::vector<std::string> faults;
     std::vector<std::string> readFaults;
     {
-        Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout.Value(), font);
+        Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout, font);
         if (!sheet) {
             throw CliFailure(sheet.Reason() + "; " + unchanged);
         }
@@ -396,7 +386,7 @@ void MakeSheet(const SheetRequest& asked, CliExtras& extras) {
                              "; " + unchanged);
         }
         if (request.checkPdf) {
-            FailWith(CheckPdf(readPage, whole, layout.Value(), entries, envelopes, jobs));
+            FailWith(CheckPdf(readPage, whole, layout, entries, envelopes, jobs));
         }
     }
 

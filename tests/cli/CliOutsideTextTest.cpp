@@ -112,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "--paper: unknown paper '\\x1b[2J'; use a4 or letter\n"},
         ShownCase{"sheet_size", "sheet --size " + Quote("1\x1b[2J") + " MAN -o -", kManifest,
                   "--size: '1\\x1b[2J' is not a length such as 40mm or 1.5in\n"},
+        ShownCase{"sheet_template", "sheet --template " + Quote("Avery\x1b]0;x\x07") + " MAN -o -",
+                  kManifest, "no label template 'Avery\\x1b]0;x\\x07' in "},
+        ShownCase{"sheet_offset", "sheet --offset " + Quote("1\x1b[2J,0") + " MAN -o -", kManifest,
+                  "--offset '1\\x1b[2J,0': '1\\x1b[2J' is not a length such as 40mm or 1.5in\n"},
         ShownCase{"sheet_unreadable_manifest", "sheet " + Quote("DIR/\x1b]0;m\x07.csv") + " -o -",
                   kManifest, "cannot read 'DIR/\\x1b]0;m\\x07.csv': No such file or directory\n"},
         // 0x9B alone is CSI on a terminal of 8-bit controls.

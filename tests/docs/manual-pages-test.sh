@@ -29,13 +29,15 @@ awk -v dir="$tmp" '
 ' "$tmp/examples.txt"
 count=$(ls "$tmp"/example-*.sh 2>/dev/null | wc -l)
 [ "$count" -ge 4 ] || fail "only $count examples found in quorell-cli(1)"
-for example in "$tmp"/example-*.sh; do
-  [ -e "$example" ] || continue
-  work=$(mktemp -d "$tmp/run.XXXXXX")
-  # The files the examples name: device certificates beside the commands.
-  for name in device lobby-1 lobby-2; do
-    cp "$cert" "$work/$name.pem"
-  done
+# In order and in one folder, as a reader types them: a later example may use
+# the manifest an earlier one wrote.
+work=$(mktemp -d "$tmp/run.XXXXXX")
+# The files the examples name: device certificates beside the commands.
+for name in device lobby-1 lobby-2; do
+  cp "$cert" "$work/$name.pem"
+done
+for n in $(seq 1 "$count"); do
+  example=$tmp/example-$n.sh
   if ! out=$(cd "$work" && PATH="$cli_dir:$PATH" bash -e -o pipefail "$example" </dev/null 2>&1); then
     fail "the example does not run as printed:
 $(cat "$example")

@@ -91,6 +91,15 @@ std::string SheetJob::SizeFault(const std::string& name, int width) const {
     const int enough = SheetLayout::SmallestLabel(width, m_rules.minModule);
     const std::string modules =
         "label " + Quoted(name) + ": modules would be " + PrintedModules::Format(module);
+    if (!m_rules.layout.Product().empty()) {
+        // A product's labels hold one size only: the largest that fits.
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.1f mm", m_rules.layout.LabelSize());
+        return modules + "; the labels of " + Quoted(m_rules.layout.Product()) +
+               " hold a barcode of " + figure + " at most, and modules of " +
+               PrintedModules::Format(m_rules.minModule) + " need " + std::to_string(enough) +
+               " mm: choose larger labels";
+    }
     // Advice only of a size that the paper holds.
     if (enough > 0 && SheetLayout::Make(paper, enough)) {
         return modules + "; use --size " + std::to_string(enough) + "mm or more";

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -112,16 +113,55 @@ int SheetLayout::SmallestLabel(int modules, double minModule) {
 }
 
 SheetLayout::Place SheetLayout::PlaceOf(int index) const {
-    const int perPage = m_columns * m_rows;
-    const int slot = index % perPage;
+    Place place = SlotPlace((index + m_skip) % PerPage());
+    place.page = (index + m_skip) / PerPage();
+    return place;
+}
+
+SheetLayout::Place SheetLayout::SlotPlace(int slot) const {
     Place place;
-    place.page = index / perPage;
-    place.x = kPageMargin + (slot % m_columns) * (m_label + kGap);
-    place.y = kPageMargin + (slot / m_columns) * (LabelHeight() + kGap);
+    if (!m_slots.empty()) {
+        place.x = m_slots[static_cast<std::size_t>(slot)].x;
+        place.y = m_slots[static_cast<std::size_t>(slot)].y;
+    } else {
+        place.x = kPageMargin + (slot % m_columns) * (m_label + kGap);
+        place.y = kPageMargin + (slot / m_columns) * (LabelHeight() + kGap);
+    }
+    place.x += m_dx;
+    place.y += m_dy;
     return place;
 }
 
 int SheetLayout::PagesFor(int labels) const {
-    const int perPage = m_columns * m_rows;
-    return (labels + perPage - 1) / perPage;
+    const int perPage = PerPage();
+    return (labels + m_skip + perPage - 1) / perPage;
+}
+
+int SheetLayout::PerPage() const {
+    return m_slots.empty() ? m_columns * m_rows : static_cast<int>(m_slots.size());
+}
+
+int SheetLayout::FirstOn(int page) const {
+    return std::max(0, page * PerPage() - m_skip);
+}
+
+Result<SheetLayout> SheetLayout::Placed(int start, double dx, double dy) const {
+    if (start < 1 || start > PerPage()) {
+        return Result<SheetLayout>::Failure("a page holds labels 1 to " +
+                                            std::to_string(PerPage()));
+    }
+    SheetLayout placed = *this;
+    placed.m_skip = start - 1;
+    placed.m_dx = dx;
+    placed.m_dy = dy;
+    // A label pushed off the page would be printed in part, or not at all.
+    constexpr double kSlack = 1e-6;
+    for (int slot = 0; slot < PerPage(); ++slot) {
+        const Place p = placed.SlotPlace(slot);
+        if (p.x < -kSlack || p.y < -kSlack || p.x + m_label > m_paper.width + kSlack ||
+            p.y + LabelHeight() > m_paper.height + kSlack) {
+            return Result<SheetLayout>::Failure("the labels would leave the page");
+        }
+    }
+    return placed;
 }

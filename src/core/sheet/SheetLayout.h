@@ -1,13 +1,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/util/Result.h"
+
+struct LabelTemplate;
 
 /// Where the labels of a sheet go, in millimetres from the page's top-left
 /// corner. A label is its barcode's square, quiet zone included, with the
 /// caption and the thumbprint under it; labels stand in a grid with gaps
-/// to cut along, as many pages as needed.
+/// to cut along, as many pages as needed. Or the labels of a product of
+/// the label database, each barcode as large as its label's markup holds.
 class SheetLayout {
 public:
     struct Paper {
@@ -29,6 +33,15 @@ public:
     /// The grid for labels of `labelSize` mm; fails when not even one fits.
     static Result<SheetLayout> Make(const Paper& paper, double labelSize);
 
+    /// The labels of `product`, on its page: each barcode the largest square
+    /// that, with the text under it, fits inside the label's markup, centred
+    /// there. Fails where the labels have no room for one.
+    static Result<SheetLayout> FromTemplate(const LabelTemplate& product);
+    /// The same labels from label `start` (from 1) of the first page on,
+    /// all moved by `dx` mm to the right and `dy` mm down. Fails where the
+    /// page has no such label or the print would leave the page.
+    Result<SheetLayout> Placed(int start, double dx, double dy) const;
+
     /// The module size, in mm, of a symbol `modules` wide on this label.
     double ModuleSize(int modules) const;
     /// The smallest label size, in whole millimetres, that gives a symbol
@@ -40,9 +53,15 @@ public:
         double x = 0;
         double y = 0;
     };
-    /// Where label `index` (from 0) goes: its page (from 0) and its top-left corner.
+    /// Where label `index` (from 0) goes: its page (from 0) and the top-left
+    /// corner of its barcode's square.
     Place PlaceOf(int index) const;
     int PagesFor(int labels) const;
+    int PerPage() const;
+    /// The index of the first label on `page`.
+    int FirstOn(int page) const;
+    /// The product's name; empty for the grid.
+    const std::string& Product() const { return m_product; }
 
     const Paper& GetPaper() const { return m_paper; }
     double LabelSize() const { return m_label; }
@@ -63,9 +82,20 @@ public:
 
 private:
     SheetLayout() = default;
+    /// Where the barcode of place `slot` of any page goes.
+    Place SlotPlace(int slot) const;
 
     Paper m_paper;
     double m_label = 0;
     int m_columns = 0;
     int m_rows = 0;
+    struct Corner {
+        double x = 0;
+        double y = 0;
+    };
+    std::vector<Corner> m_slots;  // a product's: each barcode's corner
+    std::string m_product;
+    int m_skip = 0;
+    double m_dx = 0;
+    double m_dy = 0;
 };

@@ -28,10 +28,9 @@ Result<SheetPdfReader::Labels> SheetPdfReader::ReadPage(const std::string& pdf,
                               poppler::page_renderer::text_antialiasing);
     renderer.set_image_format(poppler::image::format_argb32);
     const double pixelsPerMm = dpi / 25.4;
-    const int perPage = layout.Columns() * layout.Rows();
     Labels read;
     for (int i = 0; i < labels; ++i) {
-        const SheetLayout::Place place = layout.PlaceOf(page * perPage + i);
+        const SheetLayout::Place place = layout.PlaceOf(layout.FirstOn(page) + i);
         // Only the label's square is rendered, so memory stays a label's.
         const int x = static_cast<int>(std::floor(place.x * pixelsPerMm));
         const int y = static_cast<int>(std::floor(place.y * pixelsPerMm));
