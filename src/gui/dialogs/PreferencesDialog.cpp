@@ -1,5 +1,8 @@
 #include "gui/dialogs/PreferencesDialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <wx/checkbox.h>
 #include <wx/confbase.h>
 #include <wx/intl.h>
@@ -14,6 +17,7 @@
 #include "core/settings/Setting.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
 #include "gui/store/ConfigSettingsSink.h"
+#include "gui/store/SettingsStore.h"
 #include "gui/store/StoredSettings.h"
 #include "gui/widgets/ScreenReader.h"
 
@@ -67,9 +71,38 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
     Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->ChangeValue(wxString::FromUTF8(characters.excluded));
     Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)->SetValue(settings.ClearClipboardSeconds());
 
+    ShowLockedSettings();
     ApplyCharacterClassRule();
     UpdateLabels();
     m_loaded = Shown();
+}
+
+void PreferencesDialog::ShowLockedSettings() {
+    const auto* store = dynamic_cast<const SettingsStore*>(m_config);
+    if (store == nullptr) {
+        return;
+    }
+    namespace S = Setting;
+    const std::pair<int, const char*> controls[] = {
+        {ID_PRINT_SIZE_SLIDER, S::kPrintSize.key},
+        {ID_MARGIN_DOTS, S::kPrintBarcodeMarginDots.key},
+        {ID_USE_UPPERCASE, S::kUseUppercase.key},
+        {ID_USE_LOWERCASE, S::kUseLowercase.key},
+        {ID_USE_NUMBERS, S::kUseNumbers.key},
+        {ID_USE_PUNCTUATION, S::kUsePunctuation.key},
+        {ID_EXCLUDED_CHARACTERS, S::kCharactersExcludedFromPasswordGeneration.key},
+        {ID_CLEAR_CLIPBOARD_SECONDS, S::kClearClipboardSeconds.key}};
+    for (const auto& [id, key] : controls) {
+        if (store->IsLocked(key)) {
+            m_locked.push_back(id);
+            wxWindow* control = FindWindow(id);
+            control->Disable();
+            // Also what screen readers give as its description.
+            control->SetToolTip(
+                wxString::Format(_("Locked for every user by %s: it cannot be changed here."),
+                                 store->GetSystemFile()));
+        }
+    }
 }
 
 PreferencesDialog::Values PreferencesDialog::Shown() const {
@@ -120,7 +153,8 @@ void PreferencesDialog::ApplyCharacterClassRule() {
     }
     if (ticked >= 2) {
         for (int id : {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_PUNCTUATION, ID_USE_NUMBERS}) {
-            Find<wxCheckBox>(id)->Enable();
+            Find<wxCheckBox>(id)->Enable(std::find(m_locked.begin(), m_locked.end(), id) ==
+                                         m_locked.end());
         }
     } else if (ticked == 1) {
         // A disabled box cannot be unticked, so one class always stays on.
