@@ -16,6 +16,7 @@
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/Setting.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
+#include "gui/dialogs/SizeUnits.h"
 #include "gui/store/ConfigSettingsSink.h"
 #include "gui/store/SettingsStore.h"
 #include "gui/store/StoredSettings.h"
@@ -54,7 +55,8 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
     m_config = wxConfigBase::Get(true);
 
     // The formats come from the labels, so they are the translated ones.
-    m_sizeLabelFormat = Find<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel();
+    m_sizeLabelFormat = SizesInMillimetres() ? _("%0.1f mm by %0.1f mm")
+                                             : Find<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel();
     m_dotLabelFormat = Find<wxStaticText>(ID_DOT_LABEL)->GetLabel();
 
     // Each value as printing, the generator and the clipboard use it, so a
@@ -122,9 +124,9 @@ PreferencesDialog::Values PreferencesDialog::Shown() const {
 PreferencesDialog::~PreferencesDialog() = default;
 
 void PreferencesDialog::UpdateLabels() {
-    const float inches = Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue() / 10.0f;
+    const double side = ShownSize(Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue());
     Find<wxStaticText>(ID_PRINT_SIZE_LABEL)
-        ->SetLabel(wxString::Format(m_sizeLabelFormat, inches, inches));
+        ->SetLabel(wxString::Format(m_sizeLabelFormat, side, side));
     const int pixels = Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue();
     // The word completes the translated label, so it is translated too.
     Find<wxStaticText>(ID_DOT_LABEL)
