@@ -21,6 +21,7 @@
 #include "core/crypto/SealedPayload.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/FindFontFile.h"
+#include "core/output/FontGlyphs.h"
 #include "core/output/KeepMagickInMemory.h"
 #include "core/output/OutputDefaults.h"
 #include "core/passgen/PasswordGenerator.h"
@@ -90,6 +91,13 @@ public:
         Result<std::string> font = FindCaptionFont();
         if (!font) {
             PrintError("quorell-cli: " + font.Reason() + "\n");
+            return std::nullopt;
+        }
+        // ImageMagick would leave a gap for each of them.
+        const std::string undrawable = UndrawableCharacters(font.Value(), caption);
+        if (!undrawable.empty()) {
+            PrintError("quorell-cli: Caption font cannot draw " + undrawable +
+                       "; the caption is left out\n");
             return std::nullopt;
         }
         CaptionedImage::Options options;

@@ -373,6 +373,41 @@ TEST(Cli, PngCaptionWithoutTheFontBesideTheToolIsLeftOutWithAWarning) {
     }
 }
 
+TEST(Cli, PngCaptionCharactersTheFontLacksLeaveTheCaptionOutWithAWarning) {
+    TempDir dir;
+    const std::string plain = dir.File("plain.png");
+    ASSERT_EQ(Cli("png -o " + Quote(plain), "hunter2\n").exitCode, 0);
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* missing;  // empty: all drawn
+    } cases[] = {
+        {"a dash", "floor \xE2\x80\x94 caf\xC3\xA9", "\xE2\x80\x94"},
+        {"Hebrew", "\xD7\x93\xD7\x9C\xD7\xAA", "\xD7\x93 \xD7\x9C \xD7\xAA"},
+        {"Chinese", "\xE5\x89\x8D\xE9\x97\xA8", "\xE5\x89\x8D \xE9\x97\xA8"},
+        {"an escape byte, shown escaped", "a\x1b[2Jb", "\\x1b"},
+        {"accents the font has", "caf\xC3\xA9 \xC3\x9F", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.File("out.png");
+        const CommandResult r =
+            testsupport::Run(std::string(QUORELL_CLI) + " png --caption " + Quote(c.caption) +
+                                 " -o " + Quote(out) + " 2>&1",
+                             "hunter2\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(DecodeBarcode(out), "hunter2");
+        if (*c.missing != '\0') {
+            EXPECT_EQ(r.out, "quorell-cli: Caption font cannot draw " + std::string(c.missing) +
+                                 "; the caption is left out\n");
+            EXPECT_TRUE(ReadFile(out) == ReadFile(plain)) << "the plain barcode";
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_GT(PngSize(ReadFile(out)).second, PngSize(ReadFile(plain)).second);
+        }
+    }
+}
+
 // ImageMagick never keeps the code's pixels in temporary files, which would
 // outlive a killed process and scan to the password. The largest code
 // (version 40, 185 modules with the quiet zone) at growing module sizes.

@@ -141,3 +141,38 @@ std::size_t SettingsText::NestingDepth(const std::wstring& text) {
     }
     return deepest;
 }
+
+std::wstring SettingsText::KeepReferenceEscapes(const std::wstring& text) {
+    const std::size_t n = text.size();
+    std::wstring out;
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t start = i;
+        while (i < n && !IsLineEnd(text[i]) && std::iswspace(static_cast<wint_t>(text[i]))) {
+            ++i;
+        }
+        const bool entry =
+            i < n && !IsLineEnd(text[i]) && text[i] != L';' && text[i] != L'#' && text[i] != L'[';
+        // The key's name, escapes and all, up to its equals sign.
+        while (entry && i < n && !IsLineEnd(text[i]) && text[i] != L'=') {
+            i += text[i] == L'\\' && i + 1 < n && !IsLineEnd(text[i + 1]) ? 2 : 1;
+        }
+        out.append(text, start, i - start);
+        const bool value = entry && i < n && text[i] == L'=';
+        // The toolkit reads the value in pairs from each backslash and drops
+        // a pair it does not know, "\$" among them.
+        while (i < n && !IsLineEnd(text[i])) {
+            const bool escape = text[i] == L'\\' && i + 1 < n && !IsLineEnd(text[i + 1]);
+            if (value && escape && (text[i + 1] == L'$' || text[i + 1] == L'%')) {
+                out += L'\\';
+            }
+            out.append(text, i, escape ? 2 : 1);
+            i += escape ? 2 : 1;
+        }
+        while (i < n && IsLineEnd(text[i])) {
+            out += text[i++];
+        }
+    }
+    return out;
+}

@@ -20,6 +20,11 @@ public:
     static std::wstring ExpandReferences(const std::wstring& text, const Lookup& lookup);
     /// The inverse for literal text: ExpandReferences(EscapeReferences(s)) == s.
     static std::wstring EscapeReferences(const std::wstring& text);
+    /// A settings file's decoded text with each backslash before '$' or '%'
+    /// in a value doubled, so the toolkit's own unescaping, which drops a
+    /// backslash with a character it does not know, leaves "\$" for
+    /// ExpandReferences to read as a literal '$'.
+    static std::wstring KeepReferenceEscapes(const std::wstring& text);
 
     /// A whole decimal number with optional surrounding blanks, held to a
     /// signed 32-bit value the toolkit reads without complaint (INT_MIN to

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/output/FontGlyphs.h"
 #include "core/util/Result.h"
 
 /// Whether people can read a label's caption: the font must have a glyph
@@ -18,10 +18,6 @@ public:
     /// is missing", "... it is not a font file", "... it is damaged".
     static Result<SheetCaption> Open(const std::string& fontPath);
 
-    SheetCaption(SheetCaption&&) noexcept;
-    SheetCaption& operator=(SheetCaption&&) noexcept;
-    ~SheetCaption();
-
     /// The characters of the UTF-8 `caption` the font cannot draw, each
     /// once, in order; bytes that are not UTF-8 count as such characters.
     std::vector<std::string> Missing(const std::string& caption) const;
@@ -31,7 +27,6 @@ public:
     double PointSize(const std::string& caption, double nominalMm, double widthMm) const;
 
 private:
-    struct Font;
-    explicit SheetCaption(std::unique_ptr<Font> font);
-    std::unique_ptr<Font> m_font;
+    explicit SheetCaption(FontGlyphs glyphs);
+    FontGlyphs m_glyphs;
 };

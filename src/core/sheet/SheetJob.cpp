@@ -111,11 +111,7 @@ std::string SheetJob::SizeFault(const std::string& name, int width) const {
 std::string SheetJob::CaptionFault(const std::string& name) const {
     const std::vector<std::string> blank = m_caption->Missing(name);
     if (!blank.empty()) {
-        std::string list;
-        for (const std::string& c : blank) {
-            list += (list.empty() ? "" : " ") + Printable(c);
-        }
-        return "the caption font cannot draw " + list +
+        return "the caption font cannot draw " + CharacterList(blank) +
                " of the name; use --allow-unreadable-captions to print it so";
     }
     const double points =

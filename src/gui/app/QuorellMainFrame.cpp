@@ -97,7 +97,7 @@ void QuorellMainFrame::CreateMenus() {
 
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, _("&About Quorell..."));
-    help->Append(ID_OPEN_WEBSITE, _("Open Kestrovane &Website"));
+    help->Append(ID_OPEN_WEBSITE, _("Open Kestrovane &Website\tF1"));
     bar->Append(help, _("&Help"));
 
     SetMenuBar(bar);

@@ -1,5 +1,8 @@
 #include "gui/dialogs/PreferencesDialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <wx/checkbox.h>
 #include <wx/confbase.h>
 #include <wx/intl.h>
@@ -13,7 +16,9 @@
 #include "core/passgen/PasswordGenerator.h"
 #include "core/settings/Setting.h"
 #include "gui/dialogs/PreferencesDialogLayout.h"
+#include "gui/dialogs/SizeUnits.h"
 #include "gui/store/ConfigSettingsSink.h"
+#include "gui/store/SettingsStore.h"
 #include "gui/store/StoredSettings.h"
 #include "gui/widgets/ScreenReader.h"
 
@@ -50,7 +55,8 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
     m_config = wxConfigBase::Get(true);
 
     // The formats come from the labels, so they are the translated ones.
-    m_sizeLabelFormat = Find<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel();
+    m_sizeLabelFormat = SizesInMillimetres() ? _("%0.1f mm by %0.1f mm")
+                                             : Find<wxStaticText>(ID_PRINT_SIZE_LABEL)->GetLabel();
     m_dotLabelFormat = Find<wxStaticText>(ID_DOT_LABEL)->GetLabel();
 
     // Each value as printing, the generator and the clipboard use it, so a
@@ -67,9 +73,38 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, wxWindowID id, const wxSt
     Find<wxTextCtrl>(ID_EXCLUDED_CHARACTERS)->ChangeValue(wxString::FromUTF8(characters.excluded));
     Find<wxSpinCtrl>(ID_CLEAR_CLIPBOARD_SECONDS)->SetValue(settings.ClearClipboardSeconds());
 
+    ShowLockedSettings();
     ApplyCharacterClassRule();
     UpdateLabels();
     m_loaded = Shown();
+}
+
+void PreferencesDialog::ShowLockedSettings() {
+    const auto* store = dynamic_cast<const SettingsStore*>(m_config);
+    if (store == nullptr) {
+        return;
+    }
+    namespace S = Setting;
+    const std::pair<int, const char*> controls[] = {
+        {ID_PRINT_SIZE_SLIDER, S::kPrintSize.key},
+        {ID_MARGIN_DOTS, S::kPrintBarcodeMarginDots.key},
+        {ID_USE_UPPERCASE, S::kUseUppercase.key},
+        {ID_USE_LOWERCASE, S::kUseLowercase.key},
+        {ID_USE_NUMBERS, S::kUseNumbers.key},
+        {ID_USE_PUNCTUATION, S::kUsePunctuation.key},
+        {ID_EXCLUDED_CHARACTERS, S::kCharactersExcludedFromPasswordGeneration.key},
+        {ID_CLEAR_CLIPBOARD_SECONDS, S::kClearClipboardSeconds.key}};
+    for (const auto& [id, key] : controls) {
+        if (store->IsLocked(key)) {
+            m_locked.push_back(id);
+            wxWindow* control = FindWindow(id);
+            control->Disable();
+            // Also what screen readers give as its description.
+            control->SetToolTip(
+                wxString::Format(_("Locked for every user by %s: it cannot be changed here."),
+                                 store->GetSystemFile()));
+        }
+    }
 }
 
 PreferencesDialog::Values PreferencesDialog::Shown() const {
@@ -89,9 +124,9 @@ PreferencesDialog::Values PreferencesDialog::Shown() const {
 PreferencesDialog::~PreferencesDialog() = default;
 
 void PreferencesDialog::UpdateLabels() {
-    const float inches = Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue() / 10.0f;
+    const double side = ShownSize(Find<wxSlider>(ID_PRINT_SIZE_SLIDER)->GetValue());
     Find<wxStaticText>(ID_PRINT_SIZE_LABEL)
-        ->SetLabel(wxString::Format(m_sizeLabelFormat, inches, inches));
+        ->SetLabel(wxString::Format(m_sizeLabelFormat, side, side));
     const int pixels = Find<wxSpinCtrl>(ID_PIXELS_PER_DOT)->GetValue();
     // The word completes the translated label, so it is translated too.
     Find<wxStaticText>(ID_DOT_LABEL)
@@ -120,7 +155,8 @@ void PreferencesDialog::ApplyCharacterClassRule() {
     }
     if (ticked >= 2) {
         for (int id : {ID_USE_UPPERCASE, ID_USE_LOWERCASE, ID_USE_PUNCTUATION, ID_USE_NUMBERS}) {
-            Find<wxCheckBox>(id)->Enable();
+            Find<wxCheckBox>(id)->Enable(std::find(m_locked.begin(), m_locked.end(), id) ==
+                                         m_locked.end());
         }
     } else if (ticked == 1) {
         // A disabled box cannot be unticked, so one class always stays on.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/dialog.h>
 #include <wx/string.h>
 
@@ -11,7 +13,8 @@ class wxConfigBase;
 /// Loads them from the settings store when built; on OK writes back, flushed,
 /// only what the user changed here, so that a change another window made
 /// meanwhile stays. Cancel writes nothing. At least one character class
-/// always stays ticked while the user edits.
+/// always stays ticked while the user edits. A key the machine-wide file
+/// locks shows its locked value in a disabled control.
 class PreferencesDialog : public wxDialog {
 public:
     PreferencesDialog(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -39,6 +42,8 @@ private:
     void UpdateLabels();
     /// Disables the only ticked class box, or enables all four when two or more are ticked.
     void ApplyCharacterClassRule();
+    /// Disables the controls of keys the machine-wide file locks, saying why.
+    void ShowLockedSettings();
 
     template <typename Control>
     Control* Find(int id) const;
@@ -47,6 +52,7 @@ private:
     Values m_loaded;                   // as shown when the dialog opened
     wxString m_sizeLabelFormat;
     wxString m_dotLabelFormat;
+    std::vector<int> m_locked;  // the controls of locked keys
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,8 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "gui/dialogs/SizeUnits.h"
+
 bool AskToPrintSmallModules(wxWindow* parent, const PrintedModules::Shortfall& shortfall) {
     wxMessageDialog question(
         parent,
@@ -12,11 +14,14 @@ bool AskToPrintSmallModules(wxWindow* parent, const PrintedModules::Shortfall& s
             wxString::FromUTF8(PrintedModules::Format(shortfall.moduleMm)),
             wxString::FromUTF8(PrintedModules::Format(PrintedModules::kMinimumMillimetres))),
         _("Print Barcode"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
-    // The print size is in tenths of an inch.
-    question.SetExtendedMessage(
-        wxString::Format(_("A printed barcode size of %0.1f inches or more would do; it is set in "
-                           "the preferences."),
-                         shortfall.enoughSide / 10.0));
+    // The print size is in tenths of an inch, shown in the locale's unit.
+    question.SetExtendedMessage(wxString::Format(
+        SizesInMillimetres()
+            ? _("A printed barcode size of %0.1f mm or more would do; it is set in the "
+                "preferences.")
+            : _("A printed barcode size of %0.1f inches or more would do; it is set in the "
+                "preferences."),
+        ShownSize(shortfall.enoughSide)));
     question.SetYesNoLabels(_("&Print Anyway"), _("&Cancel"));
     return question.ShowModal() == wxID_YES;
 }

@@ -217,7 +217,7 @@ Status BarcodePrintout::DrawPage(wxDC& dc) {
     wxCoord textW = 0;
     wxCoord textH = 0;
     const wxFont font =
-        !caption.empty() && CaptionFontUsable(fontPath) ? CaptionFont(fontPath) : wxFont();
+        !caption.empty() && CaptionFontUsable(fontPath, caption) ? CaptionFont(fontPath) : wxFont();
     if (font.IsOk()) {
         const int pointSize = StoredSettings(wxConfigBase::Get()).PrintPointSize();
         dc.SetFont(ScaledCaptionFont(font, pointSize, ppiY));

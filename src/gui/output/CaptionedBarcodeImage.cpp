@@ -10,6 +10,7 @@
 #include "core/barcode/QRCodeEncoder.h"
 #include "core/output/CaptionedImage.h"
 #include "core/output/FontFile.h"
+#include "core/output/FontGlyphs.h"
 #include "core/output/OutputDefaults.h"
 #include "gui/output/FailureText.h"
 
@@ -22,7 +23,7 @@ wxImage Decode(const unsigned char* png, std::size_t length) {
 
 }  // namespace
 
-bool CaptionFontUsable(const std::string& fontPath) {
+bool CaptionFontUsable(const std::string& fontPath, const wxString& caption) {
     if (fontPath.empty()) {
         wxLogWarning(_("Caption font not found: %s; the caption is left out"),
                      OutputDefaults::kCaptionFont);
@@ -35,6 +36,13 @@ bool CaptionFontUsable(const std::string& fontPath) {
                      wxGetTranslation(wxString::FromUTF8(usable.Reason())));
         return false;
     }
+    // ImageMagick and the printout would leave a gap for each of them.
+    const std::string undrawable = UndrawableCharacters(fontPath, caption.utf8_string());
+    if (!undrawable.empty()) {
+        wxLogWarning(_("Caption font cannot draw %s; the caption is left out"),
+                     wxString::FromUTF8(undrawable));
+        return false;
+    }
     return true;
 }
 
@@ -43,7 +51,7 @@ wxImage BuildCaptionedBarcodeImage(const QRCodeEncoder& encoder, const wxString&
     if (!encoder.HasImage()) {
         return wxImage();
     }
-    if (caption.empty() || !CaptionFontUsable(fontPath)) {
+    if (caption.empty() || !CaptionFontUsable(fontPath, caption)) {
         return Decode(encoder.GetPngData(), encoder.GetPngLength());
     }
 

@@ -8,10 +8,10 @@
 
 class QRCodeEncoder;
 
-/// Whether a caption can be drawn in the font file at `fontPath` (empty:
-/// none was found). When not, logs as a warning that the caption is left
-/// out, and why.
-bool CaptionFontUsable(const std::string& fontPath);
+/// Whether `caption` can be drawn in the font file at `fontPath` (empty:
+/// none was found), every character of it. When not, logs as a warning
+/// that the caption is left out, and why.
+bool CaptionFontUsable(const std::string& fontPath, const wxString& caption);
 
 /// The barcode as it leaves the program through the clipboard and export:
 /// the encoder's image scaled into `scaleTo` in whole modules (the largest

@@ -31,9 +31,15 @@ void StatusLabel::FitWidth(int width) {
         return;
     }
     // The toolkit wraps the label within its width but would give it the
-    // height of its unwrapped lines, cutting off what wraps.
+    // height of its unwrapped lines, cutting off what wraps. It never
+    // answers less than the size the label was last given, so that is set
+    // aside while it measures: the height follows the text down as well.
+    auto* widget = static_cast<GtkWidget*>(m_label->GetHandle());
+    int requestedWidth = -1, requestedHeight = -1;
+    gtk_widget_get_size_request(widget, &requestedWidth, &requestedHeight);
+    gtk_widget_set_size_request(widget, -1, -1);
     int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_height_for_width(static_cast<GtkWidget*>(m_label->GetHandle()), width,
-                                              &minimum, &natural);
+    gtk_widget_get_preferred_height_for_width(widget, width, &minimum, &natural);
+    gtk_widget_set_size_request(widget, requestedWidth, requestedHeight);
     m_label->SetMinSize(wxSize(1, natural));
 }

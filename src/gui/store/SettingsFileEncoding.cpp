@@ -6,6 +6,8 @@
 #include <wx/convauto.h>
 #include <wx/string.h>
 
+#include "core/settings/SettingsText.h"
+
 size_t SettingsFileEncoding::ToWChar(wchar_t* dst, size_t dstLen, const char* src,
                                      size_t srcLen) const {
     // The toolkit asks for the length, then for the text: decoded once.
@@ -19,6 +21,16 @@ size_t SettingsFileEncoding::ToWChar(wchar_t* dst, size_t dstLen, const char* sr
             m_decoded = Decode(wxConvISO8859_1, src, srcLen);
         }
         m_source = source;
+        if (m_decoded) {
+            // A value's "\$" is read as the store documents it: a literal '$'.
+            const bool terminated = srcLen == wxNO_LEN && !m_decoded->empty();
+            const std::wstring kept = SettingsText::KeepReferenceEscapes(
+                std::wstring(m_decoded->begin(), m_decoded->end() - (terminated ? 1 : 0)));
+            m_decoded.emplace(kept.begin(), kept.end());
+            if (terminated) {
+                m_decoded->push_back(L'\0');
+            }
+        }
     }
     if (!m_decoded) {
         return wxCONV_FAILED;

@@ -25,6 +25,7 @@
 #include "core/util/AtomicFile.h"
 #include "core/util/Descriptor.h"
 #include "core/util/FileLock.h"
+#include "gui/store/NoAssertions.h"
 #include "gui/store/SettingsFileCheck.h"
 #include "gui/store/SettingsFileEncoding.h"
 #include "gui/store/SettingsFileTarget.h"
@@ -34,18 +35,6 @@
 namespace {
 
 const char* const kFileName = "Quorell.conf";
-
-/// Switches the toolkit's assertions off for its lifetime.
-class NoAssertions {
-public:
-    NoAssertions() : m_handler(wxSetAssertHandler(nullptr)) {}
-    ~NoAssertions() { wxSetAssertHandler(m_handler); }
-    NoAssertions(const NoAssertions&) = delete;
-    NoAssertions& operator=(const NoAssertions&) = delete;
-
-private:
-    wxAssertHandler_t m_handler;
-};
 
 /// How long a change waits for another Quorell's change to the same file:
 /// one takes milliseconds, so a lock held longer belongs to a program that

@@ -84,6 +84,10 @@ public:
     static wxString EscapeReferences(const wxString& text);
 
     const wxString& GetUserFile() const { return m_userFile; }
+    const wxString& GetSystemFile() const { return m_systemFile; }
+    /// Whether the machine-wide file locks `key` ("!Name=value"): its value
+    /// there holds, and changes to it are not saved.
+    bool IsLocked(const wxString& key) const;
     /// What a save writes to the per-user file now.
     std::string Text() const;
 

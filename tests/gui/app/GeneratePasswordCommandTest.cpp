@@ -6,6 +6,7 @@
 
 #include <cryptopp/cryptlib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
@@ -24,6 +25,7 @@
 #include "core/settings/Setting.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
+#include "gui/dialogs/GeneratedPassword.h"
 #include "gui/dialogs/PasswordGenerationDialog.h"
 #include "gui/dialogs/PasswordGenerationDialogLayout.h"
 #include "gui/dialogs/PreferencesDialog.h"
@@ -262,6 +264,41 @@ TEST_F(GeneratePasswordCommandTest, PreferencesCancelWritesNothing) {
                       return wxID_CANCEL;
                   }));
     EXPECT_FALSE(wxConfigBase::Get()->HasEntry(Setting::kPrintSize.key));
+}
+
+/// What a screen reader hears as the name of the real message box GTK shows,
+/// which is then closed with OK; nothing when none came up within ten seconds.
+struct ShownBoxName {
+    std::string name;
+    bool seen = false;
+    int left = 200;  // ticks of 50 ms
+};
+
+gboolean NameTheShownBox(gpointer data) {
+    ShownBoxName& box = *static_cast<ShownBoxName*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr && !box.seen; w = w->next) {
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+            const char* name = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(w->data)));
+            box.name = name != nullptr ? name : "";
+            box.seen = true;
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_OK);
+        }
+    }
+    g_list_free(windows);
+    return box.seen || --box.left == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(GeneratePasswordCommandTest, FailureBoxIsTitledMessage) {
+    OpenFrame();
+    for (const bool nothingLeft : {true, false}) {
+        SCOPED_TRACE(nothingLeft);
+        ShownBoxName box;
+        g_timeout_add(50, NameTheShownBox, &box);
+        ShowGenerationFailure(m_frame, nothingLeft, "no entropy left");
+        ASSERT_TRUE(box.seen) << "no message box was shown";
+        EXPECT_EQ(box.name, "Message");
+    }
 }
 
 TEST_F(GeneratePasswordCommandTest, AFailingRandomSourceIsReportedAndKeepsTheField) {

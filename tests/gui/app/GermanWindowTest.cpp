@@ -10,9 +10,11 @@
 
 #include <gtk/gtk.h>
 #include <wx/config.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 #include <wx/uiaction.h>
@@ -21,10 +23,14 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/app/QuorellMainFrame.h"
 #include "gui/app/Translations.h"
+#include "gui/dialogs/PreferencesDialog.h"
+#include "gui/dialogs/PreferencesDialogLayout.h"
+#include "gui/dialogs/SmallModulesQuestion.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/panel/MainPanel.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "support/CryptoWitness.h"
+#include "support/ExpectDialog.h"
 
 using cryptotest::Fixture;
 using cryptotest::WitnessThumbprint;
@@ -189,5 +195,71 @@ TEST_F(GermanWindow, LongReasonWrapsWholeAtTheSmallestSize) {
     EXPECT_LE(labelRect.GetBottom(), barcode->GetRect().GetTop());
     EXPECT_GT(barcode->GetSize().y, 0);
 }
+
+struct MeasurementCase {
+    const char* name;
+    const char* measurement;  // LC_MEASUREMENT's locale
+    const char* size;         // the preferences' size label at the default size
+    const char* enough;       // the small modules question's size that would do
+};
+
+void PrintTo(const MeasurementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+/// The German window in a locale generated for the test (LOCPATH): sizes are
+/// shown in the unit its measurement says, in its number format.
+class GermanMeasurement : public GermanWindow, public testing::WithParamInterface<MeasurementCase> {
+protected:
+    static void SetUpTestSuite() {
+        s_locales = std::make_unique<testsupport::TempDir>();
+        for (const char* name : {"de_DE", "en_US"}) {
+            testsupport::Run("localedef -i " + std::string(name) + " -f UTF-8 " +
+                             s_locales->File(std::string(name) + ".UTF-8") + " 2>/dev/null");
+        }
+    }
+    static void TearDownTestSuite() { s_locales.reset(); }
+
+    void SetUp() override {
+        for (const char* name : {"de_DE", "en_US"}) {
+            if (!wxFileName::DirExists(s_locales->File(std::string(name) + ".UTF-8"))) {
+                GTEST_SKIP() << "localedef could not make " << name << ".UTF-8";
+            }
+        }
+        m_env.emplace_back(
+            std::make_unique<ScopedEnv>("LOCPATH", s_locales->Path().string().c_str()));
+        m_env.emplace_back(std::make_unique<ScopedEnv>("LC_MEASUREMENT", GetParam().measurement));
+        GermanWindow::SetUp();
+    }
+
+    static std::unique_ptr<testsupport::TempDir> s_locales;
+};
+
+std::unique_ptr<testsupport::TempDir> GermanMeasurement::s_locales;
+
+TEST_P(GermanMeasurement, SizesAreInTheLocalesUnit) {
+    OpenFrame();
+    wxTEST_DIALOG(Command(wxID_PREFERENCES),
+                  testsupport::ExpectDialog<PreferencesDialog>([](PreferencesDialog* d) {
+                      EXPECT_EQ(wxStaticCast(d->FindWindow(ID_PRINT_SIZE_LABEL), wxStaticText)
+                                    ->GetLabel()
+                                    .utf8_string(),
+                                GetParam().size);
+                      return wxID_CANCEL;
+                  }));
+    guitest::MessageSeen seen;
+    wxTEST_DIALOG(AskToPrintSmallModules(m_frame, PrintedModules::Shortfall{0.295, 11}),
+                  guitest::AnswerMessageBox(wxID_NO, &seen));
+    EXPECT_NE(seen.message.Find(wxString::FromUTF8("0,29 mm")), wxNOT_FOUND) << seen.message;
+    EXPECT_NE(seen.extended.Find(wxString::FromUTF8(GetParam().enough)), wxNOT_FOUND)
+        << seen.extended;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, GermanMeasurement,
+    testing::Values(MeasurementCase{"Metric", "de_DE.UTF-8", "25,4 mm mal 25,4 mm", "von 27,9 mm"},
+                    MeasurementCase{"Inches", "en_US.UTF-8", "1,0 Zoll mal 1,0 Zoll",
+                                    "von 1,1 Zoll"}),
+    [](const testing::TestParamInfo<MeasurementCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -49,7 +49,7 @@ const MenuItemCase kMenuItems[] = {
     {ID_GENERATE_PASSWORD, "Generate a Random Password...", wxACCEL_CTRL, 'G',
      "Open the password generation dialog"},
     {wxID_ABOUT, "About Quorell...", 0, 0, nullptr},
-    {ID_OPEN_WEBSITE, "Open Kestrovane Website", 0, 0, ""},
+    {ID_OPEN_WEBSITE, "Open Kestrovane Website", wxACCEL_NORMAL, WXK_F1, ""},
 };
 
 class MainFrameTest : public GuiTest {

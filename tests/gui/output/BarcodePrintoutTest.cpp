@@ -221,17 +221,27 @@ TEST_F(BarcodePrintoutTest, ACaptionWithoutItsFontIsLeftOutAndSaid) {
     const struct {
         const char* name;
         std::string font;
+        wxString caption;
         wxString warning;
     } cases[] = {
-        {"no font file", "", "Caption font not found: inconsolata; the caption is left out"},
+        {"no font file", "", "Wi-Fi",
+         "Caption font not found: inconsolata; the caption is left out"},
         // The toolkit would print in a font of the system's instead.
-        {"a file that is no font", garbage,
+        {"a file that is no font", garbage, "Wi-Fi",
          "Caption font unusable: " + garbage + " (not a font file); the caption is left out"},
+        // Or leave a gap where the font has no glyph.
+        {"a dash the font lacks", FindFontFile(OutputDefaults::kCaptionFont),
+         wxString::FromUTF8("floor \xE2\x80\x94 caf\xC3\xA9"),
+         wxString::FromUTF8("Caption font cannot draw \xE2\x80\x94; the caption is left out")},
+        {"Hebrew", FindFontFile(OutputDefaults::kCaptionFont),
+         wxString::FromUTF8("\xD7\x93\xD7\x9C\xD7\xAA"),
+         wxString::FromUTF8(
+             "Caption font cannot draw \xD7\x93 \xD7\x9C \xD7\xAA; the caption is left out")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::LogRecorder log;
-        const Page page = Render(print, "Wi-Fi", printer, 1, c.font);
+        const Page page = Render(print, c.caption, printer, 1, c.font);
         ASSERT_TRUE(page.printed);
         EXPECT_EQ(ScanImage(page.image), kVersion2);
         EXPECT_TRUE(std::equal(plain.GetData(),

@@ -59,6 +59,21 @@ TEST(CaptionedBarcodeImage, WithoutCaptionOrFontItIsTheEncodersImageUnscaled) {
          dir.Path().string(),
          {"Caption font unusable: " + dir.Path().string() +
           " (not a regular file); the caption is left out"}},
+        // What the font cannot draw would print as nothing.
+        {"a dash the font lacks",
+         wxString::FromUTF8("floor \xE2\x80\x94 caf\xC3\xA9"),
+         kFont,
+         {wxString::FromUTF8("Caption font cannot draw \xE2\x80\x94; the caption is left out")}},
+        {"Hebrew",
+         wxString::FromUTF8("\xD7\x93\xD7\x9C\xD7\xAA"),
+         kFont,
+         {wxString::FromUTF8("Caption font cannot draw \xD7\x93 \xD7\x9C \xD7\xAA; the caption is "
+                             "left out")}},
+        {"Chinese, once each",
+         wxString::FromUTF8("\xE5\x89\x8D\xE9\x97\xA8 \xE5\x89\x8D"),
+         kFont,
+         {wxString::FromUTF8("Caption font cannot draw \xE5\x89\x8D \xE9\x97\xA8; the caption is "
+                             "left out")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -421,6 +421,54 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
 
+TEST_F(StatusTest, TheBandGivesItsHeightBackWhenItsLinesGo) {
+    OpenFrame();
+    BarcodePanel* display = Panel()->GetBarcodePanel();
+    int shots = 0;
+    // The barcode's dark modules where the screen shows them.
+    const auto barcodeOnScreen = [&] {
+        const wxImage screen =
+            GrabScreen(display, m_dir.File("band-" + std::to_string(shots++ % 2) + ".png"));
+        return screen.IsOk()
+                   ? guitest::BoundingBox(screen,
+                                          [](unsigned char r, unsigned char g, unsigned char b) {
+                                              return r < 64 && g < 64 && b < 64;
+                                          })
+                   : wxRect();
+    };
+    Password()->SetValue("band");
+    // Settled: two grabs in a row agree.
+    const auto settled = [&](wxRect* seen) {
+        wxRect last;
+        return WaitFor([&] {
+            const wxRect now = barcodeOnScreen();
+            const bool same = !now.IsEmpty() && now == last;
+            last = now;
+            *seen = now;
+            return same;
+        });
+    };
+    wxRect plain;
+    ASSERT_TRUE(settled(&plain));
+    const int oneLine = Label()->GetSize().y;
+
+    SetEncrypt(true);
+    Choose(MakeExpiredCertificate());
+    ASSERT_GE(Label()->GetLabel().Freq('\n'), 3u) << Label()->GetLabel();
+    ASSERT_TRUE(WaitFor([&] { return Label()->GetSize().y >= 4 * Label()->GetCharHeight(); }));
+    wxRect sealed;
+    ASSERT_TRUE(settled(&sealed));
+
+    SetEncrypt(false);
+    EXPECT_EQ(Label()->GetLabel(), "Password WILL NOT be encrypted.");
+    wxRect again;
+    ASSERT_TRUE(settled(&again));
+    EXPECT_EQ(Label()->GetSize().y, oneLine);
+    EXPECT_EQ(again.GetSize(), plain.GetSize())
+        << "barcode " << again.width << " px, was " << plain.width << " px";
+    EXPECT_EQ(DecodeDisplay(), "band");
+}
+
 TEST_F(StatusTest, AnEmptyPasswordShowsTheHintOnScreen) {
     OpenFrame();
     BarcodePanel* display = Panel()->GetBarcodePanel();

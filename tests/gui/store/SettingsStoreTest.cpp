@@ -160,11 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpansionCase{"LoneDollar", "$", "$"},
                     ExpansionCase{"EscapedDollar", "\\\\$TEMP", "$TEMP"},
                     ExpansionCase{"EscapedPercent", "\\\\%TEMP%", "%TEMP%"},
+                    // One backslash, as a hand-edited file holds it.
+                    ExpansionCase{"OneBackslashBeforeDollar", "\\$TEMP/d", "$TEMP/d"},
+                    ExpansionCase{"OneBackslashBeforePercent", "\\%TEMP%", "%TEMP%"},
+                    ExpansionCase{"OneBackslashInQuotes", "\"\\$TEMP \"", "$TEMP "},
                     // An expanded value is not expanded again.
                     ExpansionCase{"NoSecondPass", "%QUORELL_DOLLAR%", "a$TEMP%TEMP%"},
                     ExpansionCase{"NonAscii", "/d\xC3\xA9j\xC3\xA0/%TEMP%",
                                   "/d\xC3\xA9j\xC3\xA0//var/tmp/q"}),
     [](const testing::TestParamInfo<ExpansionCase>& info) { return info.param.name; });
+
+TEST(StoreRoundTrip, HandEscapedExclusionsSurviveAWriteOfAnotherKey) {
+    TempDir dir;
+    ScopedEnv home("HOME", "/home/q");
+    WriteFile(dir.File("Quorell.conf"),
+              "[Preferences]\nCharactersExcludedFromPasswordGeneration=\\$HOME\\%\n");
+    const auto excluded = [](const wxConfigBase& store) {
+        return store.Read(Setting::kCharactersExcludedFromPasswordGeneration.key, "");
+    };
+    {
+        SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+        EXPECT_EQ(excluded(store), "$HOME%");
+        EXPECT_TRUE(store.Write(Setting::kPrintSize.key, 20));
+    }
+    SettingsStore store(dir.File("Quorell.conf"), dir.File("none.conf"));
+    EXPECT_EQ(excluded(store), "$HOME%") << ReadFile(dir.File("Quorell.conf"));
+}
 
 TEST(StoreRoundTrip, WrittenStringsReadBackUnchanged) {
     TempDir dir;
