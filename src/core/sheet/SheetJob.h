@@ -36,9 +36,8 @@ struct SheetMade {
 };
 
 /// Makes one device's label at a time: seals its password, encodes it,
-/// checks the modules' size and the caption, draws the label and reads it
-/// back. Each thread uses its own: OpenSSL objects and FreeType faces are
-/// not shared.
+/// checks the modules' size and the caption, and reads the barcode back. Each thread uses its own:
+/// OpenSSL objects and FreeType faces are not shared.
 class SheetJob {
 public:
     /// Labels are read back at a common printer resolution.
@@ -63,7 +62,6 @@ private:
 
     SheetRules m_rules;
     SheetCertificates* m_certificates;
-    std::unique_ptr<SheetPdf> m_drawing;
     std::optional<SheetCaption> m_caption;
     std::map<const SheetCertificate*, std::unique_ptr<OpenSSLX509>> m_parsed;
     /// A handful of certificates are kept parsed.
