@@ -13,64 +13,75 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 
-/// For each device pixel along one side, the module its centre falls in
-/// (-1 in the quiet zone), as cairo's nearest-neighbour filter samples: a
-/// centre on an edge goes to the module before it. cairo steps in 16.16
+/// Where the pixels of each module begin along one side, and where the last
+/// module's end: `edges[m]` is the first pixel whose centre falls in module
+/// m or after it. That is how cairo's nearest-neighbour filter samples, a
+/// centre on an edge going to the module before it. cairo steps in 16.16
 /// fixed point, so a centre within a few thousandths of a module of an edge
-/// may land on the other side there; that is a pixel's width of one module
-/// edge, which no reader notices.
-std::vector<int> ModuleOfPixel(int pixels, int modules, double pixelsPerModule) {
-    std::vector<int> of(static_cast<std::size_t>(pixels), -1);
+/// may land on the other side there; that moves one module edge by a pixel,
+/// which no reader notices.
+std::vector<std::size_t> ModuleEdges(std::size_t pixels, int modules, double pixelsPerModule) {
+    std::vector<std::size_t> edges(static_cast<std::size_t>(modules) + 1, pixels);
     const double inset = OutputDefaults::kMargin * pixelsPerModule;
-    for (int p = 0; p < pixels; ++p) {
-        const double at = (p + 0.5 - inset) / pixelsPerModule;
-        const auto fixed = static_cast<long long>(std::floor(at * 65536.0 + 0.5)) - 1;
+    std::size_t m = 0;
+    for (std::size_t p = 0; p < pixels && m < edges.size(); ++p) {
+        const double at = (double(p) + 0.5 - inset) / pixelsPerModule;
+        const long long fixed = static_cast<long long>(std::floor(at * 65536.0 + 0.5)) - 1;
         const long long module = fixed >= 0 ? fixed / 65536 : -1;
-        if (module >= 0 && module < modules) {
-            of[static_cast<std::size_t>(p)] = static_cast<int>(module);
+        while (m < edges.size() && module >= static_cast<long long>(m)) {
+            edges[m++] = p;
         }
     }
-    return of;
+    return edges;
 }
 
 }  // namespace
 
 GreyImage SheetCheckImage::Draw(const QRCodeEncoder::Modules& modules, double side, int dpi) {
-    const double pixelsPerMm = dpi / kMmPerInch;
     GreyImage image;
-    image.width = static_cast<int>(std::ceil(side * pixelsPerMm));
-    image.height = image.width;
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0xFF);
+    Draw(modules, side, dpi, &image);
+    return image;
+}
+
+void SheetCheckImage::Draw(const QRCodeEncoder::Modules& modules, double side, int dpi,
+                           GreyImage* image) {
+    const double pixelsPerMm = dpi / kMmPerInch;
+    image->width = static_cast<int>(std::ceil(side * pixelsPerMm));
+    image->height = image->width;
+    const auto across = static_cast<std::size_t>(image->width);
+    image->pixels.assign(across * across, 0xFF);
     const int width = modules.width;
     if (width <= 0) {
-        return image;
+        return;
     }
     const double pixelsPerModule = side * pixelsPerMm / (width + 2 * OutputDefaults::kMargin);
-    const std::vector<int> module = ModuleOfPixel(image.width, width, pixelsPerModule);
-    // Rows that fall in the same module row are alike: each is made once.
-    const std::uint8_t* made = nullptr;
-    int madeFor = -1;
-    for (int y = 0; y < image.height; ++y) {
-        const int my = module[static_cast<std::size_t>(y)];
-        std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        if (my < 0) {
+    const std::vector<std::size_t> begin = ModuleEdges(across, width, pixelsPerModule);
+    for (int my = 0; my < width; ++my) {
+        const std::size_t top = begin[static_cast<std::size_t>(my)];
+        const std::size_t bottom = begin[static_cast<std::size_t>(my) + 1];
+        if (top >= bottom) {
             continue;
         }
-        if (my == madeFor) {
-            std::memcpy(row, made, static_cast<std::size_t>(image.width));
-            continue;
-        }
+        std::uint8_t* row = image->pixels.data() + top * across;
         const std::size_t first = static_cast<std::size_t>(my) * width;
-        for (int x = 0; x < image.width; ++x) {
-            const int mx = module[static_cast<std::size_t>(x)];
-            if (mx >= 0 && modules.dark[first + static_cast<std::size_t>(mx)]) {
-                row[x] = 0;
+        for (int mx = 0; mx < width;) {
+            if (!modules.dark[first + static_cast<std::size_t>(mx)]) {
+                ++mx;
+                continue;
             }
+            int end = mx + 1;
+            while (end < width && modules.dark[first + static_cast<std::size_t>(end)]) {
+                ++end;
+            }
+            const std::size_t left = begin[static_cast<std::size_t>(mx)];
+            std::memset(row + left, 0, begin[static_cast<std::size_t>(end)] - left);
+            mx = end;
         }
-        made = row;
-        madeFor = my;
+        // The other pixel rows of this module row are alike.
+        for (std::size_t y = top + 1; y < bottom; ++y) {
+            std::memcpy(image->pixels.data() + y * across, row, across);
+        }
     }
-    return image;
 }
 
 Result<std::vector<unsigned char>> SheetCheckImage::Decode(const GreyImage& image) {

@@ -23,6 +23,9 @@ public:
     /// The square of `side` millimetres, the symbol inside its quiet zone of
     /// OutputDefaults::kMargin modules, at `dpi`.
     static GreyImage Draw(const QRCodeEncoder::Modules& modules, double side, int dpi);
+    /// The same, into `image`, whose pixels keep their memory from one label
+    /// to the next.
+    static void Draw(const QRCodeEncoder::Modules& modules, double side, int dpi, GreyImage* image);
 
     /// The bytes the QR code in `image` carries, read by a decoder of its own
     /// (ZXing) as a clean image of one barcode; fails with "no QR code found".

@@ -121,14 +121,14 @@ std::string SheetJob::CaptionFault(const std::string& name) const {
     return std::string();
 }
 
-std::string SheetJob::ReadBackFault(const SheetMade& made) const {
+std::string SheetJob::ReadBackFault(const SheetMade& made) {
     // What will be printed is what was sealed, read by a decoder of its own
     // from the modules as the PDF's renderer places them at a printer's
     // resolution.
     const std::string label = "label " + Quoted(made.label.caption) + ": ";
-    const GreyImage image =
-        SheetCheckImage::Draw(made.label.modules, m_rules.layout.LabelSize(), kReadBackDpi);
-    const Result<std::vector<unsigned char>> read = SheetCheckImage::Decode(image);
+    SheetCheckImage::Draw(made.label.modules, m_rules.layout.LabelSize(), kReadBackDpi,
+                          &m_checkImage);
+    const Result<std::vector<unsigned char>> read = SheetCheckImage::Decode(m_checkImage);
     if (!read) {
         return label + "its barcode cannot be read back: " + read.Reason();
     }

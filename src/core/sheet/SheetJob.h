@@ -12,6 +12,7 @@
 #include "core/crypto/OpenSSLX509.h"
 #include "core/sheet/SheetCaption.h"
 #include "core/sheet/SheetCertificates.h"
+#include "core/sheet/SheetCheckImage.h"
 #include "core/sheet/SheetLayout.h"
 #include "core/sheet/SheetManifest.h"
 #include "core/sheet/SheetPdf.h"
@@ -58,11 +59,12 @@ private:
     X509* Parsed(const SheetCertificate& cert);
     std::string SizeFault(const std::string& name, int modules) const;
     std::string CaptionFault(const std::string& name) const;
-    std::string ReadBackFault(const SheetMade& made) const;
+    std::string ReadBackFault(const SheetMade& made);
 
     SheetRules m_rules;
     SheetCertificates* m_certificates;
     std::optional<SheetCaption> m_caption;
+    GreyImage m_checkImage;  // each label's, in the same memory
     std::map<const SheetCertificate*, std::unique_ptr<OpenSSLX509>> m_parsed;
     /// A handful of certificates are kept parsed.
     static constexpr std::size_t kKeptCertificates = 256;
