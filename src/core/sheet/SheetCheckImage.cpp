@@ -97,7 +97,16 @@ Result<std::vector<unsigned char>> SheetCheckImage::Decode(const GreyImage& imag
     hints.setTryRotate(false);
     hints.setTryDownscale(false);
     hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid()) {
+        // The clean-symbol reader takes the module size from the finder
+        // patterns' diagonal, which misses for some sizes of a few pixels
+        // and a fraction; the full detector reads those.
+        hints.setIsPure(false);
+        hints.setTryHarder(true);
+        hints.setBinarizer(ZXing::Binarizer::LocalAverage);
+        result = ZXing::ReadBarcode(view, hints);
+    }
     if (!result.isValid()) {
         return Result<std::vector<unsigned char>>::Failure("no QR code found");
     }

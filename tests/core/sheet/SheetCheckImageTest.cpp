@@ -9,6 +9,7 @@
 #include "core/output/OutputDefaults.h"
 #include "core/sheet/SheetLayout.h"
 #include "core/sheet/SheetPdf.h"
+#include "core/sheet/SheetReadBack.h"
 
 namespace {
 
@@ -124,4 +125,32 @@ TEST(SheetCheckImage, ReadsTheModulesBackAndRefusesADamagedSymbol) {
     EXPECT_EQ(Text(mended.Value()), all);
 }
 
+// Whatever the label's size, and so however many pixels and which fraction
+// of one a module takes at 300 dpi, the check reads every label that ZXing's
+// full detector reads from cairo's drawing of it, and reads the same bytes.
+TEST(SheetCheckImage, ReadsEveryLabelTheFullReaderReadsFromCairosDrawing) {
+    for (const std::size_t payload : {40u, 400u, 1200u}) {
+        const std::string bytes(payload, 'q');
+        const SheetLabel label{ModulesFor(bytes), "x", "x\nx"};
+        int read = 0;
+        for (double side = 12; side <= 60; side += 0.5) {
+            const SheetLayout layout =
+                SheetLayout::Make(SheetLayout::PaperNamed("a4").Value(), side).Value();
+            const Result<LabelImage> cairo =
+                SheetPdf::Render(label, layout, QUORELL_TEST_FONT, 300);
+            ASSERT_TRUE(cairo) << cairo.Reason();
+            const Result<std::vector<unsigned char>> full = SheetReadBack::Decode(cairo.Value());
+            const Result<std::vector<unsigned char>> check =
+                SheetCheckImage::Decode(SheetCheckImage::Draw(label.modules, side, 300));
+            if (full) {
+                ++read;
+                ASSERT_TRUE(check) << payload << " bytes, " << side << " mm: " << check.Reason();
+            }
+            if (check) {
+                EXPECT_EQ(Text(check.Value()), bytes) << payload << " bytes, " << side << " mm";
+            }
+        }
+        EXPECT_GT(read, 40) << payload << " bytes";  // the full reader read most sizes
+    }
+}
 }  // namespace
