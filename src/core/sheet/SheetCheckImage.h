@@ -28,6 +28,7 @@ public:
     static void Draw(const QRCodeEncoder::Modules& modules, double side, int dpi, GreyImage* image);
 
     /// The bytes the QR code in `image` carries, read by a decoder of its own
-    /// (ZXing) as a clean image of one barcode; fails with "no QR code found".
+    /// (ZXing) as a clean image of one barcode, and by its full detector when
+    /// that fails; fails with "no QR code found".
     static Result<std::vector<unsigned char>> Decode(const GreyImage& image);
 };
