@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# quorell-cli png against qrencode with the same settings (level L, 8-pixel
-# modules, 4-module margin, 300 dpi), as whole processes, with hyperfine.
-# Usage: bench/cli-vs-qrencode.sh [path/to/quorell-cli]
+# quorell-cli png against qrencode with the same settings (level L, 8-bit,
+# 8-pixel modules, 4-module margin, 300 dpi), as whole processes alternated
+# by hyperfine on one core: the CPU time (user + system) of each, the files'
+# sizes, and ImageMagick's count of the pixels in which they differ.
+# Usage: bench/cli-vs-qrencode.sh [path/to/quorell-cli] [core, default 1] [runs, default 200]
 set -euo pipefail
 cli=$(realpath "${1:-build-bench/src/cli/quorell-cli}")
+core=${2:-1}
+runs=${3:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 8-bit payloads (lowercase letters are not alphanumeric in QR terms) that
-# need versions 1, 10, 20 and 40 at level L.
-payload() { head -c "$1" /dev/zero | tr '\0' 'q'; echo; }
-payload 7 >"$work/v1"
-payload 250 >"$work/v10"
-payload 800 >"$work/v20"
-payload 2900 >"$work/v40"
+# Lowercase letters are 8-bit data in QR terms: versions 1, 10 and 40.
+payload() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "%c", 97 + (i * 7 + 3) % 26 }'; }
 
-for v in v1 v10 v20 v40; do
-  hyperfine --warmup 10 --runs 200 --export-markdown "$work/$v.md" \
-    -n "quorell-cli $v" "$cli png -o $work/q.png < $work/$v" \
-    -n "qrencode $v" "qrencode -l L -s 8 -m 4 -d 300 -o $work/r.png < $work/$v" >/dev/null
-  cat "$work/$v.md" | tail -n +3
-  # Same symbol, same pixels: the files differ only in their compression.
-  [ "$(zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$work/q.png" 2>/dev/null)" = "$(zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$work/r.png" 2>/dev/null)" ] ||
-    echo "WARNING: the two images of $v do not decode alike" >&2
+echo "| characters | quorell-cli CPU ms | qrencode CPU ms | ratio | quorell-cli bytes | qrencode bytes | pixels differing |"
+echo "|---:|---:|---:|---:|---:|---:|---:|"
+for n in 10 200 2900; do
+  payload "$n" >"$work/p$n"
+  taskset -c "$core" hyperfine --style none --warmup 10 --runs "$runs" --export-json "$work/$n.json" \
+    -n quorell-cli "$cli png -o $work/q.png < $work/p$n" \
+    -n qrencode "qrencode -8 -l L -s 8 -m 4 -d 300 -o $work/r.png < $work/p$n" >/dev/null 2>&1
+  differing=$(compare -metric AE "$work/q.png" "$work/r.png" null: 2>&1 || true)
+  python3 - "$work/$n.json" "$n" "$(stat -c %s "$work/q.png")" "$(stat -c %s "$work/r.png")" \
+    "$differing" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+cpu = [1000 * (r["user"] + r["system"]) for r in results]
+print(f"| {sys.argv[2]} | {cpu[0]:.2f} | {cpu[1]:.2f} | {cpu[0] / cpu[1]:.2f} | {sys.argv[3]} | {sys.argv[4]} | {sys.argv[5]} |")
+PY
 done

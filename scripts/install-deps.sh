@@ -48,7 +48,7 @@ PACKAGES=(
   python3-pyatspi at-spi2-core
   # make run without a display: finding the window on the virtual one
   x11-utils
-  # benchmarks and fuzzing
+  # benchmarks and fuzzing (qrencode is also the witness of png's file size)
   libbenchmark-dev hyperfine qrencode clang
   # the window benchmark types into the real window
   xdotool

@@ -114,15 +114,15 @@ bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_
     }
     png_set_write_fn(png, out, PngMemoryWrite, PngMemoryFlush);
     if (compression == PngCompression::Size) {
-        // The Up filter turns each repeated row into zeros, which run-length
-        // deflate packs almost for free.
-        png_set_compression_level(png, Z_BEST_SPEED);
-        png_set_compression_strategy(png, Z_RLE);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        // Unfiltered rows and zlib's default deflate find both a module's
+        // repeated rows and the runs of modules that rows share; run-length
+        // deflate over Up-filtered rows, though faster, finds only the first.
+        png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
     } else {
         png_set_compression_level(png, Z_NO_COMPRESSION);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
 
     png_set_IHDR(png, info, size, size, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -6,7 +6,7 @@
 #include "core/barcode/BarcodePayload.h"
 #include "core/barcode/PrintedModules.h"
 #include "core/crypto/SealedPayload.h"
-#include "core/sheet/SheetReadBack.h"
+#include "core/sheet/SheetCheckImage.h"
 #include "core/util/Printable.h"
 
 SheetJob::SheetJob(const SheetRules& rules, SheetCertificates& certificates)
@@ -18,13 +18,13 @@ Result<SheetJob> SheetJob::Open(const SheetRules& rules, SheetCertificates& cert
     if (!caption) {
         return Status::Failure(caption.Reason() + ": no sheet is made without the devices' names");
     }
-    Result<std::unique_ptr<SheetPdf>> drawing = SheetPdf::Open(rules.layout, fontPath);
+    // The sheet will draw with the font: a job it would refuse is not made.
+    const Result<std::unique_ptr<SheetPdf>> drawing = SheetPdf::Open(rules.layout, fontPath);
     if (!drawing) {
         return drawing.GetStatus();
     }
     SheetJob job(rules, certificates);
     job.m_caption.emplace(std::move(caption.Value()));
-    job.m_drawing = std::move(drawing.Value());
     return job;
 }
 
@@ -126,14 +126,14 @@ std::string SheetJob::CaptionFault(const std::string& name) const {
     return std::string();
 }
 
-std::string SheetJob::ReadBackFault(const SheetMade& made) const {
-    // What will be printed is what was sealed, read by a decoder of its own.
+std::string SheetJob::ReadBackFault(const SheetMade& made) {
+    // What will be printed is what was sealed, read by a decoder of its own
+    // from the modules as the PDF's renderer places them at a printer's
+    // resolution.
     const std::string label = "label " + Quoted(made.label.caption) + ": ";
-    const Result<LabelImage> image = m_drawing->Draw(made.label, kReadBackDpi);
-    if (!image) {
-        return label + image.Reason();
-    }
-    const Result<std::vector<unsigned char>> read = SheetReadBack::Decode(image.Value());
+    SheetCheckImage::Draw(made.label.modules, m_rules.layout.LabelSize(), kReadBackDpi,
+                          &m_checkImage);
+    const Result<std::vector<unsigned char>> read = SheetCheckImage::Decode(m_checkImage);
     if (!read) {
         return label + "its barcode cannot be read back: " + read.Reason();
     }

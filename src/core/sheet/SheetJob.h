@@ -12,6 +12,7 @@
 #include "core/crypto/OpenSSLX509.h"
 #include "core/sheet/SheetCaption.h"
 #include "core/sheet/SheetCertificates.h"
+#include "core/sheet/SheetCheckImage.h"
 #include "core/sheet/SheetLayout.h"
 #include "core/sheet/SheetManifest.h"
 #include "core/sheet/SheetPdf.h"
@@ -36,9 +37,8 @@ struct SheetMade {
 };
 
 /// Makes one device's label at a time: seals its password, encodes it,
-/// checks the modules' size and the caption, draws the label and reads it
-/// back. Each thread uses its own: OpenSSL objects and FreeType faces are
-/// not shared.
+/// checks the modules' size and the caption, and reads the barcode back. Each thread uses its own:
+/// OpenSSL objects and FreeType faces are not shared.
 class SheetJob {
 public:
     /// Labels are read back at a common printer resolution.
@@ -59,12 +59,12 @@ private:
     X509* Parsed(const SheetCertificate& cert);
     std::string SizeFault(const std::string& name, int modules) const;
     std::string CaptionFault(const std::string& name) const;
-    std::string ReadBackFault(const SheetMade& made) const;
+    std::string ReadBackFault(const SheetMade& made);
 
     SheetRules m_rules;
     SheetCertificates* m_certificates;
-    std::unique_ptr<SheetPdf> m_drawing;
     std::optional<SheetCaption> m_caption;
+    GreyImage m_checkImage;  // each label's, in the same memory
     std::map<const SheetCertificate*, std::unique_ptr<OpenSSLX509>> m_parsed;
     /// A handful of certificates are kept parsed.
     static constexpr std::size_t kKeptCertificates = 256;

@@ -145,20 +145,46 @@ Status Check(cairo_t* cr) {
     return Status::Ok();
 }
 
-cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
-    const SheetPdf::Sink& sink = *static_cast<const SheetPdf::Sink*>(closure);
-    return sink && sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
+/// cairo hands its output over a few dozen bytes at a time: they go to the
+/// sink in pieces of this size, and at the end of each page.
+constexpr std::size_t kSinkPiece = 64 * 1024;
 
 }  // namespace
 
 struct SheetPdf::Parts {
+    Parts(const SheetLayout& l, FontFacePtr f) : layout(l), font(std::move(f)) {}
+
     SheetLayout layout;
     FontFacePtr font;
     Sink sink;
+    // Before the surface, which may still write while it is destroyed.
+    std::string pending;  // output not yet handed to the sink
+    bool refused = false;
     SurfacePtr surface;
     ContextPtr cr;
     int labels = 0;
+
+    /// Hands the pending output to the sink; false once it has refused.
+    bool Flush() {
+        if (!refused && !pending.empty()) {
+            refused = !sink ||
+                      !sink(reinterpret_cast<const unsigned char*>(pending.data()), pending.size());
+        }
+        pending.clear();
+        return !refused;
+    }
+
+    static cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+        Parts& p = *static_cast<Parts*>(closure);
+        if (p.refused) {
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        p.pending.append(reinterpret_cast<const char*>(data), length);
+        if (p.pending.size() >= kSinkPiece && !p.Flush()) {
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
 };
 
 SheetPdf::SheetPdf(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
@@ -167,6 +193,7 @@ SheetPdf::~SheetPdf() {
     // A sheet left unfinished is dropped: cairo would otherwise finish it
     // into a sink whose owner may be gone already.
     m_parts->sink = nullptr;
+    m_parts->refused = true;
 }
 
 Result<std::unique_ptr<SheetPdf>> SheetPdf::Open(const SheetLayout& layout,
@@ -175,16 +202,18 @@ Result<std::unique_ptr<SheetPdf>> SheetPdf::Open(const SheetLayout& layout,
     if (!font) {
         return font.GetStatus();
     }
-    auto parts = std::unique_ptr<Parts>(new Parts{layout, std::move(font.Value()), {}, {}, {}, 0});
+    auto parts = std::make_unique<Parts>(layout, std::move(font.Value()));
     return std::unique_ptr<SheetPdf>(new SheetPdf(std::move(parts)));
 }
 
 Status SheetPdf::Begin(Sink sink) {
     Parts& p = *m_parts;
     p.sink = std::move(sink);
+    p.pending.clear();
+    p.refused = false;
     const SheetLayout::Paper& paper = p.layout.GetPaper();
-    p.surface.reset(cairo_pdf_surface_create_for_stream(Append, &p.sink, paper.width * kPointsPerMm,
-                                                        paper.height * kPointsPerMm));
+    p.surface.reset(cairo_pdf_surface_create_for_stream(
+        Parts::Append, &p, paper.width * kPointsPerMm, paper.height * kPointsPerMm));
     cairo_pdf_surface_set_metadata(p.surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quorell");
     p.cr.reset(cairo_create(p.surface.get()));
     cairo_scale(p.cr.get(), kPointsPerMm, kPointsPerMm);
@@ -201,6 +230,10 @@ Status SheetPdf::Add(const SheetLabel& label) {
     if (p.labels > 0 && place.page != p.layout.PlaceOf(p.labels - 1).page) {
         // The full page goes to the sink now, not with the rest at the end.
         cairo_show_page(p.cr.get());
+        if (!p.Flush()) {
+            return Status::Failure(std::string("cannot draw the sheet: ") +
+                                   cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR));
+        }
     }
     ++p.labels;
     cairo_save(p.cr.get());
@@ -221,8 +254,11 @@ Status SheetPdf::Finish() {
     }
     p.cr.reset();
     cairo_surface_finish(p.surface.get());
-    const cairo_status_t status = cairo_surface_status(p.surface.get());
+    cairo_status_t status = cairo_surface_status(p.surface.get());
     p.surface.reset();
+    if (!p.Flush() && status == CAIRO_STATUS_SUCCESS) {
+        status = CAIRO_STATUS_WRITE_ERROR;
+    }
     if (status != CAIRO_STATUS_SUCCESS) {
         return Status::Failure(std::string("cannot write the sheet: ") +
                                cairo_status_to_string(status));

@@ -205,6 +205,27 @@ TEST(SheetPdf, EachPageGoesOutWhenTheNextBegins) {
     EXPECT_EQ(finished.Reason().rfind("cannot write the sheet: ", 0), 0u) << finished.Reason();
 }
 
+// cairo writes a few dozen bytes at a time; the sink, a file, takes whole
+// pages (or 64 KiB pieces of a larger one): one write each, not thousands.
+TEST(SheetPdf, TheSinkTakesPagesNotCairosPieces) {
+    const SheetLayout layout = Layout("a4", 38.1);  // 20 labels a page
+    Result<std::unique_ptr<SheetPdf>> sheet = SheetPdf::Open(layout, QUORELL_TEST_FONT);
+    ASSERT_TRUE(sheet) << sheet.Reason();
+    std::size_t calls = 0;
+    std::size_t bytes = 0;
+    ASSERT_TRUE(sheet.Value()->Begin([&](const unsigned char*, std::size_t length) {
+        ++calls;
+        bytes += length;
+        return true;
+    }));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(sheet.Value()->Add(LabelFor("label " + std::to_string(i), "d")));
+    }
+    ASSERT_TRUE(sheet.Value()->Finish());
+    EXPECT_GT(bytes, 50u * 400);
+    EXPECT_LE(calls, 3 + bytes / (64 * 1024)) << bytes << " bytes";
+}
+
 TEST(SheetPdf, AFileThatIsNoFontIsRefusedByName) {
     const TempDir dir;
     const std::string notAFont = dir.File("font.otf");

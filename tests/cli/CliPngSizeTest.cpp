@@ -1,0 +1,52 @@
+// quorell-cli png against qrencode, the tool scripts would use instead: the
+// same pixels, the resolution kept, and a file no bigger.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::Quote;
+using testsupport::TempDir;
+
+std::size_t FileSize(const std::string& path) {
+    return testsupport::ReadFile(path).size();
+}
+
+TEST(CliPng, FilesAreNoBiggerThanQrencodesOfTheSamePixels) {
+    ASSERT_EQ(testsupport::Run("command -v qrencode >/dev/null").exitCode, 0)
+        << "qrencode is the witness (scripts/install-deps.sh installs it)";
+    const TempDir dir;
+    const std::string ours = dir.File("ours.png");
+    const std::string theirs = dir.File("theirs.png");
+    // Lowercase letters take 8-bit mode in either tool; versions 1, 10 and 40.
+    for (const std::size_t length : {10u, 200u, 2900u}) {
+        std::string payload;
+        for (std::size_t i = 0; i < length; ++i) {
+            payload += static_cast<char>('a' + (i * 7 + 3) % 26);
+        }
+        ASSERT_EQ(
+            testsupport::Run(std::string(QUORELL_CLI) + " png -o " + Quote(ours), payload).exitCode,
+            0);
+        ASSERT_EQ(testsupport::Run("qrencode -8 -l L -s 8 -m 4 -d 300 -o " + Quote(theirs), payload)
+                      .exitCode,
+                  0);
+        EXPECT_EQ(testsupport::Run("compare -metric AE " + Quote(ours) + " " + Quote(theirs) +
+                                   " null: 2>&1")
+                      .out,
+                  "0")
+            << length << " characters";
+        // The resolution as ImageMagick reads it from each file's pHYs.
+        const auto resolution = [](const std::string& png) {
+            return testsupport::Run("identify -format '%x %y %U' " + Quote(png)).out;
+        };
+        EXPECT_EQ(resolution(ours), resolution(theirs)) << length << " characters";
+        EXPECT_NE(resolution(ours).find("PixelsPerCentimeter"), std::string::npos);
+        EXPECT_LE(FileSize(ours), FileSize(theirs)) << length << " characters";
+    }
+}
+
+}  // namespace
