@@ -46,6 +46,17 @@ if ! DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr >"$tmp/install.
 fi
 root=$tmp/stage/usr
 
+# A link to another package's file (the font) is relative inside /usr, so in
+# the staged tree it reaches that file once it is staged too, as installing
+# the dependency does.
+while IFS= read -r link; do
+  target=$(realpath -m "$(dirname "$link")/$(readlink "$link")")
+  installed=${target#"$tmp/stage"}
+  if [ ! -e "$target" ] && [ "$installed" != "$target" ] && [ -e "$installed" ]; then
+    mkdir -p "$(dirname "$target")" && ln -s "$installed" "$target"
+  fi
+done < <(find "$tmp/stage" -type l)
+
 # --- Files -----------------------------------------------------------------
 for path in \
   lib/quorell/quorell lib/quorell/quorell-cli lib/quorell/quorell-cli-extras.so \
