@@ -166,6 +166,11 @@ for command in png seal thumbprint generate sheet; do
   done
 done
 
+# The README, installed as the front door, runs the tool in its examples by
+# its installed name, not as a build tree holds it.
+grep -nE '(^|\| *)[^ `]*build/src/cli/quorell-cli' "$root/share/doc/quorell/README.md" &&
+  fail "the installed README's examples run the tool from a build tree"
+
 # --- The installed command-line tool ----------------------------------------
 decode() { zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$1" 2>/dev/null; }
 echo 'installed password' | "$cli" png -o "$tmp/plain.png" || fail "quorell-cli png"
