@@ -9,8 +9,9 @@ set(QUORELL_INSTALL_PROGRAMDIR lib/quorell CACHE STRING
   "Folder, relative to the prefix, for the programs and their caption font")
 
 # The desktop's name for the program: file names of the menu entry, the
-# AppStream data and the icon. The window's WM_CLASS instance (and Wayland
-# app id) is the executable's name, which the menu entry must repeat.
+# AppStream data and the icon, and the window's Wayland app id. On X11 the
+# window's WM_CLASS instance is the executable's name, which the menu entry
+# repeats as StartupWMClass.
 set(QUORELL_APP_ID com.kestrovane.Quorell)
 set(QUORELL_WM_CLASS quorell)
 

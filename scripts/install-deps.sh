@@ -63,8 +63,11 @@ PACKAGES=(
   gettext wx3.2-i18n
   # the check that every text the window shows is marked for translation
   python3
-  # the Debian package (dpkg-shlibdeps finds its run-time dependencies)
-  dpkg-dev file
+  # the Debian package (dpkg-shlibdeps finds its run-time dependencies),
+  # Debian's checker of it and of the programs' hardening
+  dpkg-dev file lintian devscripts
+  # a window manager for the window's start under one
+  openbox
   # install checks: desktop entry, AppStream data, manual pages, the scalable
   # icon, and strace and pgrep watching the installed programs
   desktop-file-utils appstream man-db groff-base librsvg2-bin strace procps

@@ -3,7 +3,9 @@
 # own package database: every library the programs load belongs to a
 # package the .deb depends on, the font it links to likewise, no -dev
 # package is asked for, the programs are stripped, and the unpacked tree
-# works (the command-line tool draws a captioned barcode).
+# works (the command-line tool draws a captioned barcode). Debian's own
+# checker, lintian --pedantic, finds nothing to report, and the programs
+# carry the hardening hardening-check looks for.
 # Usage: deb-test.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd -P)
@@ -51,17 +53,37 @@ while IFS= read -r elf; do
       fail "$name needs $soname from $(echo $owners), which Depends lacks"
   done
 done < <(find "$tmp/root" -type f -exec sh -c 'file "$1" | grep -q ELF' _ {} \; -print)
-# Links that leave the package must be satisfied by a dependency.
+# Links that leave the package must be satisfied by a dependency; that
+# dependency's file is then put into the unpacked tree, as installing it does.
 while IFS= read -r link; do
-  target=$(readlink "$link")
-  case "$target" in
-    /*)
-      owners=$(owner "$target")
-      [ -n "$owners" ] && grep -qxF -f <(echo "$owners") <<<"$depends_names" ||
-        fail "${link#$tmp/root} leads to $target, whose package Depends lacks"
-      ;;
-  esac
+  installed=${link#"$tmp/root"}
+  target=$(realpath -m "$(dirname "$installed")/$(readlink "$link")")
+  [ -e "$tmp/root$target" ] && continue
+  owners=$(owner "$target")
+  if [ -n "$owners" ] && grep -qxF -f <(echo "$owners") <<<"$depends_names"; then
+    mkdir -p "$(dirname "$tmp/root$target")" && ln -s "$target" "$tmp/root$target"
+  else
+    fail "$installed leads to $target, whose package Depends lacks"
+  fi
 done < <(find "$tmp/root" -type l)
+
+# Debian's checker: not one error, warning, pedantic or informational tag
+# (overrides name their reason in usr/share/lintian/overrides/quorell).
+if command -v lintian >/dev/null; then
+  lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1
+  grep -E '^[EWIPX]: ' "$tmp/lintian.txt" && fail "lintian reports the tags above"
+else
+  fail "lintian is not installed"
+fi
+if command -v hardening-check >/dev/null; then
+  for elf in "$tmp"/root/usr/lib/quorell/quorell "$tmp"/root/usr/lib/quorell/quorell-cli \
+    "$tmp"/root/usr/lib/quorell/*.so; do
+    hardening-check --nocfprotection "$elf" >"$tmp/hardening.txt" 2>&1 ||
+      fail "hardening-check $(basename "$elf"): $(grep -v ': yes' "$tmp/hardening.txt" | tr '\n' ' ')"
+  done
+else
+  fail "hardening-check (devscripts) is not installed"
+fi
 
 echo 'packaged password' | "$tmp/root/usr/bin/quorell-cli" png --caption 'Debian' -o "$tmp/code.png" ||
   fail "the packaged quorell-cli cannot draw a captioned barcode"

@@ -46,6 +46,17 @@ if ! DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr >"$tmp/install.
 fi
 root=$tmp/stage/usr
 
+# A link to another package's file (the font) is relative inside /usr, so in
+# the staged tree it reaches that file once it is staged too, as installing
+# the dependency does.
+while IFS= read -r link; do
+  target=$(realpath -m "$(dirname "$link")/$(readlink "$link")")
+  installed=${target#"$tmp/stage"}
+  if [ ! -e "$target" ] && [ "$installed" != "$target" ] && [ -e "$installed" ]; then
+    mkdir -p "$(dirname "$target")" && ln -s "$installed" "$target"
+  fi
+done < <(find "$tmp/stage" -type l)
+
 # --- Files -----------------------------------------------------------------
 for path in \
   lib/quorell/quorell lib/quorell/quorell-cli lib/quorell/quorell-cli-extras.so \
@@ -116,11 +127,25 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
 exec_name=$(entry Exec | cut -d' ' -f1)
 [ -x "$root/bin/$exec_name" ] || fail "Exec=$exec_name is not installed in bin"
 [ "$(entry Icon)" = "$app_id" ] || fail "Icon=$(entry Icon), expected $app_id"
-for check in "validate --no-net $root/share/metainfo/$app_id.metainfo.xml" "validate-tree --no-net $tmp/stage"; do
+metainfo=$root/share/metainfo/$app_id.metainfo.xml
+for check in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $tmp/stage"; do
   # shellcheck disable=SC2086
   out=$(appstreamcli $check 2>&1) || fail "appstreamcli $check: $out"
-  echo "$out" | grep -E '^[EW]:' && fail "appstreamcli $check reports errors or warnings"
+  # The one hint let pass: the id has capitals, as the menu entry's file, the
+  # icons and the Wayland app id spell it, which renaming would break.
+  echo "$out" | grep -E '^[EWIP]:' | grep -v 'cid-contains-uppercase-letter' &&
+    fail "appstreamcli $check reports issues"
 done
+# What a software centre shows beyond the description: the licence, the home
+# page and a screenshot it can fetch.
+python3 - "$metainfo" <<'PY' || fail "the AppStream data lacks a licence, a home page or a screenshot"
+import sys, xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+https = lambda e: e is not None and (e.text or "").startswith("https://")
+sys.exit(0 if (c.findtext("project_license") or "").strip()
+         and https(c.find("url[@type='homepage']"))
+         and https(c.find("screenshots/screenshot/image[@type='source']")) else 1)
+PY
 for page in quorell quorell-cli; do
   file=$root/share/man/man1/$page.1.gz
   MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$file" >"$tmp/$page.txt" 2>"$tmp/$page.err" ||
@@ -141,6 +166,11 @@ for command in png seal thumbprint generate sheet; do
     grep -qF -- "$option" <<<"$manual" || fail "quorell-cli.1 does not document $command $option"
   done
 done
+
+# The README, installed as the front door, runs the tool in its examples by
+# its installed name, not as a build tree holds it.
+grep -nE '(^|\| *)[^ `]*build/src/cli/quorell-cli' "$root/share/doc/quorell/README.md" &&
+  fail "the installed README's examples run the tool from a build tree"
 
 # --- The installed command-line tool ----------------------------------------
 decode() { zbarimg --raw -q -Sdisable -Sqrcode.enable -Sbinary "$1" 2>/dev/null; }

@@ -1,5 +1,6 @@
 #include "gui/app/QuorellMainFrame.h"
 
+#include <gtk/gtk.h>
 #include <wx/aboutdlg.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -60,6 +61,22 @@ QuorellMainFrame::QuorellMainFrame(wxWindow* parent, wxWindowID id, const wxStri
     m_panel->SetFrame(this);
 
     SetMinSize(kMinimumSize);
+}
+
+bool QuorellMainFrame::Show(bool show) {
+    // Under an X11 window manager the toolkit shows a new window only once
+    // it knows the frame's size, and lays it out meanwhile at a stand-in size
+    // of 2 x 1 pixels, which no menu or tool bar fits (GTK complains). The
+    // window's own size stands in instead; the first configure corrects it.
+    auto* widget = static_cast<GtkWidget*>(GetHandle());
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    if (show && !gtk_widget_get_realized(widget) && allocation.width == 1 &&
+        allocation.height == 1) {
+        GetSize(&allocation.width, &allocation.height);
+        gtk_widget_set_allocation(widget, &allocation);
+    }
+    return wxFrame::Show(show);
 }
 
 wxStatusBar* QuorellMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,

@@ -25,6 +25,10 @@ public:
 
     MainPanel* GetMainPanel() const { return m_panel; }
 
+    /// The toolkit's show, with the window laid out at its own size from the
+    /// first.
+    bool Show(bool show = true) override;
+
 private:
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;

@@ -164,17 +164,21 @@ public:
     }
 
 private:
-    Window Find(pid_t pid) {
+    /// Under a window manager the window is a child of the manager's frame,
+    /// so the search goes down from the root.
+    Window Find(pid_t pid, Window under = 0, int depth = 0) {
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
         Window found = 0;
         const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children,
-                       &count)) {
+        if (XQueryTree(m_display, under != 0 ? under : DefaultRootWindow(m_display), &root, &parent,
+                       &children, &count)) {
             for (unsigned int i = 0; i < count && found == 0; ++i) {
                 if (PidOf(children[i], pidAtom) == pid && IsMappedQuorell(children[i])) {
                     found = children[i];
+                } else if (depth < 3) {
+                    found = Find(pid, children[i], depth + 1);
                 }
             }
             XFree(children);
@@ -248,7 +252,10 @@ TEST_P(ProgramRun, ClosingTheWindowEndsTheProgramCleanly) {
     ASSERT_NE(status, -1) << "still running after the close request";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     const std::string log = testsupport::ReadFile(output);
-    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
+    // Nor any complaint of the toolkit's: a start with or without a window
+    // manager is a clean one.
+    for (const char* report :
+         {"AddressSanitizer", "LeakSanitizer", "runtime error", "-WARNING **", "-CRITICAL **"}) {
         EXPECT_EQ(log.find(report), std::string::npos) << log;
     }
 }
