@@ -40,7 +40,8 @@ const std::string kLockMark = ".quorell-lock";
 /// may give a file away; anyone may keep a group they belong to.
 void TakeOwnerAndMode(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // Failing that too, the file keeps the writer's group.
+        [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     // After the owner: a change of owner clears set-user-ID bits.
     (void)::fchmod(fd, old.st_mode & 07777);

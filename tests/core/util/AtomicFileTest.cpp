@@ -283,8 +283,7 @@ public:
                 ::write(ready[1], "x", 1) != 1) {
                 ::_exit(1);
             }
-            (void)::read(release[0], &byte, 1);
-            ::_exit(0);
+            ::_exit(::read(release[0], &byte, 1) < 0 ? 1 : 0);
         }
         ::close(ready[1]);
         ::close(release[0]);
