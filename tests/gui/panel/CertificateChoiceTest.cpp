@@ -85,8 +85,8 @@ protected:
         (*m_seen)["title"] = dialog->GetTitle().utf8_string();
         // The labels, in the order shown.
         for (const wxWindow* child : dialog->GetChildren()) {
-            if (const auto* label = wxDynamicCast(child, wxStaticText)) {
-                (*m_seen)["labels"] += label->GetLabel().utf8_string() + "|";
+            if (child->IsKindOf(wxCLASSINFO(wxStaticText))) {
+                (*m_seen)["labels"] += child->GetLabel().utf8_string() + "|";
             }
         }
         for (const char* name : CertificateDetailsDialog::kFields) {

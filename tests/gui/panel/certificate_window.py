@@ -98,14 +98,19 @@ def after(line, label):
 def click(node):
     """A click of the mouse in the middle of `node`, as a user gives it: a
     modal dialog opened or closed by an action over the bus leaves the
-    program answering the bus no more."""
+    program answering the bus no more. False when there is no `node`."""
+    if node is None:
+        return False
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
                     str(box.y + box.height // 2), "click", "1"], check=True)
+    return True
 
 
 def check_details(app, cert):
-    click(find(app, pyatspi.ROLE_PUSH_BUTTON, "Details...", showing=True))
+    if not click(find(app, pyatspi.ROLE_PUSH_BUTTON, "Details...", showing=True)):
+        failures.append("no Details... button shown")
+        return
     dialog = None
 
     def opened():
@@ -136,13 +141,15 @@ def check_details(app, cert):
     field = find(dialog, pyatspi.ROLE_TEXT, "Valid until")
     check(field is not None and text_of(field) == end,
           "valid until %r, openssl says %r" % (field and text_of(field), end))
-    click(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+    check(click(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close")), "no Close button")
     check(wait_for(lambda: top_level(app, "Device Certificate") is None),
           "the details dialog did not close")
 
 
 def check_chooser(app, listed, hidden):
-    click(find(app, pyatspi.ROLE_PUSH_BUTTON, "Choose Certificate..."))
+    if not click(find(app, pyatspi.ROLE_PUSH_BUTTON, "Choose Certificate...")):
+        failures.append("no Choose Certificate... button")
+        return
     chooser = None
 
     def opened():
@@ -167,7 +174,7 @@ def check_chooser(app, listed, hidden):
     check(wait_for(all_listed), "the chooser lists %r, not all of %r" % (sorted(seen), listed))
     for name in hidden:
         check(name not in seen, "the chooser lists %s" % name)
-    click(find(chooser, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+    check(click(find(chooser, pyatspi.ROLE_PUSH_BUTTON, "Cancel")), "no Cancel button")
     check(wait_for(lambda: top_level(app, "Choose a device's encryption certificate") is None),
           "the chooser did not close")
 
