@@ -3,13 +3,15 @@
 running program, over the accessibility bus: the device's name and expiry
 shown under the status while sealing, the details dialog saying what
 openssl says, and the real chooser listing certificates whatever the case of
-their names, in the folder of the last one."""
+their names, in the folder of the last one; and a file dragged from another
+program and dropped on the window chosen."""
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 import pyatspi
 from gi.repository import GLib
@@ -179,6 +181,63 @@ def check_chooser(app, listed, hidden):
           "the chooser did not close")
 
 
+def drag_source(uri, x, y):
+    """Another program, as a file manager is, offering `uri` to drag from
+    its window at `x`, `y`."""
+    import gi
+    gi.require_version("Gtk", "3.0")
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk, Gtk
+    window = Gtk.Window(title="drag source")
+    window.set_default_size(160, 120)
+    window.move(x, y)
+    box = Gtk.EventBox()
+    box.add(Gtk.Label(label="file"))
+    window.add(box)
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+    box.drag_source_add_uri_targets()
+    box.connect("drag-data-get", lambda w, c, data, i, t: data.set_uris([uri]))
+    box.connect("drag-end", lambda *args: Gtk.main_quit())
+    window.connect("map-event", lambda *args: print("ready", flush=True))
+    window.show_all()
+    Gtk.main()
+    return 0
+
+
+def check_real_drop(app, path):
+    """A file dragged from another program and dropped on the barcode."""
+    screen = subprocess.run(["xdotool", "getdisplaygeometry"], check=True,
+                            capture_output=True, text=True).stdout.split()
+    corner = (int(screen[0]) - 200, int(screen[1]) - 160)
+    source = subprocess.Popen([sys.executable, __file__, "--drag-source",
+                               "file://" + urllib.parse.quote(path), str(corner[0]),
+                               str(corner[1])], stdout=subprocess.PIPE, text=True)
+    try:
+        check(source.stdout.readline().strip() == "ready", "the drag source never showed")
+        image = find(app, pyatspi.ROLE_IMAGE)
+        box = image.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        target = (box.x + box.width // 2, box.y + box.height // 2)
+        start = (corner[0] + 80, corner[1] + 60)
+        # The pointer moves as a hand does: pressed, past GTK's threshold,
+        # over to the window in steps the drag follows, released.
+        steps = ["mousemove", str(start[0]), str(start[1]), "mousedown", "1"]
+        for i in range(1, 21):
+            x = start[0] + (target[0] - start[0]) * i // 20
+            y = start[1] + (target[1] - start[1]) * i // 20
+            steps += ["sleep", "0.05", "mousemove", str(x), str(y)]
+        steps += ["sleep", "0.2", "mouseup", "1"]
+        subprocess.run(["xdotool"] + steps, check=True)
+        field = find(app, pyatspi.ROLE_TEXT, "Device certificate file")
+        check(wait_for(lambda: text_of(field) == path),
+              "the dropped file is not chosen: the field shows %r" % text_of(field))
+        summary = "Device: Quorell test EC device, valid until 2126-11-21."
+        check(wait_for(lambda: find(app, pyatspi.ROLE_LABEL, summary, showing=True)),
+              "no label showing %r after the drop" % summary)
+    finally:
+        source.kill()
+        source.wait()
+
+
 def main(program, fixtures):
     home = tempfile.mkdtemp()
     try:
@@ -215,6 +274,7 @@ def main(program, fixtures):
                   "no label showing %r" % summary)
             check_chooser(app, ["DEVICE2.PEM", "lobby.CER", "door.Crt"], ["notes.txt"])
             check_details(app, cert)
+            check_real_drop(app, os.path.join(devices, "lobby.CER"))
         finally:
             window.terminate()
             window.wait()
@@ -226,4 +286,6 @@ def main(program, fixtures):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--drag-source":
+        sys.exit(drag_source(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     sys.exit(main(sys.argv[1], sys.argv[2]))
