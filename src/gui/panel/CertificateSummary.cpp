@@ -16,7 +16,10 @@ constexpr int kBorder = 5;
 CertificateSummary::CertificateSummary(wxWindow* parent, wxSizer* sizer)
     : m_row(new wxBoxSizer(wxHORIZONTAL)) {
     m_label = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                               wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, kLabelName);
+                               // A long subject is cut short rather than widening the
+                               // window; the tooltip and the details hold all of it.
+                               wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END,
+                               kLabelName);
     m_details = new wxButton(parent, wxID_ANY, _("&Details..."), wxDefaultPosition, wxDefaultSize,
                              0, wxDefaultValidator, kButtonName);
     m_details->SetToolTip(_("Show the device certificate's subject, issuer, key and fingerprints"));
@@ -33,6 +36,7 @@ bool CertificateSummary::Show(const CertificateDetails& details, std::time_t now
     const bool changed = m_row->IsShown(std::size_t{0}) != shown || m_label->GetLabel() != text;
     m_shown = details;
     m_label->SetLabel(text);
+    m_label->SetToolTip(text);
     m_row->ShowItems(shown);
     return changed;
 }

@@ -284,6 +284,39 @@ TEST_F(CertificateChoice, NoSummaryWithoutACertificateToSealFor) {
     EXPECT_FALSE(Shown(DetailsButton()));
 }
 
+TEST_F(CertificateChoice, LongSubjectIsCutShortNotWideningTheWindow) {
+    const std::string certificate = m_dir.File("device.pem");
+    WriteFile(certificate, ReadFile(Fixture("rsa-cert.pem")));
+    std::string subject;
+    for (int unit = 0; unit < 12; ++unit) {
+        subject += "/OU=Building " + std::to_string(unit) + " of the northern campus";
+    }
+    const std::string name = m_dir.File("long.pem");
+    ASSERT_EQ(testsupport::Run("openssl req -config /dev/null -x509 -nodes -days 30 -newkey "
+                               "rsa:2048 -addext subjectKeyIdentifier=hash -subj " +
+                               Quote(subject) + " -keyout " + Quote(m_dir.File("long-key.pem")) +
+                               " -out " + Quote(name) + " 2>/dev/null")
+                  .exitCode,
+              0);
+    wxConfigBase::Get()->Write(Setting::kPasswordEncrypted.key, true);
+    OpenFrame();
+    Choose(certificate);
+    const int width = Panel()->GetBestSize().x;
+    Choose(name);
+    ExpectSummaryShown();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_EQ(Panel()->GetBestSize().x, width);
+    const wxString text = Summary()->GetLabel();
+    EXPECT_TRUE(text.StartsWith("Device: OU=Building 11 of the northern campus,")) << text;
+    EXPECT_EQ(Summary()->GetToolTipText(), text);
+    // Cut short where the user sees it, as GTK lays it out.
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(Summary()->GetHandle()));
+    EXPECT_TRUE(guitest::WaitFor([&] { return pango_layout_is_ellipsized(layout) != FALSE; }));
+    EXPECT_LE(Summary()->GetRect().GetRight(), Panel()->GetClientSize().x);
+}
+
 struct DetailsCase {
     const char* name;
     const char* fixture;
@@ -479,7 +512,8 @@ TEST_F(GermanCertificateChoice, SummaryAndDetailsSpeakGermanWithGermanDates) {
     }
     EXPECT_EQ(Summary()->GetLabel().utf8_string(),
               "Gerät: Quorell test device, gültig bis 21.11.2126.");
-    EXPECT_EQ(DetailsButton()->GetLabel().utf8_string(), "&Details...");
+    // Alt+D is the German File menu's.
+    EXPECT_EQ(DetailsButton()->GetLabel().utf8_string(), "De&tails...");
 
     Fields seen;
     wxTEST_DIALOG(Click(DetailsButton()), ReadDetails(&seen));
