@@ -214,7 +214,8 @@ int AnswerFileDialog::OnInvoked(wxFileDialog* dialog) const {
                    dialog->GetFilename(),
                    dialog->GetWildcard(),
                    dialog->GetWindowStyle(),
-                   dialog->GetParent()};
+                   dialog->GetParent(),
+                   dialog->GetDirectory()};
     }
     // A cancelled chooser is given no path: GTK's open chooser would not
     // take one that does not exist.

@@ -89,6 +89,7 @@ struct FileDialogSeen {
     wxString message, file, wildcard;
     long style = 0;
     wxWindow* parent = nullptr;
+    wxString directory;
 };
 
 /// Answers a file dialog (certificate or export) with `path` and `answer`;

@@ -11,9 +11,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
-#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -22,11 +22,15 @@
 
 #include "core/barcode/BarcodePayload.h"
 #include "core/barcode/QRCodeEncoder.h"
+#include "core/crypto/CertificateDetails.h"
 #include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/SealedPayload.h"
 #include "core/passgen/PasswordGenerator.h"
 #include "gui/display/BarcodePanel.h"
 #include "gui/output/FailureText.h"
+#include "gui/panel/CertificateChooser.h"
+#include "gui/panel/CertificateDropTarget.h"
+#include "gui/panel/CertificateSummary.h"
 #include "gui/panel/EncryptionStatusText.h"
 #include "gui/panel/MainPanelLayout.h"
 #include "gui/panel/OutputCommands.h"
@@ -70,6 +74,10 @@ MainPanel::MainPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_activePassword = m_maskedPassword;
     FocusNextShownOnMnemonic(FindWindow(ID_CAPTION_LABEL));
 
+    m_summary = std::make_unique<CertificateSummary>(this, GetSizer());
+    // Owned by the panel once set.
+    SetDropTarget(new CertificateDropTarget(
+        [this](const wxArrayString& files) { return ChooseDroppedCertificate(files); }));
     m_display = new BarcodePanel(this);
     GetSizer()->Add(m_display, 1, wxEXPAND, 0);
     m_output = std::make_unique<OutputCommands>(*this, *m_caption, m_clipboard);
@@ -209,6 +217,12 @@ void MainPanel::UpdateEncryptionStatus() {
         EncryptionStatus::Of(m_encryptCheck->GetValue(), m_device, std::time(nullptr));
     m_statusText = EncryptionStatusText(status);
     m_statusColour = EncryptionStatusColour(status.GetLevel(), m_statusLabel.ThemeColour());
+    const bool sealing = m_encryptCheck->GetValue() && m_device.Certificate().IsValid();
+    const CertificateDetails details =
+        sealing ? CertificateDetails::Of(m_device.Certificate()) : CertificateDetails();
+    if (m_summary->Show(details, std::time(nullptr))) {
+        Layout();
+    }
     DoGenerateQRCode();
 }
 
@@ -279,17 +293,26 @@ void MainPanel::OnCopyPassword(wxClipboardTextEvent& event) {
 }
 
 void MainPanel::OnChooseCertificate(wxCommandEvent&) {
-    wxFileDialog dialog(DialogParent(), _("Choose a device's encryption certificate"),
-                        wxEmptyString, wxEmptyString,
-                        _("Certificate Files (*.cer;*.crt;*.der;*.pem)|*.cer;*.crt;*.der;*.pem|"
-                          "All Files (*.*)|*.*"),
-                        wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
-    dialog.Centre(wxBOTH);
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
+    if (const std::optional<wxString> path =
+            CertificateChooser::Ask(DialogParent(), m_certificateFile->GetValue())) {
+        ChooseCertificate(*path);
     }
-    m_certificateFile->SetValue(dialog.GetPath());
-    const wxString path = m_certificateFile->GetValue();
+}
+
+bool MainPanel::ChooseDroppedCertificate(const wxArrayString& files) {
+    // Which of several files a desktop lists first is no choice the user
+    // made: sealing for the wrong device is worse than asking again.
+    if (files.size() != 1) {
+        wxLogError(_("Drop one certificate file at a time: %d files were dropped."),
+                   static_cast<int>(files.size()));
+        return false;
+    }
+    ChooseCertificate(files[0]);
+    return true;
+}
+
+void MainPanel::ChooseCertificate(const wxString& path) {
+    m_certificateFile->SetValue(path);
     LoadCertificate(path);
     ConfigSettingsSink(wxConfigBase::Get()).Write(Setting::kLastCertificateFile, path);
     UpdateEncryptionStatus();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <wx/arrstr.h>
 #include <wx/cmndata.h>
 #include <wx/colour.h>
 #include <wx/image.h>
@@ -15,6 +16,7 @@
 #include "gui/panel/StatusLabel.h"
 
 class BarcodePanel;
+class CertificateSummary;
 class OutputCommands;
 class PasswordGenerator;
 class QRCodeEncoder;
@@ -92,6 +94,10 @@ private:
     /// Copy and Cut of the revealed password, however the user asks.
     void OnCopyPassword(wxClipboardTextEvent& event);
     void OnChooseCertificate(wxCommandEvent& event);
+    /// Chooses the one file dropped as the dialog chooses; refuses several.
+    bool ChooseDroppedCertificate(const wxArrayString& files);
+    /// Takes `path` as the certificate file: shown, loaded, stored.
+    void ChooseCertificate(const wxString& path);
     void OnEncryptPassword(wxCommandEvent& event);
     void OnCaptionText(wxCommandEvent& event);
 
@@ -115,6 +121,7 @@ private:
     wxButton* m_chooseButton = nullptr;
     wxCheckBox* m_encryptCheck = nullptr;
     StatusLabel m_statusLabel;
+    std::unique_ptr<CertificateSummary> m_summary;
     GeneratePasswordCommand m_generate;
     DeviceCertificate m_device;
     // The encryption status as the switch and certificate make it; the label

@@ -58,7 +58,8 @@ protected:
                       AnswerFileDialog(path, wxID_OK, &seen));
         EXPECT_EQ(seen.message, "Choose a device's encryption certificate");
         EXPECT_EQ(seen.wildcard,
-                  "Certificate Files (*.cer;*.crt;*.der;*.pem)|*.cer;*.crt;*.der;*.pem|"
+                  "Certificate Files (*.cer;*.crt;*.der;*.pem)|"
+                  "*.[cC][eE][rR];*.[cC][rR][tT];*.[dD][eE][rR];*.[pP][eE][mM]|"
                   "All Files (*.*)|*.*");
         EXPECT_EQ(seen.parent, m_frame);
     }
