@@ -14,6 +14,7 @@
 #include "cli/Cli.h"
 #include "cli/CliExtras.h"
 #include "cli/SheetCommand.h"
+#include "cli/VerifyCommand.h"
 #include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -26,18 +27,6 @@
 #include "core/util/Printable.h"
 
 namespace {
-
-/// Initialises ImageMagick for the length of one caption.
-class MagickSession {
-public:
-    MagickSession() {
-        Magick::InitializeMagick(nullptr);
-        KeepMagickInMemory();
-    }
-    ~MagickSession() { Magick::TerminateMagick(); }
-    MagickSession(const MagickSession&) = delete;
-    MagickSession& operator=(const MagickSession&) = delete;
-};
 
 class ExtrasImpl : public CliExtras {
 public:
@@ -105,6 +94,8 @@ public:
     }
 
     void Sheet(const SheetRequest& request) override { MakeSheet(request, *this); }
+
+    void Verify(const VerifyRequest& request) override { VerifyLabels(request); }
 
 private:
     static void LoadCertificate(const std::string& path, OpenSSLX509* cert) {

@@ -76,17 +76,6 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
-/// The folder the manifest really is in, links resolved, with a slash.
-std::string ManifestFolder(const std::string& manifest) {
-    std::string folder = manifest;
-    if (char* real = ::realpath(manifest.c_str(), nullptr)) {
-        folder = real;
-        std::free(real);
-    }
-    const std::size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
-
 void FailWith(const std::vector<std::string>& faults) {
     if (faults.empty()) {
         return;
@@ -249,7 +238,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
         request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
-    const std::string folder = ManifestFolder(request.manifest);
+    const std::string folder = SheetCertificates::FolderOf(request.manifest);
     SheetCertificates certificates(folder);
     const SheetRules rules{layout.Value(), minModule.Value(), request.allowUnreadableCaptions};
     std::vector<SheetJob> workers;

@@ -51,3 +51,46 @@ Result<SheetPdfReader::Labels> SheetPdfReader::ReadPage(const std::string& pdf,
     }
     return read;
 }
+
+Result<SheetPdfReader::Page> SheetPdfReader::ReadCodes(const std::string& pdf, int page, int dpi,
+                                                       std::int64_t maxPixels) {
+    const std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    if (!document || document->is_locked()) {
+        return Result<Page>::Failure("cannot open the PDF");
+    }
+    Page read;
+    read.pages = document->pages();
+    if (page < 0) {
+        return read;
+    }
+    const std::unique_ptr<poppler::page> sheet(page < read.pages ? document->create_page(page)
+                                                                 : nullptr);
+    if (!sheet) {
+        return Result<Page>::Failure("the PDF has no page " + std::to_string(page + 1));
+    }
+    // Points are 1/72 in; the page as the viewer shows it, turned or not.
+    const poppler::rectf box = sheet->page_rect(poppler::crop_box);
+    const bool turned = sheet->orientation() == poppler::page::landscape ||
+                        sheet->orientation() == poppler::page::seascape;
+    const double width = std::ceil((turned ? box.height() : box.width()) * dpi / 72.0);
+    const double height = std::ceil((turned ? box.width() : box.height()) * dpi / 72.0);
+    if (!(width * height <= static_cast<double>(maxPixels))) {
+        return Result<Page>::Failure("page " + std::to_string(page + 1) + " is " +
+                                     std::to_string(static_cast<long long>(width)) + " x " +
+                                     std::to_string(static_cast<long long>(height)) +
+                                     " pixels at " + std::to_string(dpi) + " dpi, more than " +
+                                     std::to_string(maxPixels));
+    }
+    poppler::page_renderer renderer;
+    renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                              poppler::page_renderer::text_antialiasing);
+    renderer.set_image_format(poppler::image::format_gray8);
+    const poppler::image image = renderer.render_page(sheet.get(), dpi, dpi);
+    if (!image.is_valid()) {
+        return Result<Page>::Failure("poppler drew nothing of page " + std::to_string(page + 1));
+    }
+    read.codes = SheetReadBack::DecodeAll(reinterpret_cast<const std::uint8_t*>(image.const_data()),
+                                          image.width(), image.height(), image.bytes_per_row(), 1);
+    return read;
+}

@@ -17,3 +17,24 @@ Result<std::vector<unsigned char>> SheetReadBack::Decode(const LabelImage& image
     const ZXing::ByteArray& bytes = result.bytes();
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
+
+std::vector<std::vector<unsigned char>> SheetReadBack::DecodeAll(const std::uint8_t* pixels,
+                                                                 int width, int height, int stride,
+                                                                 int bytesPerPixel) {
+    const ZXing::ImageView view(
+        pixels, width, height,
+        bytesPerPixel == 1 ? ZXing::ImageFormat::Lum : ZXing::ImageFormat::BGRX, stride);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    hints.setTryDownscale(true);
+    std::vector<std::vector<unsigned char>> codes;
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+        if (result.isValid()) {
+            const ZXing::ByteArray& bytes = result.bytes();
+            codes.emplace_back(bytes.begin(), bytes.end());
+        }
+    }
+    return codes;
+}
