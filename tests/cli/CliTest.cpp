@@ -178,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"seal -o OUT", "pw\n", 2, "certificate is required"},
         ErrorCase{"thumbprint", "", 2, "exactly one certificate"},
         ErrorCase{"thumbprint FIX/README.md", "", 1, "not a DER or PEM certificate"},
+        ErrorCase{"verify", "", 2, "verify takes one or more image or PDF files"},
+        ErrorCase{"verify --manifest= FIX/rsa-cert.pem", "", 2, "--manifest needs a file name"},
+        ErrorCase{"verify --record FIX/README.md FIX/rsa-cert.pem", "", 1,
+                  "the header is not name,thumbprint,password"},
+        // A certificate is no key, and a key's password is never asked for.
+        ErrorCase{"verify --key FIX/rsa-cert.pem FIX/rsa-cert.pem", "", 1,
+                  "/crypto/rsa-cert.pem': not an unencrypted RSA or EC private key, PEM or DER"},
         ErrorCase{"generate --length 7", "", 2, "--length takes a whole number from 8 to 255"},
         ErrorCase{"generate --length 256", "", 2, "--length"},
         ErrorCase{"generate --no-lowercase --no-uppercase --no-digits --exclude "

@@ -42,6 +42,10 @@ Result<Found> CodeImage::Codes(const std::string& bytes, CodeFileKind kind,
         image.ping(blob);
         const std::int64_t width = static_cast<std::int64_t>(image.columns());
         const std::int64_t height = static_cast<std::int64_t>(image.rows());
+        // ImageMagick's own policy may refuse an image without an exception.
+        if (width * height == 0) {
+            return Result<Found>::Failure("not a readable PNG or JPEG image");
+        }
         if (width * height > maxPixels) {
             return Result<Found>::Failure("the image is " + std::to_string(width) + " x " +
                                           std::to_string(height) + " pixels, more than " +

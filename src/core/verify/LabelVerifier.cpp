@@ -24,6 +24,9 @@ namespace {
 
 using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 
+// Devices that share a certificate are named so far; the rest counted.
+constexpr std::size_t kNamesShown = 3;
+
 // Key files are small; anything larger is refused unparsed.
 constexpr std::size_t kMaxKeyFileSize = 1 << 20;
 
@@ -289,6 +292,10 @@ LabelVerifier::Verdict LabelVerifier::Check(const std::vector<unsigned char>& co
     if (!named.empty()) {
         std::vector<std::string> names;
         for (const Device* d : named) {
+            if (names.size() == kNamesShown) {
+                names.back() = std::to_string(named.size() - kNamesShown + 1) + " more";
+                break;
+            }
             names.push_back(Printable(d->name));
         }
         device = Joined(names, " or ");
@@ -321,7 +328,9 @@ LabelVerifier::Verdict LabelVerifier::Check(const std::vector<unsigned char>& co
     }
 
     const auto same = [&](const std::string& password) { return opened.Equals(password); };
+    // Devices may share a certificate: the code is the one whose password it holds.
     bool compared = false;
+    const char* differsFrom = nullptr;
     for (const Device* d : named) {
         const char* source = nullptr;
         const std::string* expected = parts.Expected(d->name, &source);
@@ -334,13 +343,18 @@ LabelVerifier::Verdict LabelVerifier::Check(const std::vector<unsigned char>& co
             device = Printable(d->name);
             return verdict();
         }
+        differsFrom = differsFrom != nullptr ? differsFrom : source;
+    }
+    if (named.size() == 1) {
         for (const RecordEntry& entry : parts.entries) {
-            if (entry.name == d->name && entry.thumbprint != d->thumbprint) {
-                faults.push_back("the record gives " + Quoted(d->name) +
-                                 " another certificate's thumbprint");
+            if (entry.name == named.front()->name &&
+                entry.thumbprint != named.front()->thumbprint) {
+                faults.push_back("the record gives it another certificate's thumbprint");
             }
         }
-        faults.push_back(std::string("the password differs from ") + source + "'s");
+    }
+    if (differsFrom != nullptr) {
+        faults.push_back(std::string("the password differs from ") + differsFrom + "'s");
     }
     if (!compared && parts.record) {
         if (!named.empty()) {
