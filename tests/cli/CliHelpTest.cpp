@@ -32,7 +32,7 @@ Printed RunCli(const std::string& args) {
 }
 
 TEST(CliHelp, EachCommandsHelpIsItsTranscript) {
-    for (const char* command : {"png", "seal", "thumbprint", "generate", "sheet"}) {
+    for (const char* command : {"png", "seal", "thumbprint", "generate", "sheet", "verify"}) {
         for (const char* flag : {"--help", "-h"}) {
             const Printed p = RunCli(std::string(command) + " " + flag);
             EXPECT_EQ(p.exitCode, 0) << command << " " << flag;

@@ -481,9 +481,9 @@ TEST(Cli, CxxObjectsCrossOnlyBetweenModulesOfOneSharedCxxLibrary) {
     const fs::path folder = fs::path(QUORELL_CLI).parent_path();
     const struct {
         const char* module;
-        const char* entry;
-    } modules[] = {{"quorell-cli-extras.so", "QuorellCliRun"},
-                   {"quorell-cli-pdf.so", "QuorellReadSheetPage"}};
+        std::vector<std::string> entries;
+    } modules[] = {{"quorell-cli-extras.so", {"QuorellCliRun"}},
+                   {"quorell-cli-pdf.so", {"QuorellReadPdfCodes", "QuorellReadSheetPage"}}};
     for (const auto& m : modules) {
         const std::string file = Quote((folder / m.module).string());
         const CommandResult exported = testsupport::Run("nm -D --defined-only " + file);
@@ -493,7 +493,8 @@ TEST(Cli, CxxObjectsCrossOnlyBetweenModulesOfOneSharedCxxLibrary) {
         for (std::string address, type, name; lines >> address >> type >> name;) {
             names.push_back(name);
         }
-        EXPECT_EQ(names, std::vector<std::string>{m.entry}) << m.module << ": " << exported.out;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, m.entries) << m.module << ": " << exported.out;
         const CommandResult needed = testsupport::Run("readelf -d " + file);
         ASSERT_EQ(needed.exitCode, 0) << m.module;
         EXPECT_TRUE(std::regex_search(
