@@ -180,8 +180,8 @@ struct OutcomeCase {
     const char* options;
     const char* file;
     int exitCode;
-    /// The one line on standard output after "FILE: ", a regular
-    /// expression; <A> and <C> stand for the key identifiers of a.pem, c.pem.
+    /// The one line on standard output after "FILE: " (or "FILE " before a
+    /// page), a regular expression; <A> and <C> stand for the key identifiers of a.pem, c.pem.
     std::string line;
 };
 
@@ -212,24 +212,30 @@ protected:
                         "zlib.compress(bytes(12001)))+c(b\"IEND\",b\"\"))' >huge.png")
                       .exitCode,
                   0);
-        // A PDF of 1001 empty pages.
-        ASSERT_EQ(
-            Shell("cd " + Quote(Dir()) +
-                  " && python3 -c 'import sys\n"
-                  "n=1001\n"
-                  "o=[b\"<</Type/Catalog/Pages 2 0 R>>\",b\"<</Type/Pages/Kids[\"+b\" \".join("
-                  "b\"%d 0 R\"%(i+3) for i in range(n))+b\"]/Count %d>>\"%n]+"
-                  "[b\"<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>\"]*n\n"
-                  "out=b\"%PDF-1.4\\n\";offs=[]\n"
-                  "for i,x in enumerate(o):\n"
-                  " offs.append(len(out));out+=b\"%d 0 obj\"%(i+1)+x+b\"endobj\\n\"\n"
-                  "x=len(out);out+=b\"xref\\n0 %d\\n0000000000 65535 f \\n\"%(len(o)+1)\n"
-                  "out+=b\"\".join(b\"%010d 00000 n \\n\"%f for f in offs)\n"
-                  "out+=b\"trailer<</Size %d/Root 1 0 R>>\\nstartxref\\n%d\\n%%%%EOF\\n\"%("
-                  "len(o)+1,x)\n"
-                  "sys.stdout.buffer.write(out)' >pages.pdf")
-                .exitCode,
-            0);
+        // PDFs of empty pages: 1001 of 100 pt, and one of 200 in (the most a
+        // page may be), 40000 pixels wide at 200 dpi.
+        const std::string pdf =
+            "python3 -c 'import sys\n"
+            "n=int(sys.argv[1]);side=sys.argv[2].encode()\n"
+            "o=[b\"<</Type/Catalog/Pages 2 0 R>>\",b\"<</Type/Pages/Kids[\"+b\" \".join("
+            "b\"%d 0 R\"%(i+3) for i in range(n))+b\"]/Count %d>>\"%n]+"
+            "[b\"<</Type/Page/Parent 2 0 R/MediaBox[0 0 \"+side+b\" \"+side+b\"]>>\"]*n\n"
+            "out=b\"%PDF-1.4\\n\";offs=[]\n"
+            "for i,x in enumerate(o):\n"
+            " offs.append(len(out));out+=b\"%d 0 obj\"%(i+1)+x+b\"endobj\\n\"\n"
+            "x=len(out);out+=b\"xref\\n0 %d\\n0000000000 65535 f \\n\"%(len(o)+1)\n"
+            "out+=b\"\".join(b\"%010d 00000 n \\n\"%f for f in offs)\n"
+            "out+=b\"trailer<</Size %d/Root 1 0 R>>\\nstartxref\\n%d\\n%%%%EOF\\n\"%("
+            "len(o)+1,x)\n"
+            "sys.stdout.buffer.write(out)' ";
+        ASSERT_EQ(Shell("cd " + Quote(Dir()) + " && " + pdf + "1001 100 >pages.pdf && " + pdf +
+                        "1 14400 >wide.pdf")
+                      .exitCode,
+                  0);
+        // A manifest that gives lobby-1's password itself.
+        WriteFile(File("given.csv"),
+                  "name,certificate,password\nlobby-1,a.pem," + s_passwords[0] + "\n");
+        ASSERT_EQ(::chmod(File("given.csv").c_str(), 0600), 0);
     }
 };
 
@@ -247,7 +253,9 @@ TEST_P(CliVerifyOutcomes, OneLineSaysWhatTheCodeIsAndWhyItFails) {
             line.replace(at, id.mark.size(), KeyId(File(id.cert)));
         }
     }
-    EXPECT_TRUE(std::regex_match(p.out, std::regex(std::string(c.file) + ": " + line + "\n")))
+    // A PDF's lines name the page after the file.
+    const std::string after = line.rfind("page ", 0) == 0 ? " " : ": ";
+    EXPECT_TRUE(std::regex_match(p.out, std::regex(std::string(c.file) + after + line + "\n")))
         << p.out;
     EXPECT_EQ(p.err, c.exitCode == 0 ? "" : "quorell-cli: 1 of 1 lines FAILED\n");
     ExpectNoPassword(p);
@@ -261,6 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"ExportedJpegOpensWithoutManifestAndIsARecordsPassword",
                     "--record record.csv --key ec.key --key a.key", "exported.jpg", 0,
                     "lobby-1: sealed for <A>, opened with 'a\\.key', a password of the record"},
+        OutcomeCase{"ThePasswordTheManifestGave", "--manifest given.csv --key a.key",
+                    "exported.png", 0,
+                    "lobby-1: sealed for <A>, opened with 'a\\.key', matches the manifest"},
         OutcomeCase{"WrongKey", "--manifest devices.csv --record record.csv --key b.der",
                     "exported.png", 1,
                     "lobby-1: sealed for <A>: FAILED: opens with none of the keys"},
@@ -289,7 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"HugeImageRefusedFromItsHeader", "", "huge.png", 1,
                     "FAILED: the image is 12000 x 12000 pixels, more than 64000000"},
         OutcomeCase{"ThousandsOfPagesRefusedUnread", "", "pages.pdf", 1,
-                    "FAILED: the PDF has 1001 pages, more than the 1000 verify reads"}),
+                    "FAILED: the PDF has 1001 pages, more than the 1000 verify reads"},
+        OutcomeCase{"HugePageRefusedBeforeItIsDrawn", "", "wide.pdf", 1,
+                    "page 1: FAILED: page 1 is 40000 x 40000 pixels at 200 dpi, more than "
+                    "64000000"}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
 
 TEST_F(CliVerify, KeysThatCannotBeUsedStopTheRunBeforeAnyLine) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "core/util/SecureWipe.h"
 #include "support/MemoryScan.h"
@@ -30,6 +31,26 @@ TEST_P(SheetRecordFields, AreQuotedWhereTheyMustBe) {
     EXPECT_EQ(SheetRecord::Field(GetParam().field), GetParam().written);
 }
 
+// What verify compares with: every field a record holds reads back as it
+// was, as name and as password, apostrophe and quotes taken off.
+TEST_P(SheetRecordFields, ReadBackAsTheyWere) {
+    const std::string& field = GetParam().field;
+    if (field.empty() || field.find('\n') != std::string::npos) {
+        GTEST_SKIP() << "no name is empty or spans lines; an empty password is none";
+    }
+    SheetRecord record;
+    record.Add(field, "0123456789ABCDEF0123\n456789ABCDEF01234567", &field);
+    record.Add("given", "0123456789ABCDEF0123\n456789ABCDEF01234567", nullptr);
+    const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(record.Text());
+    ASSERT_TRUE(read) << read.Reason();
+    ASSERT_EQ(read.Value().size(), 2u);
+    EXPECT_EQ(read.Value()[0].name, field);
+    EXPECT_EQ(read.Value()[0].thumbprint, "0123456789ABCDEF0123456789ABCDEF01234567");
+    EXPECT_EQ(read.Value()[0].password, std::optional<std::string>(field));
+    EXPECT_EQ(read.Value()[1].name, "given");
+    EXPECT_EQ(read.Value()[1].password, std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SheetRecordFields,
     ::testing::Values(
@@ -45,6 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"formula_with_quotes", "=\"\"", "\"'=\"\"\"\"\""},
         FieldCase{"formula_sign_inside", "a=b", "a=b"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.label; });
+
+TEST(SheetRecord, TextThatIsNoRecordIsRefusedByLine) {
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"", "the record is empty; it starts with name,thumbprint,password"},
+        {"\n \n", "the record is empty; it starts with name,thumbprint,password"},
+        {"name,certificate\nlobby-1,a.pem\n", "line 1: the header is not name,thumbprint,password"},
+        {"name,thumbprint,password\nlobby-1,AB\n", "line 2: expected 3 fields, found 2"},
+        {"name,thumbprint,password\n\n\"lobby,AB,pw\n", "line 3: a quote is not closed"},
+    };
+    for (const auto& c : cases) {
+        const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(c.text);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.Reason(), c.reason);
+    }
+}
 
 TEST(SheetRecord, FormulaStartsAreTheFourSignsTabAndCarriageReturn) {
     for (const char* field : {"=", "+", "-", "@", "\t", "\r", "=x"}) {
