@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/util/SecureWipe.h"
+
 Result<std::vector<unsigned char>> SheetReadBack::Decode(const LabelImage& image) {
     const ZXing::ImageView view(image.pixels.data(), image.width, image.height,
                                 ZXing::ImageFormat::BGRX, image.stride);
@@ -52,7 +54,10 @@ void ReadInto(const ZXing::ImageView& view, int left, int top, const ZXing::Deco
             return other.bytes == code.bytes && std::abs(other.x - code.x) < other.size &&
                    std::abs(other.y - code.y) < other.size;
         });
-        if (!known) {
+        if (known) {
+            // A plain code is a password.
+            SecureWipe(code.bytes);
+        } else {
             found.push_back(std::move(code));
         }
     }

@@ -35,18 +35,23 @@ TEST_P(SheetRecordFields, AreQuotedWhereTheyMustBe) {
 // was, as name and as password, apostrophe and quotes taken off.
 TEST_P(SheetRecordFields, ReadBackAsTheyWere) {
     const std::string& field = GetParam().field;
-    if (field.empty() || field.find('\n') != std::string::npos) {
-        GTEST_SKIP() << "no name is empty or spans lines; an empty password is none";
-    }
     SheetRecord record;
     record.Add(field, "0123456789ABCDEF0123\n456789ABCDEF01234567", &field);
     record.Add("given", "0123456789ABCDEF0123\n456789ABCDEF01234567", nullptr);
     const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(record.Text());
+    if (field.find('\n') != std::string::npos) {
+        // No name spans lines: the manifest it came from holds one a line.
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.Reason(), "line 2: a quote is not closed");
+        return;
+    }
     ASSERT_TRUE(read) << read.Reason();
     ASSERT_EQ(read.Value().size(), 2u);
     EXPECT_EQ(read.Value()[0].name, field);
     EXPECT_EQ(read.Value()[0].thumbprint, "0123456789ABCDEF0123456789ABCDEF01234567");
-    EXPECT_EQ(read.Value()[0].password, std::optional<std::string>(field));
+    // An empty field is a password the manifest gave.
+    EXPECT_EQ(read.Value()[0].password,
+              field.empty() ? std::nullopt : std::optional<std::string>(field));
     EXPECT_EQ(read.Value()[1].name, "given");
     EXPECT_EQ(read.Value()[1].password, std::nullopt);
 }
