@@ -31,16 +31,6 @@
 
 namespace {
 
-/// The processors this process may run on (taskset, cgroups), at least one.
-unsigned Processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 /// How many labels are done, on one line of a terminal's standard error;
 /// nothing where standard error is not a terminal.
 class Progress {
@@ -234,7 +224,7 @@ void MakeSheet(const SheetRequest& request, CliExtras& extras) {
 
     // No more threads than labels, each loading the font for itself, nor
     // than processors, which would only cost memory.
-    const unsigned processors = Processors();
+    const unsigned processors = AvailableProcessors();
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
         request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));

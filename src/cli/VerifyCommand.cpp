@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
 
 #include "cli/SheetPdfModule.h"
 #include "core/output/KeepMagickInMemory.h"
@@ -104,7 +103,8 @@ void VerifyPdf(PdfCodesEntry readCodes, const std::string& pdf, const std::strin
         verification.Fail(shown, "no QR code found");
         return;
     }
-    const unsigned jobs = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    // Each thread holds a page's pixels: a few, for bounded memory.
+    const unsigned jobs = std::min(AvailableProcessors(), 8u);
     OrderedWork<Result<Codes>>::Run(
         static_cast<std::size_t>(pages), jobs, 2 * static_cast<std::size_t>(jobs),
         [&](std::size_t page, unsigned) {
