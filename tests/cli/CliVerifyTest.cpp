@@ -317,9 +317,6 @@ TEST_F(CliVerify, KeysThatCannotBeUsedStopTheRunBeforeAnyLine) {
 }
 
 TEST_F(CliVerify, TwentyPagesVerifyInAFewSeconds) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer slows decoding several times over: the time means nothing";
-#endif
     const TempDir dir;
     std::string manifest = "name,certificate\n";
     // A4 holds 4 x 5 labels of 1.5 in.
@@ -350,8 +347,13 @@ TEST_F(CliVerify, TwentyPagesVerifyInAFewSeconds) {
                                 return l.find(", matches the record") != std::string::npos;
                             }),
               400);
-    // A few seconds on a developer's machine; room for a busy two-core one.
+    // About three seconds on two cores (five under the sanitizer); room
+    // for a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(seconds, 60.0);
+#else
     EXPECT_LT(seconds, 30.0);
+#endif
 }
 
 }  // namespace
