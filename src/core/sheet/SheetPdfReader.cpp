@@ -8,14 +8,38 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "core/sheet/SheetReadBack.h"
+
+namespace {
+
+// poppler's C++ wrapper counts its documents, unguarded, and frees its
+// global settings when the count drops to none: documents of threads that
+// come and go together would free them under each other's feet.
+std::mutex g_documents;
+
+struct CloseDocument {
+    void operator()(poppler::document* document) const {
+        const std::lock_guard<std::mutex> lock(g_documents);
+        delete document;
+    }
+};
+
+using Document = std::unique_ptr<poppler::document, CloseDocument>;
+
+Document Load(const std::string& pdf) {
+    const std::lock_guard<std::mutex> lock(g_documents);
+    return Document(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+}
+
+}  // namespace
 
 Result<SheetPdfReader::Labels> SheetPdfReader::ReadPage(const std::string& pdf,
                                                         const SheetLayout& layout, int page,
                                                         int labels, int dpi) {
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    const Document document = Load(pdf);
     if (!document || document->is_locked()) {
         return Result<Labels>::Failure("cannot open the sheet's PDF");
     }
@@ -54,8 +78,7 @@ Result<SheetPdfReader::Labels> SheetPdfReader::ReadPage(const std::string& pdf,
 
 Result<SheetPdfReader::Page> SheetPdfReader::ReadCodes(const std::string& pdf, int page, int dpi,
                                                        std::int64_t maxPixels) {
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    const Document document = Load(pdf);
     if (!document || document->is_locked()) {
         return Result<Page>::Failure("cannot open the PDF");
     }
