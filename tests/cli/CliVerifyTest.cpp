@@ -199,7 +199,11 @@ protected:
         ASSERT_EQ(Shell("cd " + Quote(Dir()) +
                         " && convert -size 300x200 xc:white blank.png && head -c 300 "
                         "exported.png >cut.png && printf '\\377\\330\\377junk' >broken.jpg && "
-                        "convert exported.png -quality 90 exported.jpg")
+                        "convert exported.png -quality 90 exported.jpg && "
+                        // A photo of 40 million pixels, more than ImageMagick may
+                        // hold in memory whole.
+                        "convert -size 8000x5000 xc:white '(' exported.png -scale 400% ')' "
+                        "-gravity center -composite -quality 80 large.jpg")
                       .exitCode,
                   0);
         // A PNG whose header claims 12000 x 12000 pixels; its data never comes.
@@ -272,6 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"ThePasswordTheManifestGave", "--manifest given.csv --key a.key",
                     "exported.png", 0,
                     "lobby-1: sealed for <A>, opened with 'a\\.key', matches the manifest"},
+        OutcomeCase{"LargePhotoIsReadHalved", "--record record.csv --key a.key", "large.jpg", 0,
+                    "lobby-1: sealed for <A>, opened with 'a\\.key', a password of the record"},
         OutcomeCase{"WrongKey", "--manifest devices.csv --record record.csv --key b.der",
                     "exported.png", 1,
                     "lobby-1: sealed for <A>: FAILED: opens with none of the keys"},

@@ -12,6 +12,9 @@ namespace {
 
 using Found = std::vector<std::vector<unsigned char>>;
 
+// Pixels ImageMagick holds at its 8 bytes each within Debian's memory limit.
+constexpr std::int64_t kDecodedWhole = 16'000'000;
+
 }  // namespace
 
 CodeFileKind CodeImage::KindOf(const std::string& bytes) {
@@ -54,6 +57,13 @@ Result<Found> CodeImage::Codes(const std::string& bytes, CodeFileKind kind,
         Magick::Image full;
         full.quiet(true);
         full.magick(coder);
+        if (kind == CodeFileKind::kJpeg && width * height > kDecodedWhole) {
+            // The decoder halves it as it reads: a large photo fits ImageMagick's
+            // memory, and its codes keep modules of pixels enough.
+            full.defineValue(
+                "jpeg", "size",
+                std::to_string((width + 1) / 2) + "x" + std::to_string((height + 1) / 2));
+        }
         full.read(blob);
         const int w = static_cast<int>(full.columns());
         const int h = static_cast<int>(full.rows());
