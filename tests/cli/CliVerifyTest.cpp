@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <regex>
 
@@ -348,11 +349,11 @@ TEST_F(CliVerify, TwentyPagesVerifyInAFewSeconds) {
     EXPECT_EQ(p.exitCode, 0) << p.err;
     const std::vector<std::string> lines = Lines(p.out);
     EXPECT_EQ(lines.size(), 400u);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) {
-                                return l.find(", matches the record") != std::string::npos;
-                            }),
-              400);
+    std::vector<std::string> unmatched;
+    std::copy_if(
+        lines.begin(), lines.end(), std::back_inserter(unmatched),
+        [](const std::string& l) { return l.find(", matches the record") == std::string::npos; });
+    EXPECT_EQ(unmatched, std::vector<std::string>());
     // About three seconds on two cores (five under the sanitizer); room
     // for a busy machine.
 #if defined(__SANITIZE_ADDRESS__)

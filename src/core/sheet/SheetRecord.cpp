@@ -115,8 +115,9 @@ Result<std::vector<RecordEntry>> SheetRecord::Parse(const std::string& text) {
         RecordEntry entry;
         entry.name = Unguarded(f[0]);
         entry.thumbprint = f[1];
+        // Generated passwords are never guarded: an apostrophe is their own.
         if (!f[2].empty()) {
-            entry.password = Unguarded(f[2]);
+            entry.password = f[2];
         }
         entries.push_back(std::move(entry));
     }

@@ -40,7 +40,7 @@ public:
     /// exactly.
     static std::string Field(const std::string& field);
 
-    /// The devices of a record's text, as Add writes them; a field a
+    /// The devices of a record's text, as Add writes them; a name a
     /// spreadsheet would have taken for a formula loses its apostrophe.
     /// Reasons name the line: "line 3: expected 3 fields, found 2".
     static Result<std::vector<RecordEntry>> Parse(const std::string& text);

@@ -31,8 +31,8 @@ TEST_P(SheetRecordFields, AreQuotedWhereTheyMustBe) {
     EXPECT_EQ(SheetRecord::Field(GetParam().field), GetParam().written);
 }
 
-// What verify compares with: every field a record holds reads back as it
-// was, as name and as password, apostrophe and quotes taken off.
+// What verify compares with: every name a record holds reads back as it
+// was, apostrophe and quotes taken off, and every password a sheet draws.
 TEST_P(SheetRecordFields, ReadBackAsTheyWere) {
     const std::string& field = GetParam().field;
     SheetRecord record;
@@ -49,9 +49,12 @@ TEST_P(SheetRecordFields, ReadBackAsTheyWere) {
     ASSERT_EQ(read.Value().size(), 2u);
     EXPECT_EQ(read.Value()[0].name, field);
     EXPECT_EQ(read.Value()[0].thumbprint, "0123456789ABCDEF0123456789ABCDEF01234567");
-    // An empty field is a password the manifest gave.
-    EXPECT_EQ(read.Value()[0].password,
-              field.empty() ? std::nullopt : std::optional<std::string>(field));
+    // An empty field is a password the manifest gave; a generated one
+    // never starts as a formula, so none is read back unguarded.
+    if (!SheetRecord::StartsFormula(field)) {
+        EXPECT_EQ(read.Value()[0].password,
+                  field.empty() ? std::nullopt : std::optional<std::string>(field));
+    }
     EXPECT_EQ(read.Value()[1].name, "given");
     EXPECT_EQ(read.Value()[1].password, std::nullopt);
 }
@@ -71,6 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"formula_with_quotes", "=\"\"", "\"'=\"\"\"\"\""},
         FieldCase{"formula_sign_inside", "a=b", "a=b"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.label; });
+
+// Generated passwords never start as a formula would, so the record never
+// guards one: an apostrophe in front is the password's own, as the random
+// draw puts it there one time in a few thousand.
+TEST(SheetRecord, APasswordKeepsTheApostropheItStartsWith) {
+    for (const std::string password : {"'=x", "'+1,2", "'-", "'@a", "'abc", "''="}) {
+        SheetRecord record;
+        record.Add("door", "0123456789ABCDEF0123\n456789ABCDEF01234567", &password);
+        const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(record.Text());
+        ASSERT_TRUE(read) << read.Reason();
+        ASSERT_EQ(read.Value().size(), 1u);
+        EXPECT_EQ(read.Value()[0].password, std::optional<std::string>(password));
+    }
+}
 
 TEST(SheetRecord, TextThatIsNoRecordIsRefusedByLine) {
     const struct {
