@@ -64,6 +64,44 @@ TEST(LabelVerifier, DevicesSharingACertificateAreToldApartByTheirPasswords) {
                                  key + ": FAILED: the password differs from the record's");
 }
 
+// A record from another sheet of the same names: the line says that its
+// thumbprint is another certificate's, beside the password that differs.
+TEST(LabelVerifier, ARecordOfAnotherCertificateIsNamedAsSuch) {
+    const TempDir dir;
+    const std::string cert = cryptotest::MakeCertificate(
+        dir, "door",
+        "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -addext subjectKeyIdentifier=hash");
+    const std::string thumbprint = cryptotest::WitnessThumbprint(cert);
+    const std::string mine = thumbprint.substr(0, 20) + thumbprint.substr(21);
+    WriteFile(dir.File("devices.csv"), "name,certificate\ndoor-1,door.pem\n");
+    WriteFile(dir.File("mine.csv"), "name,thumbprint,password\ndoor-1," + mine + ",right\n");
+    WriteFile(dir.File("other.csv"),
+              "name,thumbprint,password\ndoor-1,0000000000000000000000000000000000000000,right\n");
+    const std::string id = KeyId(cert);
+    const std::string key = "'" + dir.File("door-key.pem") + "'";
+    const struct {
+        const char* record;
+        const char* password;
+        bool held;
+        std::string after;  // the line after "door-1: sealed for ID, opened with KEY"
+    } cases[] = {
+        {"mine.csv", "right", true, ", matches the record"},
+        {"mine.csv", "wrong", false, ": FAILED: the password differs from the record's"},
+        {"other.csv", "wrong", false,
+         ": FAILED: the record gives it another certificate's thumbprint; the password differs "
+         "from the record's"},
+    };
+    for (const auto& c : cases) {
+        LabelVerifier verifier;
+        ASSERT_TRUE(verifier.UseManifest(dir.File("devices.csv")));
+        ASSERT_TRUE(verifier.UseRecord(dir.File(c.record)));
+        ASSERT_TRUE(verifier.UseKey(dir.File("door-key.pem")));
+        const LabelVerifier::Verdict verdict = verifier.Check(SealedFor(c.password, cert));
+        EXPECT_EQ(verdict.held, c.held) << c.record << " " << c.password;
+        EXPECT_EQ(verdict.line, "door-1: sealed for " + id + ", opened with " + key + c.after);
+    }
+}
+
 TEST(CodeImage, AFileIsTakenForWhatItsFirstBytesAre) {
     const struct {
         std::string bytes;
