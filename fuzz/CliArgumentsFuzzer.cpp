@@ -75,6 +75,7 @@ public:
         return std::nullopt;
     }
     void Sheet(const SheetRequest& request) override { sheet = request; }
+    void Verify(const VerifyRequest&) override { FUZZ_CHECK(false); }
 };
 
 /// A reason as a message quotes it: not empty, one line, nothing to escape.

@@ -276,6 +276,24 @@ void RunSheet(const Job& job) {
     job.extras->Sheet(request);
 }
 
+void RunVerify(const Job& job) {
+    const CommandLine& cl = job.cl;
+    VerifyRequest request;
+    for (const char* option : {"--manifest", "--record"}) {
+        if (cl.Has(option) && cl.Value(option).empty()) {
+            throw UsageError(std::string(option) + " needs a file name");
+        }
+    }
+    request.manifest = cl.Value("--manifest");
+    request.record = cl.Value("--record");
+    request.keys = cl.Values("--key");
+    request.files = cl.Operands();
+    if (request.files.empty()) {
+        throw UsageError("verify takes one or more image or PDF files");
+    }
+    job.extras->Verify(request);
+}
+
 void Run(CliCommandId command, const Job& job) {
     switch (command) {
         case CliCommandId::kPng:
@@ -292,6 +310,9 @@ void Run(CliCommandId command, const Job& job) {
             return;
         case CliCommandId::kSheet:
             RunSheet(job);
+            return;
+        case CliCommandId::kVerify:
+            RunVerify(job);
             return;
     }
 }

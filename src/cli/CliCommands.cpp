@@ -208,6 +208,33 @@ CliCommand Sheet() {
     return sheet;
 }
 
+CliCommand Verify() {
+    CliCommand verify = Named(CliCommandId::kVerify, "verify",
+                              "check printed labels against the manifest, the keys and the record");
+    verify.usage = {"[--manifest FILE] [--record FILE] [--key FILE]... FILE..."};
+    verify.description =
+        "Reads every QR code in each FILE, a PNG or JPEG image (a scan, a photo, an\n"
+        "export) or a PDF (every page, rendered as a viewer does), and prints one line\n"
+        "for each: the file and page, the device, what the code is (a plain code, or\n"
+        "the key identifier it is sealed for), whether it opened with one of the keys\n"
+        "and whether its password is the record's; a line that does not hold ends in\n"
+        "FAILED: and why. The password itself is never printed. Exits with 0 when\n"
+        "every code held, 1 when one did not or a file holds no code.\n";
+    verify.needsExtras = true;
+    verify.options = {
+        Valued("--manifest", "FILE",
+               "the sheet's manifest: every code must be sealed for one\n"
+               "of its certificates, which name the devices"),
+        Valued("--record", "FILE",
+               "the sheet's record: each device's password must be the\n"
+               "one inside its code"),
+        Valued("--key", "FILE",
+               "a device's private key, RSA or EC, PEM or DER, not\n"
+               "encrypted; every code must open with one (repeatable)"),
+    };
+    return verify;
+}
+
 // The help is as wide as a terminal's default.
 constexpr std::size_t kHelpWidth = 80;
 // A longer option stands on a line of its own above its help and does not
@@ -283,8 +310,8 @@ std::string OptionLines(const std::vector<CliOption>& options) {
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() {
-    static const std::vector<CliCommand> commands = {Png(), Seal(), Thumbprint(), Generate(),
-                                                     Sheet()};
+    static const std::vector<CliCommand> commands = {Png(),      Seal(),  Thumbprint(),
+                                                     Generate(), Sheet(), Verify()};
     return commands;
 }
 

@@ -47,7 +47,7 @@ struct CliOption {
 };
 
 /// Which of quorell-cli's runs a command is.
-enum class CliCommandId { kPng, kSeal, kThumbprint, kGenerate, kSheet };
+enum class CliCommandId { kPng, kSeal, kThumbprint, kGenerate, kSheet, kVerify };
 
 /// One command: what the parser takes, what the help says, what it runs.
 struct CliCommand {

@@ -37,6 +37,14 @@ struct SheetRequest {
     std::string listText;
 };
 
+/// What `verify` is asked for: every file given is checked.
+struct VerifyRequest {
+    std::string manifest;  // empty: none
+    std::string record;    // empty: none
+    std::vector<std::string> keys;
+    std::vector<std::string> files;
+};
+
 /// The command-line tool's work that needs the heavy libraries: sealing and
 /// thumbprints (OpenSSL), generated passwords (Crypto++) and captions
 /// (ImageMagick). It lives in a module beside the tool, loaded only by the
@@ -68,6 +76,9 @@ public:
     /// Writes the checked sheet of sealed labels, and the record when asked.
     /// Every fault found is one line of the failure's message.
     virtual void Sheet(const SheetRequest& request) = 0;
+    /// Prints a line for every code found in the request's files; fails
+    /// when one of them does not hold.
+    virtual void Verify(const VerifyRequest& request) = 0;
 };
 
 /// File name of the module, looked up beside the tool's executable.

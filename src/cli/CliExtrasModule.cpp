@@ -15,6 +15,7 @@
 #include "cli/CliExtras.h"
 #include "cli/SheetCommand.h"
 #include "cli/SheetLayoutChoice.h"
+#include "cli/VerifyCommand.h"
 #include "core/crypto/EncryptionStatus.h"
 #include "core/crypto/OpenSSLInitializer.h"
 #include "core/crypto/OpenSSLX509.h"
@@ -28,18 +29,6 @@
 #include "core/util/Printable.h"
 
 namespace {
-
-/// Initialises ImageMagick for the length of one caption.
-class MagickSession {
-public:
-    MagickSession() {
-        Magick::InitializeMagick(nullptr);
-        KeepMagickInMemory();
-    }
-    ~MagickSession() { Magick::TerminateMagick(); }
-    MagickSession(const MagickSession&) = delete;
-    MagickSession& operator=(const MagickSession&) = delete;
-};
 
 class ExtrasImpl : public CliExtras {
 public:
@@ -120,6 +109,8 @@ public:
             MakeSheet(request, *this);
         }
     }
+
+    void Verify(const VerifyRequest& request) override { VerifyLabels(request); }
 
 private:
     /// "-" is standard input, as for other tools.

@@ -46,6 +46,7 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
                 value = args[++i];
             }
             m_values[name] = value;
+            m_all[name].push_back(value);
         } else {
             throw UsageError("unknown option " + Quoted(arg));
         }
@@ -55,6 +56,11 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
 std::string CommandLine::Value(const std::string& name, const std::string& fallback) const {
     const auto it = m_values.find(name);
     return it == m_values.end() ? fallback : it->second;
+}
+
+std::vector<std::string> CommandLine::Values(const std::string& name) const {
+    const auto it = m_all.find(name);
+    return it == m_all.end() ? std::vector<std::string>() : it->second;
 }
 
 int CommandLine::Int(const std::string& name, int fallback, int min, int max) const {

@@ -24,11 +24,14 @@ public:
 
     bool Has(const std::string& name) const { return m_values.count(name) != 0; }
     std::string Value(const std::string& name, const std::string& fallback = std::string()) const;
+    /// Every value given for the option, in order (Value has the last).
+    std::vector<std::string> Values(const std::string& name) const;
     /// The option's value as an integer within [min, max]; `fallback` when absent.
     int Int(const std::string& name, int fallback, int min, int max) const;
     const std::vector<std::string>& Operands() const { return m_operands; }
 
 private:
     std::map<std::string, std::string> m_values;
+    std::map<std::string, std::vector<std::string>> m_all;
     std::vector<std::string> m_operands;
 };

@@ -52,7 +52,8 @@ bool TakesFile(const CliOption& option) {
 
 /// The command takes file operands (a certificate, a manifest): its
 /// synopsis names one, a word in capitals outside brackets that is no
-/// option's value ("FILE" of thumbprint, "MANIFEST" of sheet).
+/// option's value ("FILE" of thumbprint, "MANIFEST" of sheet, "FILE..." of
+/// verify).
 bool TakesOperands(const CliCommand& command) {
     for (const std::string& line : command.usage) {
         int depth = 0;
@@ -65,9 +66,11 @@ bool TakesOperands(const CliCommand& command) {
                 word += c;
                 continue;
             }
+            // "FILE..." is one or more of them.
+            const std::string bare = word.substr(0, word.find_last_not_of('.') + 1);
             const bool capitals =
-                !word.empty() &&
-                word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+                !bare.empty() &&
+                bare.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
             if (depth == 0 && capitals && (previous.empty() || previous[0] != '-')) {
                 return true;
             }

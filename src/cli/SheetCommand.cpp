@@ -32,16 +32,6 @@
 
 namespace {
 
-/// The processors this process may run on (taskset, cgroups), at least one.
-unsigned Processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 /// How many labels are done, on one line of a terminal's standard error;
 /// nothing where standard error is not a terminal.
 class Progress {
@@ -76,17 +66,6 @@ private:
     bool m_drawn = false;
     std::chrono::steady_clock::time_point m_last;
 };
-
-/// The folder the manifest really is in, links resolved, with a slash.
-std::string ManifestFolder(const std::string& manifest) {
-    std::string folder = manifest;
-    if (char* real = ::realpath(manifest.c_str(), nullptr)) {
-        folder = real;
-        std::free(real);
-    }
-    const std::size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
 
 void FailWith(const std::vector<std::string>& faults) {
     if (faults.empty()) {
@@ -242,12 +221,13 @@ void MakeSheet(const SheetRequest& asked, CliExtras& extras) {
 
     // No more threads than labels, each loading the font for itself, nor
     // than processors, which would only cost memory.
-    const unsigned processors = Processors();
+    const unsigned processors = AvailableProcessors();
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(
         std::max<std::size_t>(entries.size(), 1),
         request.jobs > 0 ? std::min(static_cast<unsigned>(request.jobs), processors) : processors));
     // Standard input's certificates are named from the current folder.
-    const std::string folder = manifestPiped ? std::string() : ManifestFolder(request.manifest);
+    const std::string folder =
+        manifestPiped ? std::string() : SheetCertificates::FolderOf(request.manifest);
     SheetCertificates certificates(folder);
     const SheetRules rules{layout, minModule.Value(), request.allowUnreadableCaptions};
     std::vector<SheetJob> workers;

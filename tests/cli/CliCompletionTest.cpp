@@ -36,7 +36,7 @@ TEST(CliCompletion, BashCompletesCommandsOptionsAndFiles) {
         const char* offered;
     } cases[] = {
         {"quorell-cli ''",
-         "--help\n--version\n-V\n-h\ngenerate\nhelp\npng\nseal\nsheet\nthumbprint\n"},
+         "--help\n--version\n-V\n-h\ngenerate\nhelp\npng\nseal\nsheet\nthumbprint\nverify\n"},
         {"quorell-cli s", "seal\nsheet\n"},
         {"quorell-cli --v", "--version\n"},
         {"quorell-cli help th", "thumbprint\n"},
@@ -47,6 +47,8 @@ TEST(CliCompletion, BashCompletesCommandsOptionsAndFiles) {
         {"quorell-cli sheet --record f", "fleet.csv\n"},
         {"quorell-cli sheet f", "fleet.csv\n"},
         {"quorell-cli thumbprint ''", "device.pem\nfleet.csv\n"},
+        {"quorell-cli verify --key d", "device.pem\n"},
+        {"quorell-cli verify f", "fleet.csv\n"},
         // A number is no file name; png takes no operand.
         {"quorell-cli png --margin ''", "\n"},
         {"quorell-cli png ''", "\n"},

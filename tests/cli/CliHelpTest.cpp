@@ -32,7 +32,7 @@ Printed RunCli(const std::string& args) {
 }
 
 TEST(CliHelp, EachCommandsHelpIsItsTranscript) {
-    for (const std::string command : {"png", "seal", "thumbprint", "generate", "sheet"}) {
+    for (const std::string command : {"png", "seal", "thumbprint", "generate", "sheet", "verify"}) {
         for (const std::string& args :
              {command + " --help", command + " -h", "help " + command, command + " -o x --help"}) {
             const Printed p = RunCli(args);

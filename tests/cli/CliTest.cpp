@@ -178,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"seal -o OUT", "pw\n", 2, "certificate is required"},
         ErrorCase{"thumbprint", "", 2, "exactly one certificate"},
         ErrorCase{"thumbprint FIX/README.md", "", 1, "not a DER or PEM certificate"},
+        ErrorCase{"verify", "", 2, "verify takes one or more image or PDF files"},
+        ErrorCase{"verify --manifest= FIX/rsa-cert.pem", "", 2, "--manifest needs a file name"},
+        ErrorCase{"verify --record FIX/README.md FIX/rsa-cert.pem", "", 1,
+                  "the header is not name,thumbprint,password"},
+        // A certificate is no key, and a key's password is never asked for.
+        ErrorCase{"verify --key FIX/rsa-cert.pem FIX/rsa-cert.pem", "", 1,
+                  "/crypto/rsa-cert.pem': not an unencrypted RSA or EC private key, PEM or DER"},
         ErrorCase{"generate --length 7", "", 2, "--length takes a whole number from 8 to 255"},
         ErrorCase{"generate --length 256", "", 2, "--length"},
         ErrorCase{"generate --no-lowercase --no-uppercase --no-digits --exclude "
@@ -509,9 +516,9 @@ TEST(Cli, CxxObjectsCrossOnlyBetweenModulesOfOneSharedCxxLibrary) {
     const fs::path folder = fs::path(QUORELL_CLI).parent_path();
     const struct {
         const char* module;
-        const char* entry;
-    } modules[] = {{"quorell-cli-extras.so", "QuorellCliRun"},
-                   {"quorell-cli-pdf.so", "QuorellReadSheetPage"}};
+        std::vector<std::string> entries;
+    } modules[] = {{"quorell-cli-extras.so", {"QuorellCliRun"}},
+                   {"quorell-cli-pdf.so", {"QuorellReadPdfCodes", "QuorellReadSheetPage"}}};
     for (const auto& m : modules) {
         const std::string file = Quote((folder / m.module).string());
         const CommandResult exported = testsupport::Run("nm -D --defined-only " + file);
@@ -521,7 +528,8 @@ TEST(Cli, CxxObjectsCrossOnlyBetweenModulesOfOneSharedCxxLibrary) {
         for (std::string address, type, name; lines >> address >> type >> name;) {
             names.push_back(name);
         }
-        EXPECT_EQ(names, std::vector<std::string>{m.entry}) << m.module << ": " << exported.out;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, m.entries) << m.module << ": " << exported.out;
         const CommandResult needed = testsupport::Run("readelf -d " + file);
         ASSERT_EQ(needed.exitCode, 0) << m.module;
         EXPECT_TRUE(std::regex_search(

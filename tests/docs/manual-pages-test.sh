@@ -1,9 +1,9 @@
 #!/bin/bash
 # The manual pages as man shows them: groff warns about nothing in any page,
 # and every example of quorell-cli(1) runs as printed.
-# usage: manual-pages-test.sh MAN_DIR CLI_DIR CERT_FIXTURE
+# usage: manual-pages-test.sh MAN_DIR CLI_DIR CERT_FIXTURE KEY_FIXTURE
 set -u
-man_dir=$1 cli_dir=$(realpath "$2") cert=$3
+man_dir=$1 cli_dir=$(realpath "$2") cert=$3 key=$4
 status=0
 fail() {
   echo "FAIL: $*" >&2
@@ -32,9 +32,11 @@ count=$(ls "$tmp"/example-*.sh 2>/dev/null | wc -l)
 # In order and in one folder, as a reader types them: a later example may use
 # the manifest an earlier one wrote.
 work=$(mktemp -d "$tmp/run.XXXXXX")
-# The files the examples name: device certificates beside the commands.
+# The files the examples name: device certificates and their keys beside
+# the commands.
 for name in device lobby-1 lobby-2; do
   cp "$cert" "$work/$name.pem"
+  cp "$key" "$work/$name.key"
 done
 for n in $(seq 1 "$count"); do
   example=$tmp/example-$n.sh

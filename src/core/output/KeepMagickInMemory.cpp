@@ -11,3 +11,12 @@ void KeepMagickInMemory() {
     // file only after the disk resource granted it.
     Magick::ResourceLimits::disk(0);
 }
+
+MagickSession::MagickSession() {
+    Magick::InitializeMagick(nullptr);
+    KeepMagickInMemory();
+}
+
+MagickSession::~MagickSession() {
+    Magick::TerminateMagick();
+}

@@ -6,3 +6,13 @@
 /// (CaptionedImage refuses such sizes first). Call once after
 /// Magick::InitializeMagick, wherever that is called.
 void KeepMagickInMemory();
+
+/// ImageMagick initialised, its caches kept in memory, for as long as the
+/// object lives: the command-line tool's one job.
+class MagickSession {
+public:
+    MagickSession();
+    ~MagickSession();
+    MagickSession(const MagickSession&) = delete;
+    MagickSession& operator=(const MagickSession&) = delete;
+};

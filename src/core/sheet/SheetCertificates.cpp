@@ -1,5 +1,6 @@
 #include "core/sheet/SheetCertificates.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "core/crypto/OpenSSLX509.h"
@@ -31,6 +32,16 @@ void Load(const std::string& path, SheetCertificate& cert) {
 }
 
 }  // namespace
+
+std::string SheetCertificates::FolderOf(const std::string& manifest) {
+    std::string folder = manifest;
+    if (char* real = ::realpath(manifest.c_str(), nullptr)) {
+        folder = real;
+        std::free(real);
+    }
+    const std::size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
 
 std::string SheetCertificates::PathOf(const std::string& folder, const std::string& certificate) {
     if (certificate.empty() || certificate[0] == '/') {

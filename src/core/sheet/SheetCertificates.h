@@ -25,6 +25,9 @@ public:
     /// Relative paths are taken from `folder`, which ends in a slash.
     explicit SheetCertificates(std::string folder) : m_folder(std::move(folder)) {}
 
+    /// The folder the manifest at `manifest` really is in, links resolved,
+    /// with a slash: where its relative paths start.
+    static std::string FolderOf(const std::string& manifest);
     /// Where the manifest's `certificate` is.
     static std::string PathOf(const std::string& folder, const std::string& certificate);
     const SheetCertificate& Get(const std::string& certificate);

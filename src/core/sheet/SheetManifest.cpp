@@ -1,16 +1,12 @@
 #include "core/sheet/SheetManifest.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
-#include "core/util/Descriptor.h"
+#include "core/sheet/CsvFile.h"
 #include "core/util/Printable.h"
 #include "core/util/SecureWipe.h"
 
@@ -22,64 +18,6 @@ std::string At(int line, const std::string& why) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string Trimmed(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-/// Splits one line into `fields`, RFC 4180 style: an unquoted field loses
-/// the spaces and tabs around it, a quoted one keeps what its quotes hold;
-/// blanks around the quotes are dropped. A field may be a password: each
-/// is built in one buffer and copied out at its exact size, so no outgrown
-/// buffer is freed with part of it.
-Status SplitFields(const std::string& line, int number, std::vector<std::string>& fields) {
-    fields.clear();
-    fields.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
-    std::string field;
-    const ScopedWipe<std::string> wipeField(field);
-    field.reserve(line.size());
-    bool quoted = false;
-    bool wasQuoted = false;
-    const auto finish = [&]() {
-        fields.push_back(wasQuoted ? field : Trimmed(field));
-        field.clear();
-        wasQuoted = false;
-    };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                field += c;
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else {
-                quoted = false;
-                wasQuoted = true;
-            }
-        } else if (c == ',') {
-            finish();
-        } else if (c == '"' && !wasQuoted && std::all_of(field.begin(), field.end(), IsBlank)) {
-            field.clear();
-            quoted = true;
-        } else if (wasQuoted && !IsBlank(c)) {
-            return Status::Failure(At(number, "text after a closing quote in field " +
-                                                  std::to_string(fields.size() + 1)));
-        } else if (!wasQuoted) {
-            field += c;
-        }
-    }
-    if (quoted) {
-        // A field over several lines would put a line break into a caption.
-        return Status::Failure(At(number, "a quote is not closed"));
-    }
-    finish();
-    return Status::Ok();
 }
 
 bool IsEmpty(const std::string& field) {
@@ -123,7 +61,7 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
         }
         std::vector<std::string> f;
         const ScopedWipe<std::vector<std::string>> wipeFields(f);
-        const Status split = SplitFields(line, number, f);
+        const Status split = CsvFile::SplitFields(line, number, f);
         if (!split) {
             return split;
         }
@@ -201,63 +139,19 @@ Status SheetManifest::CheckPrivate(const std::string& path, unsigned mode) {
 Result<std::vector<ManifestDevice>> SheetManifest::Read(const std::string& path, bool pipeToo) {
     using R = Result<std::vector<ManifestDevice>>;
     const std::string shown = Printable(path);
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
+    unsigned mode = 0;
+    Result<std::string> text = CsvFile::Read(path, kMaxFileSize, "manifest", &mode, pipeToo);
+    if (!text) {
+        return text.GetStatus();
     }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
-    }
-    const bool pipe = pipeToo && S_ISFIFO(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !pipe) {
-        return R::Failure("cannot read '" + shown + "': not a regular file");
-    }
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (pipe && (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
-        return R::Failure("cannot read '" + shown + "': " + std::strerror(errno));
-    }
-    if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
-        return R::Failure("'" + shown + "' is too large for a manifest");
-    }
-    // Read straight into a buffer of the file's size; should the file grow
-    // meanwhile, the outgrown buffer is wiped before it goes.
-    std::string text;
-    const ScopedWipe<std::string> wipeText(text);
-    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    for (;;) {
-        if (text.size() == text.capacity()) {
-            std::string larger;
-            larger.reserve(2 * text.capacity());
-            larger.append(text);
-            SecureWipe(text);
-            text.swap(larger);
-        }
-        const std::size_t had = text.size();
-        text.resize(text.capacity());
-        const ssize_t n = ::read(fd.Get(), &text[had], text.size() - had);
-        const int error = errno;
-        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0 && error == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return R::Failure("cannot read '" + shown + "': " + std::strerror(error));
-        }
-        if (n == 0) {
-            break;
-        }
-        if (text.size() > kMaxFileSize) {
-            return R::Failure("'" + shown + "' is too large for a manifest");
-        }
-    }
-    R devices = Parse(text);
+    const ScopedWipe<std::string> wipeText(text.Value());
+    R devices = Parse(text.Value());
     if (!devices) {
         return R::Failure("manifest '" + shown + "': " + devices.Reason());
     }
     for (const ManifestDevice& device : devices.Value()) {
         if (device.password) {
-            const Status mine = CheckPrivate(path, st.st_mode);
+            const Status mine = CheckPrivate(path, mode);
             if (!mine) {
                 return mine;
             }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/sheet/CsvFile.h"
+#include "core/util/Printable.h"
 #include "core/util/SecureWipe.h"
 
 namespace {
@@ -11,7 +13,21 @@ std::string OneLine(std::string thumbprint) {
     return thumbprint;
 }
 
+/// A field as Field wrote it, without the apostrophe it may have put in front.
+std::string Unguarded(const std::string& field) {
+    if (field.size() > 1 && field[0] == '\'' && SheetRecord::StartsFormula(field.substr(1, 1))) {
+        return field.substr(1);
+    }
+    return field;
+}
+
 }  // namespace
+
+RecordEntry::~RecordEntry() {
+    if (password) {
+        SecureWipe(*password);
+    }
+}
 
 SheetRecord::SheetRecord() : m_text("name,thumbprint,password\n") {}
 
@@ -56,4 +72,71 @@ std::string SheetRecord::Field(const std::string& field) {
     }
     quoted += '"';
     return quoted;
+}
+
+Result<std::vector<RecordEntry>> SheetRecord::Parse(const std::string& text) {
+    using R = Result<std::vector<RecordEntry>>;
+    std::vector<RecordEntry> entries;
+    int number = 0;
+    bool header = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        const ScopedWipe<std::string> wipeLine(line);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        }
+        std::vector<std::string> f;
+        const ScopedWipe<std::vector<std::string>> wipeFields(f);
+        const Status split = CsvFile::SplitFields(line, number, f);
+        if (!split) {
+            return split;
+        }
+        if (!header) {
+            if (f != std::vector<std::string>{"name", "thumbprint", "password"}) {
+                return R::Failure("line " + std::to_string(number) +
+                                  ": the header is not name,thumbprint,password");
+            }
+            header = true;
+            continue;
+        }
+        if (f.size() != 3) {
+            return R::Failure("line " + std::to_string(number) + ": expected 3 fields, found " +
+                              std::to_string(f.size()));
+        }
+        RecordEntry entry;
+        entry.name = Unguarded(f[0]);
+        entry.thumbprint = f[1];
+        // Generated passwords are never guarded: an apostrophe is their own.
+        if (!f[2].empty()) {
+            entry.password = f[2];
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (!header) {
+        return R::Failure("the record is empty; it starts with name,thumbprint,password");
+    }
+    return entries;
+}
+
+Result<std::vector<RecordEntry>> SheetRecord::Read(const std::string& path) {
+    unsigned mode = 0;
+    Result<std::string> text = CsvFile::Read(path, kMaxFileSize, "record", &mode);
+    if (!text) {
+        return text.GetStatus();
+    }
+    const ScopedWipe<std::string> wipeText(text.Value());
+    Result<std::vector<RecordEntry>> entries = Parse(text.Value());
+    if (!entries) {
+        return Status::Failure("record " + Quoted(path) + ": " + entries.Reason());
+    }
+    return entries;
 }

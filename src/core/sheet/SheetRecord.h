@@ -1,6 +1,21 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/util/Result.h"
+
+/// One device's line of a record, as read back.
+struct RecordEntry {
+    std::string name;
+    std::string thumbprint;               // 40 hexadecimal digits
+    std::optional<std::string> password;  // none where the manifest gave it
+
+    /// Wipes the password, here and in copies left as a vector grows.
+    ~RecordEntry();
+};
 
 /// The record a sheet leaves beside it: "name,thumbprint,password", one
 /// device a line, for whoever sets the devices up. Only generated
@@ -24,6 +39,16 @@ public:
     /// show as text; generated passwords never start so, and so read back
     /// exactly.
     static std::string Field(const std::string& field);
+
+    /// The devices of a record's text, as Add writes them; a name a
+    /// spreadsheet would have taken for a formula loses its apostrophe.
+    /// Reasons name the line: "line 3: expected 3 fields, found 2".
+    static Result<std::vector<RecordEntry>> Parse(const std::string& text);
+    /// Reads the record at `path` and parses it.
+    static Result<std::vector<RecordEntry>> Read(const std::string& path);
+
+    /// Records are a line a device; anything larger is refused unread.
+    static constexpr std::size_t kMaxFileSize = 16 << 20;
 
 private:
     std::string m_text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sched.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -8,6 +10,17 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+/// The processors this process may run on (taskset, cgroups), at least one:
+/// more workers than these would not make work faster.
+inline unsigned AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1;
+}
 
 /// Makes `count` results on several threads and hands them on in order: for
 /// work whose items are independent but whose output is a sequence (pages of

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "core/util/SecureWipe.h"
 #include "support/MemoryScan.h"
@@ -30,6 +31,34 @@ TEST_P(SheetRecordFields, AreQuotedWhereTheyMustBe) {
     EXPECT_EQ(SheetRecord::Field(GetParam().field), GetParam().written);
 }
 
+// What verify compares with: every name a record holds reads back as it
+// was, apostrophe and quotes taken off, and every password a sheet draws.
+TEST_P(SheetRecordFields, ReadBackAsTheyWere) {
+    const std::string& field = GetParam().field;
+    SheetRecord record;
+    record.Add(field, "0123456789ABCDEF0123\n456789ABCDEF01234567", &field);
+    record.Add("given", "0123456789ABCDEF0123\n456789ABCDEF01234567", nullptr);
+    const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(record.Text());
+    if (field.find('\n') != std::string::npos) {
+        // No name spans lines: the manifest it came from holds one a line.
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.Reason(), "line 2: a quote is not closed");
+        return;
+    }
+    ASSERT_TRUE(read) << read.Reason();
+    ASSERT_EQ(read.Value().size(), 2u);
+    EXPECT_EQ(read.Value()[0].name, field);
+    EXPECT_EQ(read.Value()[0].thumbprint, "0123456789ABCDEF0123456789ABCDEF01234567");
+    // An empty field is a password the manifest gave; a generated one
+    // never starts as a formula, so none is read back unguarded.
+    if (!SheetRecord::StartsFormula(field)) {
+        EXPECT_EQ(read.Value()[0].password,
+                  field.empty() ? std::nullopt : std::optional<std::string>(field));
+    }
+    EXPECT_EQ(read.Value()[1].name, "given");
+    EXPECT_EQ(read.Value()[1].password, std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SheetRecordFields,
     ::testing::Values(
@@ -45,6 +74,38 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"formula_with_quotes", "=\"\"", "\"'=\"\"\"\"\""},
         FieldCase{"formula_sign_inside", "a=b", "a=b"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.label; });
+
+// Generated passwords never start as a formula would, so the record never
+// guards one: an apostrophe in front is the password's own, as the random
+// draw puts it there one time in a few thousand.
+TEST(SheetRecord, APasswordKeepsTheApostropheItStartsWith) {
+    for (const std::string password : {"'=x", "'+1,2", "'-", "'@a", "'abc", "''="}) {
+        SheetRecord record;
+        record.Add("door", "0123456789ABCDEF0123\n456789ABCDEF01234567", &password);
+        const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(record.Text());
+        ASSERT_TRUE(read) << read.Reason();
+        ASSERT_EQ(read.Value().size(), 1u);
+        EXPECT_EQ(read.Value()[0].password, std::optional<std::string>(password));
+    }
+}
+
+TEST(SheetRecord, TextThatIsNoRecordIsRefusedByLine) {
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"", "the record is empty; it starts with name,thumbprint,password"},
+        {"\n \n", "the record is empty; it starts with name,thumbprint,password"},
+        {"name,certificate\nlobby-1,a.pem\n", "line 1: the header is not name,thumbprint,password"},
+        {"name,thumbprint,password\nlobby-1,AB\n", "line 2: expected 3 fields, found 2"},
+        {"name,thumbprint,password\n\n\"lobby,AB,pw\n", "line 3: a quote is not closed"},
+    };
+    for (const auto& c : cases) {
+        const Result<std::vector<RecordEntry>> read = SheetRecord::Parse(c.text);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.Reason(), c.reason);
+    }
+}
 
 TEST(SheetRecord, FormulaStartsAreTheFourSignsTabAndCarriageReturn) {
     for (const char* field : {"=", "+", "-", "@", "\t", "\r", "=x"}) {
