@@ -79,6 +79,39 @@ Status CsvFile::SplitFields(const std::string& line, int number, std::vector<std
     return Status::Ok();
 }
 
+Status CsvFile::ForEachLine(
+    const std::string& text, std::size_t from,
+    const std::function<Status(int number, const std::vector<std::string>& fields)>& take) {
+    int number = 0;
+    for (std::size_t start = from; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        const ScopedWipe<std::string> wipeLine(line);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        }
+        std::vector<std::string> fields;
+        const ScopedWipe<std::vector<std::string>> wipeFields(fields);
+        const Status split = SplitFields(line, number, fields);
+        if (!split) {
+            return split;
+        }
+        const Status taken = take(number, fields);
+        if (!taken) {
+            return taken;
+        }
+    }
+    return Status::Ok();
+}
+
 Result<std::string> CsvFile::Read(const std::string& path, std::size_t maxSize,
                                   const std::string& what, unsigned* mode, bool pipeToo) {
     const std::string shown = Printable(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ namespace CsvFile {
 /// loses the spaces and tabs around it, a quoted one keeps what its quotes
 /// hold; blanks around the quotes are dropped. Reasons name the line.
 Status SplitFields(const std::string& line, int number, std::vector<std::string>& fields);
+
+/// Hands each line of `text` from byte `from` on that is not blank to `take`,
+/// with its number and fields (a CR before the newline dropped); the line and
+/// its fields are wiped after. Stops at the first failure, of a split or of
+/// `take`, and returns it.
+Status ForEachLine(
+    const std::string& text, std::size_t from,
+    const std::function<Status(int number, const std::vector<std::string>& fields)>& take);
 
 /// The whole regular file at `path`, at most `maxSize` bytes, never left
 /// behind in a buffer that grew; `mode` gets its mode. With `pipeToo` a pipe

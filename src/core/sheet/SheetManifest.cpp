@@ -42,77 +42,62 @@ Result<std::vector<ManifestDevice>> SheetManifest::Parse(const std::string& text
     // Spreadsheets save "CSV UTF-8" with a byte-order mark.
     const std::size_t bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     std::map<std::string, int> seen;
-    int number = 0;
-    std::size_t start = bom;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        const ScopedWipe<std::string> wipeLine(line);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            continue;
-        }
-        std::vector<std::string> f;
-        const ScopedWipe<std::vector<std::string>> wipeFields(f);
-        const Status split = CsvFile::SplitFields(line, number, f);
-        if (!split) {
-            return split;
-        }
-        if (columns.empty()) {
-            for (std::size_t i = 0; i < f.size(); ++i) {
-                const std::string& name = f[i];
-                if (name != "name" && name != "certificate" && name != "password") {
-                    // Not echoed: a manifest without its header starts with a password.
-                    return R::Failure(At(number, "column " + std::to_string(i + 1) +
-                                                     " is not name, certificate or password; "
-                                                     "the header is name,certificate and "
-                                                     "optionally password"));
+    const Status lines =
+        CsvFile::ForEachLine(text, bom, [&](int number, const std::vector<std::string>& f) {
+            if (columns.empty()) {
+                for (std::size_t i = 0; i < f.size(); ++i) {
+                    const std::string& name = f[i];
+                    if (name != "name" && name != "certificate" && name != "password") {
+                        // Not echoed: a manifest without its header starts with a password.
+                        return Status::Failure(
+                            At(number, "column " + std::to_string(i + 1) +
+                                           " is not name, certificate or password; "
+                                           "the header is name,certificate and "
+                                           "optionally password"));
+                    }
+                    if (!columns.emplace(name, static_cast<int>(i)).second) {
+                        return Status::Failure(At(number, "column '" + name + "' appears twice"));
+                    }
                 }
-                if (!columns.emplace(name, static_cast<int>(i)).second) {
-                    return R::Failure(At(number, "column '" + name + "' appears twice"));
+                for (const char* needed : {"name", "certificate"}) {
+                    if (columns.count(needed) == 0) {
+                        return Status::Failure(
+                            At(number, std::string("the header has no '") + needed + "' column"));
+                    }
                 }
+                return Status::Ok();
             }
-            for (const char* needed : {"name", "certificate"}) {
-                if (columns.count(needed) == 0) {
-                    return R::Failure(
-                        At(number, std::string("the header has no '") + needed + "' column"));
-                }
+            if (f.size() != columns.size()) {
+                return Status::Failure(At(number, "expected " + std::to_string(columns.size()) +
+                                                      " fields, found " +
+                                                      std::to_string(f.size())));
             }
-            continue;
-        }
-        if (f.size() != columns.size()) {
-            return R::Failure(At(number, "expected " + std::to_string(columns.size()) +
-                                             " fields, found " + std::to_string(f.size())));
-        }
-        ManifestDevice device;
-        device.line = number;
-        device.name = f[columns.at("name")];
-        device.certificate = f[columns.at("certificate")];
-        if (IsEmpty(device.name)) {
-            return R::Failure(At(number, "the name is empty"));
-        }
-        if (IsEmpty(device.certificate)) {
-            return R::Failure(At(number, "the certificate is empty"));
-        }
-        const auto first = seen.emplace(device.name, number);
-        if (!first.second) {
-            return R::Failure(At(number, "the name " + Quoted(device.name) +
-                                             " is already on line " +
-                                             std::to_string(first.first->second)));
-        }
-        // Blanks alone, quoted or not, ask for a generated password.
-        const auto password = columns.find("password");
-        if (password != columns.end() && !IsEmpty(f[password->second])) {
-            device.password = f[password->second];
-        }
-        devices.push_back(std::move(device));
+            ManifestDevice device;
+            device.line = number;
+            device.name = f[columns.at("name")];
+            device.certificate = f[columns.at("certificate")];
+            if (IsEmpty(device.name)) {
+                return Status::Failure(At(number, "the name is empty"));
+            }
+            if (IsEmpty(device.certificate)) {
+                return Status::Failure(At(number, "the certificate is empty"));
+            }
+            const auto first = seen.emplace(device.name, number);
+            if (!first.second) {
+                return Status::Failure(At(number, "the name " + Quoted(device.name) +
+                                                      " is already on line " +
+                                                      std::to_string(first.first->second)));
+            }
+            // Blanks alone, quoted or not, ask for a generated password.
+            const auto password = columns.find("password");
+            if (password != columns.end() && !IsEmpty(f[password->second])) {
+                device.password = f[password->second];
+            }
+            devices.push_back(std::move(device));
+            return Status::Ok();
+        });
+    if (!lines) {
+        return lines;
     }
     if (columns.empty()) {
         return R::Failure("the manifest is empty; it needs the header name,certificate");

@@ -77,49 +77,33 @@ std::string SheetRecord::Field(const std::string& field) {
 Result<std::vector<RecordEntry>> SheetRecord::Parse(const std::string& text) {
     using R = Result<std::vector<RecordEntry>>;
     std::vector<RecordEntry> entries;
-    int number = 0;
     bool header = false;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        const ScopedWipe<std::string> wipeLine(line);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            continue;
-        }
-        std::vector<std::string> f;
-        const ScopedWipe<std::vector<std::string>> wipeFields(f);
-        const Status split = CsvFile::SplitFields(line, number, f);
-        if (!split) {
-            return split;
-        }
-        if (!header) {
-            if (f != std::vector<std::string>{"name", "thumbprint", "password"}) {
-                return R::Failure("line " + std::to_string(number) +
-                                  ": the header is not name,thumbprint,password");
+    const Status lines =
+        CsvFile::ForEachLine(text, 0, [&](int number, const std::vector<std::string>& f) {
+            if (!header) {
+                if (f != std::vector<std::string>{"name", "thumbprint", "password"}) {
+                    return Status::Failure("line " + std::to_string(number) +
+                                           ": the header is not name,thumbprint,password");
+                }
+                header = true;
+                return Status::Ok();
             }
-            header = true;
-            continue;
-        }
-        if (f.size() != 3) {
-            return R::Failure("line " + std::to_string(number) + ": expected 3 fields, found " +
-                              std::to_string(f.size()));
-        }
-        RecordEntry entry;
-        entry.name = Unguarded(f[0]);
-        entry.thumbprint = f[1];
-        // Generated passwords are never guarded: an apostrophe is their own.
-        if (!f[2].empty()) {
-            entry.password = f[2];
-        }
-        entries.push_back(std::move(entry));
+            if (f.size() != 3) {
+                return Status::Failure("line " + std::to_string(number) +
+                                       ": expected 3 fields, found " + std::to_string(f.size()));
+            }
+            RecordEntry entry;
+            entry.name = Unguarded(f[0]);
+            entry.thumbprint = f[1];
+            // Generated passwords are never guarded: an apostrophe is their own.
+            if (!f[2].empty()) {
+                entry.password = f[2];
+            }
+            entries.push_back(std::move(entry));
+            return Status::Ok();
+        });
+    if (!lines) {
+        return lines;
     }
     if (!header) {
         return R::Failure("the record is empty; it starts with name,thumbprint,password");
