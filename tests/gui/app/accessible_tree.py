@@ -13,32 +13,8 @@ import pyatspi
 from gi.repository import GLib
 
 TYPED = "Typed-Secret-42"
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def wait_for(condition, seconds=10.0):
-    end = time.time() + seconds
-    context = GLib.MainContext.default()
-    while time.time() < end:
-        if condition():
-            return True
-        while context.iteration(False):
-            pass
-        time.sleep(0.05)
-    return condition()
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    for child in node:
-        yield from walk(child, depth + 1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from atspi_walk import check, failures, wait_for, walk  # noqa: E402
 
 
 def words_of(node):
