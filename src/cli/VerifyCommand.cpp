@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cli/CommandLine.h"
 #include "cli/SheetPdfModule.h"
 #include "core/output/KeepMagickInMemory.h"
 #include "core/sheet/CsvFile.h"
@@ -121,6 +122,14 @@ void VerifyPdf(PdfCodesEntry readCodes, const std::string& pdf, const std::strin
 }  // namespace
 
 void VerifyLabels(const VerifyRequest& request) {
+    // "-" is standard input, which one of the files can be.
+    std::vector<std::string> named = request.keys;
+    named.insert(named.end(), request.files.begin(), request.files.end());
+    named.push_back(request.manifest);
+    named.push_back(request.record);
+    if (std::count(named.begin(), named.end(), "-") > 1) {
+        throw UsageError("only one of the files can be - (standard input)");
+    }
     LabelVerifier verifier;
     const auto use = [](const Status& status) {
         if (!status) {
@@ -140,9 +149,12 @@ void VerifyLabels(const VerifyRequest& request) {
     PdfCodesEntry readCodes = nullptr;
     Verification verification(verifier);
     for (const std::string& file : request.files) {
-        const std::string shown = Printable(file);
+        const bool piped = file == "-";
+        const std::string shown = piped ? "standard input" : Printable(file);
         unsigned mode = 0;
-        Result<std::string> bytes = CsvFile::Read(file, kMaxFileBytes, "label image or PDF", &mode);
+        Result<std::string> bytes =
+            CsvFile::Read(piped ? LabelVerifier::kStandardInput : file, kMaxFileBytes,
+                          "label image or PDF", &mode, piped);
         if (!bytes) {
             verification.Fail(shown, bytes.Reason());
             continue;

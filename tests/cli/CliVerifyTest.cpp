@@ -133,6 +133,25 @@ TEST_F(CliVerify, APrintedSheetHoldsAgainstItsManifestRecordAndKeys) {
     ExpectNoPassword(p);
 }
 
+TEST_F(CliVerify, DashIsStandardInputForOneOfTheFiles) {
+    const std::string cd = "cd " + Quote(Dir()) + " && ";
+    const std::string verify = std::string(QUORELL_CLI) + " verify ";
+    const CommandResult sheet = Shell(cd + "cat sheet.pdf | " + verify + kEverything + "- 2>&1");
+    EXPECT_EQ(sheet.exitCode, 0) << sheet.out;
+    EXPECT_EQ(Lines(sheet.out), (std::vector<std::string>{Held("standard input page 1", 0),
+                                                          Held("standard input page 1", 1),
+                                                          Held("standard input page 1", 2)}));
+    // From a pipe, the manifest's certificates are named from the current folder.
+    const CommandResult manifest = Shell(
+        cd + "cat devices.csv | " + verify +
+        "--manifest - --record record.csv --key a.key --key b.der --key ec.key sheet.pdf 2>&1");
+    EXPECT_EQ(manifest.exitCode, 0) << manifest.out;
+    EXPECT_EQ(Lines(manifest.out).size(), 3u) << manifest.out;
+    const CommandResult twice = Shell(cd + verify + "--manifest - - </dev/null 2>&1");
+    EXPECT_EQ(twice.exitCode, 2) << twice.out;
+    EXPECT_NE(twice.out.find("only one of the files can be -"), std::string::npos) << twice.out;
+}
+
 TEST_F(CliVerify, APhotoOfThePageAtAnAngleBlurredAndCompressedHolds) {
     const TempDir dir;
     const std::string photo = dir.File("photo.jpg");

@@ -111,9 +111,9 @@ Result<std::vector<RecordEntry>> SheetRecord::Parse(const std::string& text) {
     return entries;
 }
 
-Result<std::vector<RecordEntry>> SheetRecord::Read(const std::string& path) {
+Result<std::vector<RecordEntry>> SheetRecord::Read(const std::string& path, bool pipeToo) {
     unsigned mode = 0;
-    Result<std::string> text = CsvFile::Read(path, kMaxFileSize, "record", &mode);
+    Result<std::string> text = CsvFile::Read(path, kMaxFileSize, "record", &mode, pipeToo);
     if (!text) {
         return text.GetStatus();
     }

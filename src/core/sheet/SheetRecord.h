@@ -45,7 +45,7 @@ public:
     /// Reasons name the line: "line 3: expected 3 fields, found 2".
     static Result<std::vector<RecordEntry>> Parse(const std::string& text);
     /// Reads the record at `path` and parses it.
-    static Result<std::vector<RecordEntry>> Read(const std::string& path);
+    static Result<std::vector<RecordEntry>> Read(const std::string& path, bool pipeToo = false);
 
     /// Records are a line a device; anything larger is refused unread.
     static constexpr std::size_t kMaxFileSize = 16 << 20;

@@ -171,11 +171,14 @@ std::string LabelVerifier::FormatKeyId(const unsigned char* bytes, int length) {
 }
 
 Status LabelVerifier::UseManifest(const std::string& path) {
-    Result<std::vector<ManifestDevice>> read = SheetManifest::Read(path);
+    const bool piped = path == "-";
+    Result<std::vector<ManifestDevice>> read =
+        SheetManifest::Read(piped ? kStandardInput : path, piped);
     if (!read) {
         return read.GetStatus();
     }
-    const std::string folder = SheetCertificates::FolderOf(path);
+    // Standard input's certificates are named from the current folder.
+    const std::string folder = piped ? std::string() : SheetCertificates::FolderOf(path);
     for (ManifestDevice& entry : read.Value()) {
         const std::string certPath = SheetCertificates::PathOf(folder, entry.certificate);
         OpenSSLX509 cert;
@@ -200,7 +203,8 @@ Status LabelVerifier::UseManifest(const std::string& path) {
 }
 
 Status LabelVerifier::UseRecord(const std::string& path) {
-    Result<std::vector<RecordEntry>> read = SheetRecord::Read(path);
+    const bool piped = path == "-";
+    Result<std::vector<RecordEntry>> read = SheetRecord::Read(piped ? kStandardInput : path, piped);
     if (!read) {
         return read.GetStatus();
     }
@@ -213,7 +217,9 @@ Status LabelVerifier::UseRecord(const std::string& path) {
 
 Status LabelVerifier::UseKey(const std::string& path) {
     unsigned mode = 0;
-    Result<std::string> bytes = CsvFile::Read(path, kMaxKeyFileSize, "key", &mode);
+    const bool piped = path == "-";
+    Result<std::string> bytes =
+        CsvFile::Read(piped ? kStandardInput : path, kMaxKeyFileSize, "key", &mode, piped);
     if (!bytes) {
         return bytes.GetStatus();
     }

@@ -14,6 +14,9 @@
 /// says holds the password. Set up first, then Check from any thread.
 class LabelVerifier {
 public:
+    /// What a path of "-" reads.
+    static constexpr const char* kStandardInput = "/dev/stdin";
+
     LabelVerifier();
     ~LabelVerifier();
     LabelVerifier(const LabelVerifier&) = delete;
@@ -23,6 +26,7 @@ public:
     /// certificate's subject key identifier; its passwords, if any, are
     /// expected where the record has none. Codes must then be sealed for
     /// one of them.
+    /// For each of these, a path of "-" is standard input.
     Status UseManifest(const std::string& path);
     /// The record at `path`: each device's password is expected inside its
     /// code, and a code no manifest names must carry one of them.
