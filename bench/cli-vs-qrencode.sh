@@ -18,7 +18,7 @@ echo "| characters | quorell-cli CPU ms | qrencode CPU ms | ratio | quorell-cli 
 echo "|---:|---:|---:|---:|---:|---:|---:|"
 for n in 10 200 2900; do
   payload "$n" >"$work/p$n"
-  taskset -c "$core" hyperfine --style none --warmup 10 --runs "$runs" --export-json "$work/$n.json" \
+  taskset -c "$core" hyperfine --style none --warmup 20 --runs "$runs" --export-json "$work/$n.json" \
     -n quorell-cli "$cli png -o $work/q.png < $work/p$n" \
     -n qrencode "qrencode -8 -l L -s 8 -m 4 -d 300 -o $work/r.png < $work/p$n" >/dev/null 2>&1
   differing=$(compare -metric AE "$work/q.png" "$work/r.png" null: 2>&1 || true)

@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake pkg-config clang-format
   # libraries
-  libwxgtk3.2-dev libqrencode-dev libpng-dev zlib1g-dev
+  libwxgtk3.2-dev libqrencode-dev libpng-dev zlib1g-dev libdeflate-dev
   # the password fields' GtkEntry (keeping them off the PRIMARY selection)
   libgtk-3-dev
   # the clipboard asks the X server who owns it

@@ -1,4 +1,4 @@
-// quorell-cli. A plain barcode needs only libqrencode and libpng, so the tool
+// quorell-cli. A plain barcode needs only libqrencode and libdeflate, so the tool
 // links just those and starts about as fast as they allow; command lines
 // that need OpenSSL, Crypto++ or ImageMagick run in the module beside it.
 

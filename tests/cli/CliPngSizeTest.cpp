@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -46,6 +47,33 @@ TEST(CliPng, FilesAreNoBiggerThanQrencodesOfTheSamePixels) {
         EXPECT_EQ(resolution(ours), resolution(theirs)) << length << " characters";
         EXPECT_NE(resolution(ours).find("PixelsPerCentimeter"), std::string::npos);
         EXPECT_LE(FileSize(ours), FileSize(theirs)) << length << " characters";
+    }
+}
+
+// The deflate level is chosen so that no password makes a file bigger than
+// zlib's default level would: random passwords of every kind of length.
+TEST(CliPng, NoPasswordMakesAFileBiggerThanQrencodes) {
+    ASSERT_EQ(testsupport::Run("command -v qrencode >/dev/null").exitCode, 0)
+        << "qrencode is the witness (scripts/install-deps.sh installs it)";
+    const TempDir dir;
+    const std::string ours = dir.File("ours.png");
+    const std::string theirs = dir.File("theirs.png");
+    std::mt19937 rng(20240611);
+    const std::size_t limits[] = {40, 400, 2900};
+    for (int i = 0; i < 90; ++i) {
+        const std::size_t length =
+            std::uniform_int_distribution<std::size_t>(1, limits[i % 3])(rng);
+        std::string payload;
+        for (std::size_t j = 0; j < length; ++j) {
+            payload += static_cast<char>(std::uniform_int_distribution<int>('!', '~')(rng));
+        }
+        ASSERT_EQ(
+            testsupport::Run(std::string(QUORELL_CLI) + " png -o " + Quote(ours), payload).exitCode,
+            0);
+        ASSERT_EQ(testsupport::Run("qrencode -8 -l L -s 8 -m 4 -d 300 -o " + Quote(theirs), payload)
+                      .exitCode,
+                  0);
+        EXPECT_LE(FileSize(ours), FileSize(theirs)) << Quote(payload);
     }
 }
 

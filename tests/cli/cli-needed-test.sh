@@ -7,7 +7,7 @@ set -u
 program=$1
 sanitize=$2
 
-allowed='^(libqrencode\.so\.[0-9]+|libpng16\.so\.[0-9]+|libz\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|ld-linux[-a-z0-9_.]*\.so\.[0-9]+)$'
+allowed='^(libqrencode\.so\.[0-9]+|libdeflate\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|ld-linux[-a-z0-9_.]*\.so\.[0-9]+)$'
 # glibc before 2.34 keeps these apart from libc itself.
 read -r _ glibc < <(getconf GNU_LIBC_VERSION)
 if [ "$(printf '%s\n2.34\n' "$glibc" | sort -V | head -n1)" != 2.34 ]; then

@@ -5,7 +5,7 @@ enum class PngCompression {
     /// Stored blocks: the cheapest to write and to read back, for the image
     /// that is made and decoded again on every keystroke.
     Speed,
-    /// zlib's default deflate over unfiltered rows: a small file for more
-    /// time, for images that are kept.
+    /// libdeflate's default level over unfiltered rows: a small file for
+    /// more time, for images that are kept.
     Size,
 };

@@ -1,11 +1,11 @@
 #include "core/barcode/PngWriter.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -16,53 +16,40 @@ const char kOutOfMemory[] = "Out of memory";
 // Inches per metre: pHYs records pixels per metre.
 constexpr double kInchesPerMetre = 39.37007874015748;
 
-/// The state of the write callback: the PNG file written so far.
-struct PngMemoryBuffer {
-    std::vector<unsigned char> bytes;
+// The largest value a PNG header field holds, and the largest side that
+// libpng reads by default: a bigger image would open nowhere.
+constexpr std::uint64_t kPngUint31Max = 0x7FFFFFFF;
+constexpr std::uint64_t kReadableSide = 1000000;
+
+// For kept files: never bigger than zlib's default level over these
+// images, and still faster.
+constexpr int kKeptLevel = 6;
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t kChunkFrame = 12;  // length, type, CRC
+constexpr std::size_t kIhdrBytes = 13;
+constexpr std::size_t kPhysBytes = 9;
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-void PngMemoryWrite(png_structp png, png_bytep data, png_size_t n) {
-    auto* buffer = static_cast<PngMemoryBuffer*>(png_get_io_ptr(png));
-    bool grown = true;
-    try {
-        buffer->bytes.insert(buffer->bytes.end(), data, data + n);
-    } catch (const std::bad_alloc&) {
-        grown = false;
-    }
-    // png_error longjmps, so it must run outside the catch block.
-    if (!grown) {
-        png_error(png, "Write Error");
-    }
+unsigned char* PutUint32(unsigned char* at, std::uint32_t v) {
+    at[0] = static_cast<unsigned char>(v >> 24);
+    at[1] = static_cast<unsigned char>(v >> 16);
+    at[2] = static_cast<unsigned char>(v >> 8);
+    at[3] = static_cast<unsigned char>(v);
+    return at + 4;
 }
 
-void PngMemoryFlush(png_structp) {}
-
-/// libpng's last error and warning, for the result. Plain arrays: the error
-/// handler longjmps past any destructor.
-struct PngMessages {
-    char error[200] = "";
-    char warning[200] = "";
-};
-
-void PngRecordError(png_structp png, png_const_charp message) {
-    auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
-    std::snprintf(messages->error, sizeof messages->error, "%s", message);
-    png_longjmp(png, 1);
+/// Frames the `n` bytes already at at + 8 as a chunk of `type`; returns
+/// the end of the chunk.
+unsigned char* FrameChunk(unsigned char* at, const char (&type)[5], std::size_t n) {
+    PutUint32(at, static_cast<std::uint32_t>(n));
+    std::memcpy(at + 4, type, 4);
+    const std::uint32_t crc = libdeflate_crc32(0, at + 4, n + 4);
+    return PutUint32(at + 8 + n, crc);
 }
-
-// A warning often says what the error that follows means ("Image height is
-// zero in IHDR" before "Invalid IHDR data").
-void PngRecordWarning(png_structp png, png_const_charp message) {
-    auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
-    std::snprintf(messages->warning, sizeof messages->warning, "%s", message);
-}
-
-/// Owns the libpng write and info structures.
-struct PngWriteStructs {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-};
 
 /// Clears pixels [first, first + count) of a packed row (bit 7 of each byte
 /// is the leftmost pixel): whole bytes at once, masks at the two ends.
@@ -103,63 +90,30 @@ void FillSymbolRow(const QRcode& code, int y, std::uint32_t margin, std::uint32_
     }
 }
 
-/// The part that runs under libpng's error return point. It holds no object
-/// with a destructor, because a libpng error longjmps straight back here.
-bool WriteRows(png_structp png, png_infop info, const QRcode& code, std::uint32_t margin,
-               std::uint32_t moduleSize, std::uint32_t dpi, std::uint32_t size, unsigned char* row,
-               std::size_t rowBytes, PngCompression compression, PngMemoryBuffer* out,
-               PngMessages* messages) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_set_write_fn(png, out, PngMemoryWrite, PngMemoryFlush);
-    if (compression == PngCompression::Size) {
-        // Unfiltered rows and zlib's default deflate find both a module's
-        // repeated rows and the runs of modules that rows share; run-length
-        // deflate over Up-filtered rows, though faster, finds only the first.
-        png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
-        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-    } else {
-        png_set_compression_level(png, Z_NO_COMPRESSION);
-    }
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-
-    png_set_IHDR(png, info, size, size, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const double ppmExact = double(dpi) * kInchesPerMetre;
-    if (ppmExact > double(PNG_UINT_31_MAX)) {
-        std::snprintf(messages->error, sizeof messages->error,
-                      "Too fine a resolution for a PNG image: %u dpi", unsigned(dpi));
-        return false;
-    }
-    const auto ppm = static_cast<png_uint_32>(ppmExact);
-    png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-
-    const std::uint32_t quietRows = margin * moduleSize;
-
-    // Top quiet zone.
-    std::memset(row, 0xFF, rowBytes);
-    for (std::uint32_t i = 0; i < quietRows; ++i) {
-        png_write_row(png, row);
-    }
-
-    // Symbol rows, each written moduleSize times.
+/// The image data before deflate: each row an unfiltered filter byte and
+/// its pixels, a module's rows copied from its first.
+void FillImage(const QRcode& code, std::uint32_t margin, std::uint32_t moduleSize,
+               std::uint32_t size, std::size_t rowBytes, unsigned char* image) {
+    const std::size_t stride = rowBytes + 1;
+    const std::size_t quietRows = std::size_t(margin) * moduleSize;
+    unsigned char* row = image;
+    auto white = [&](std::size_t rows) {
+        for (std::size_t i = 0; i < rows; ++i, row += stride) {
+            row[0] = 0;
+            std::memset(row + 1, 0xFF, rowBytes);
+        }
+    };
+    white(quietRows);
     for (int y = 0; y < code.width; ++y) {
-        FillSymbolRow(code, y, margin, moduleSize, row, rowBytes);
-        for (std::uint32_t i = 0; i < moduleSize; ++i) {
-            png_write_row(png, row);
+        row[0] = 0;
+        FillSymbolRow(code, y, margin, moduleSize, row + 1, rowBytes);
+        const unsigned char* first = row;
+        row += stride;
+        for (std::uint32_t i = 1; i < moduleSize; ++i, row += stride) {
+            std::memcpy(row, first, stride);
         }
     }
-
-    // Bottom quiet zone.
-    std::memset(row, 0xFF, rowBytes);
-    for (std::uint32_t i = 0; i < quietRows; ++i) {
-        png_write_row(png, row);
-    }
-
-    png_write_end(png, info);
-    return true;
+    white(size - quietRows - std::size_t(code.width) * moduleSize);
 }
 
 }  // namespace
@@ -173,44 +127,64 @@ Status WriteQRCodePng(const QRcode& code, std::uint32_t margin, std::uint32_t mo
     // Computed in 64 bits so that absurd settings fail instead of wrapping.
     const std::uint64_t size64 =
         (std::uint64_t(code.width) + 2 * std::uint64_t(margin)) * moduleSize;
-    if (size64 > PNG_UINT_31_MAX) {
+    if (size64 > kPngUint31Max) {
         return Status::Failure("Too large for a PNG image: " + std::to_string(size64) +
-                               " pixels on a side, at most " + std::to_string(PNG_UINT_31_MAX));
+                               " pixels on a side, at most " + std::to_string(kPngUint31Max));
+    }
+    // The words libpng has always given for these.
+    if (size64 == 0) {
+        return Status::Failure("Invalid IHDR data (Image height is zero in IHDR)");
+    }
+    if (size64 > kReadableSide) {
+        return Status::Failure("Invalid IHDR data (Image height exceeds user limit in IHDR)");
+    }
+    const double ppmExact = double(dpi) * kInchesPerMetre;
+    if (ppmExact > double(kPngUint31Max)) {
+        return Status::Failure("Too fine a resolution for a PNG image: " + std::to_string(dpi) +
+                               " dpi");
     }
     const auto size = static_cast<std::uint32_t>(size64);
     const std::size_t rowBytes = (std::size_t(size) + 7) / 8;
 
-    std::vector<unsigned char> row;
-    PngMemoryBuffer out;
-    PngWriteStructs structs;
-    PngMessages messages;
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+        libdeflate_alloc_compressor(compression == PngCompression::Size ? kKeptLevel : 0));
+    if (!compressor) {
+        return Status::Failure(kOutOfMemory);
+    }
+    std::vector<unsigned char> image;
+    std::vector<unsigned char> out;
+    std::size_t idatBound = 0;
     try {
-        row.resize(std::max<std::size_t>(rowBytes, 1));
-        // Stored rows (a filter byte each) plus a little for the headers:
-        // the output then grows without copying itself over and over.
-        if (compression == PngCompression::Speed) {
-            out.bytes.reserve(std::size_t(size) * (rowBytes + 1) + size / 8 + 1024);
-        }
+        image.resize(std::size_t(size) * (rowBytes + 1));
+        idatBound = libdeflate_zlib_compress_bound(compressor.get(), image.size());
+        out.resize(sizeof kSignature + 3 * kChunkFrame + kIhdrBytes + kPhysBytes + idatBound +
+                   kChunkFrame);
     } catch (const std::bad_alloc&) {
         return Status::Failure(kOutOfMemory);
     }
-    structs.png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, PngRecordError, PngRecordWarning);
-    if (structs.png == nullptr) {
-        return Status::Failure(kOutOfMemory);
+    FillImage(code, margin, moduleSize, size, rowBytes, image.data());
+
+    unsigned char* at = std::copy(std::begin(kSignature), std::end(kSignature), out.data());
+    unsigned char* field = PutUint32(PutUint32(at + 8, size), size);
+    // 1-bit grey, deflate, adaptive filtering, not interlaced.
+    const unsigned char ihdrTail[] = {1, 0, 0, 0, 0};
+    std::memcpy(field, ihdrTail, sizeof ihdrTail);
+    at = FrameChunk(at, "IHDR", kIhdrBytes);
+
+    const auto ppm = static_cast<std::uint32_t>(ppmExact);
+    field = PutUint32(PutUint32(at + 8, ppm), ppm);
+    *field = 1;  // per metre
+    at = FrameChunk(at, "pHYs", kPhysBytes);
+
+    const std::size_t idat =
+        libdeflate_zlib_compress(compressor.get(), image.data(), image.size(), at + 8, idatBound);
+    if (idat == 0 || idat > kPngUint31Max) {
+        return Status::Failure("Too large for a PNG image: " + std::to_string(idat) +
+                               " bytes of image data");
     }
-    structs.info = png_create_info_struct(structs.png);
-    if (structs.info == nullptr) {
-        return Status::Failure(kOutOfMemory);
-    }
-    if (!WriteRows(structs.png, structs.info, code, margin, moduleSize, dpi, size, row.data(),
-                   rowBytes, compression, &out, &messages)) {
-        std::string reason = messages.error;
-        if (messages.warning[0] != '\0') {
-            reason += std::string(" (") + messages.warning + ")";
-        }
-        return Status::Failure(reason);
-    }
-    *png = std::move(out.bytes);
+    at = FrameChunk(at, "IDAT", idat);
+    at = FrameChunk(at, "IEND", 0);
+    out.resize(std::size_t(at - out.data()));
+    *png = std::move(out);
     return Status::Ok();
 }

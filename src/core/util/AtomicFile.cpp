@@ -329,12 +329,15 @@ Status AtomicFile::Commit(const std::vector<Staged*>& files, const std::function
         if (s.inPlace) {
             continue;
         }
-        // A lone file cleans up only while no commit together is under way.
+        // A lone file cleans up only while no commit together is under way;
+        // mostly there is nothing to clean, and no lock file to make for it.
         if (together) {
             TemporaryNames::RemoveLeftovers(s.path);
-        } else if (FileLock turn(s.path + kLockMark, FileLock::Kind::kLockFile);
-                   turn.Take(std::chrono::milliseconds(0))) {
-            TemporaryNames::RemoveLeftovers(s.path);
+        } else if (TemporaryNames::AnyBeside(s.path)) {
+            if (FileLock turn(s.path + kLockMark, FileLock::Kind::kLockFile);
+                turn.Take(std::chrono::milliseconds(0))) {
+                TemporaryNames::RemoveLeftovers(s.path);
+            }
         }
     }
     return status;

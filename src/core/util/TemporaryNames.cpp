@@ -54,6 +54,20 @@ struct DirCloser {
 /// this user's plain files that no live process holds locked.
 }  // namespace
 
+bool TemporaryNames::AnyBeside(const std::string& path) {
+    const auto [folder, name] = PathResolver::Split(path);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (IsOf(entry->d_name, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TemporaryNames::RemoveLeftovers(const std::string& path) {
     const auto [folder, name] = PathResolver::Split(path);
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));

@@ -17,6 +17,8 @@ public:
     static bool IsOf(const std::string& entry, const std::string& name);
     /// Gives `fd` a free temporary name beside `path`, since linkat() never replaces.
     static Result<std::string> LinkBeside(int fd, const std::string& path);
+    /// Whether any temporary name of `path` stands beside it.
+    static bool AnyBeside(const std::string& path);
     /// Removes what killed processes left under temporary names of `path`:
     /// this user's plain files that no live process holds locked.
     static void RemoveLeftovers(const std::string& path);

@@ -135,11 +135,13 @@ TEST(PngWriter, FailsWithoutTouchingTheOutput) {
         std::uint32_t dpi;
         const char* reason;
     } cases[] = {
-        // zero-sized image: libpng's own words, with the warning that explains them
+        // zero-sized image: the words libpng gives, with the warning that explains them
         {4, 0, 300, "Invalid IHDR data (Image height is zero in IHDR)"},
         // side beyond what PNG can hold
         {0x7FFFFFFF, 8, 300,
          "Too large for a PNG image: 34359738520 pixels on a side, at most 2147483647"},
+        // a side beyond what PNG readers take by default
+        {0, 47620, 300, "Invalid IHDR data (Image height exceeds user limit in IHDR)"},
         // resolution beyond what pHYs can hold
         {4, 8, 0xFFFFFFFF, "Too fine a resolution for a PNG image: 4294967295 dpi"},
     };

@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,41 @@ std::map<std::string, std::string> Entries(const fs::path& folder) {
                                                                            : "<other>";
     }
     return entries;
+}
+
+// A lone write takes away what a killed run left under a temporary name of
+// its file, and nothing else: not a name in use, not another file's, not a
+// name of another shape.
+TEST(AtomicFileCommit, ALoneFileRemovesOnlyWhatAKilledRunLeftBesideIt) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        bool locked;  // held by a live process, as one under way holds it
+        bool stays;
+    } planted[] = {
+        {"t.txt.quorell-Zz9Yx8", false, false}, {"t.txt.quorell-Hd7Kq2", true, true},
+        {"u.txt.quorell-Ab12Cd", false, true},  {"t.txt.quorell-ab", false, true},
+        {"t.txt.backup", false, true},
+    };
+    std::vector<int> held;
+    std::map<std::string, std::string> expected;
+    for (const auto& p : planted) {
+        testsupport::WriteFile(dir.File(p.name), p.name);
+        if (p.locked) {
+            held.push_back(::open(dir.File(p.name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0) << std::strerror(errno);
+        }
+        if (p.stays) {
+            expected[p.name] = p.name;
+        }
+    }
+    const Status lone = AtomicFile::Write(dir.File("t.txt"), "lone", 4);
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    ASSERT_TRUE(lone) << lone.Reason();
+    expected["t.txt"] = "lone";
+    EXPECT_EQ(Entries(dir.Path()), expected);
 }
 
 class AtomicFileLock : public ::testing::TestWithParam<PlantedLock> {};
