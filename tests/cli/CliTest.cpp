@@ -115,6 +115,23 @@ TEST(Cli, GenerateDrawsFromTheChosenClasses) {
     EXPECT_EQ(standard.out.size(), 65u);
 }
 
+// The generator's X9.17 source reads the process clock for every block it
+// makes; a password drawn a word at a time made a block, and a system call,
+// for each character.
+TEST(Cli, GenerateReadsTheClockOnceABlockNotOnceACharacter) {
+    const TempDir dir;
+    const std::string trace = dir.File("trace");
+    const CommandResult r = testsupport::Run("strace -f -qq -e trace=clock_gettime -o " +
+                                             Quote(trace) + " " + QUORELL_CLI +
+                                             " generate --length 200 >/dev/null && grep -c "
+                                             "CLOCK_PROCESS_CPUTIME_ID " +
+                                             Quote(trace));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    // Four characters a 16-byte block, a few more for the draws rejected.
+    EXPECT_LT(std::stoi(r.out), 200 / 2) << r.out;
+    EXPECT_GE(std::stoi(r.out), 200 / 4) << r.out;
+}
+
 struct ErrorCase {
     std::string args;
     std::string input;

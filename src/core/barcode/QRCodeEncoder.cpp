@@ -82,7 +82,7 @@ QRCodeEncoder::Modules ModulesOf(const QRcode& code) {
     modules.dark.resize(side * side);
     for (std::size_t i = 0; i < side * side; ++i) {
         // Bit 0 of each libqrencode byte is the module's colour.
-        modules.dark[i] = (code.data[i] & 1) != 0;
+        modules.dark[i] = code.data[i] & 1;
     }
     return modules;
 }

@@ -74,10 +74,11 @@ public:
     bool GetBinaryData(const unsigned char** bytes, std::uint32_t* length) const;
 
     /// The symbol's modules without the quiet zone, for drawing it at any
-    /// scale: `dark[row * width + column]`.
+    /// scale: `dark[row * width + column]`, 1 for a dark module, else 0
+    /// (bytes, not bits: a sheet reads every module of every label twice).
     struct Modules {
         int width = 0;
-        std::vector<bool> dark;
+        std::vector<std::uint8_t> dark;
     };
     /// The modules of the symbol held; width 0 while there is none.
     Modules GetModules() const;

@@ -9,6 +9,7 @@
 #include <cryptopp/osrng.h>
 #include <boost/random/uniform_int_distribution.hpp>
 
+#include "core/passgen/BlockBufferedSource.h"
 #include "core/passgen/RandomWordEngine.h"
 #include "core/util/Translatable.h"
 
@@ -21,8 +22,10 @@ struct PasswordGenerator::Impl {
 };
 
 PasswordGenerator::PasswordGenerator()
-    : PasswordGenerator(std::make_unique<CryptoPP::AutoSeededX917RNG<CryptoPP::AES>>(
-          /*blocking=*/false, /*autoSeed=*/true)) {}
+    : PasswordGenerator(std::make_unique<BlockBufferedSource>(
+          std::make_unique<CryptoPP::AutoSeededX917RNG<CryptoPP::AES>>(/*blocking=*/false,
+                                                                       /*autoSeed=*/true),
+          CryptoPP::AES::BLOCKSIZE)) {}
 
 PasswordGenerator::PasswordGenerator(std::unique_ptr<CryptoPP::RandomNumberGenerator> rng) {
     if (!rng) {
