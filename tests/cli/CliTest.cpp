@@ -121,11 +121,14 @@ TEST(Cli, GenerateDrawsFromTheChosenClasses) {
 TEST(Cli, GenerateReadsTheClockOnceABlockNotOnceACharacter) {
     const TempDir dir;
     const std::string trace = dir.File("trace");
-    const CommandResult r = testsupport::Run("strace -f -qq -e trace=clock_gettime -o " +
-                                             Quote(trace) + " " + QUORELL_CLI +
-                                             " generate --length 200 >/dev/null && grep -c "
-                                             "CLOCK_PROCESS_CPUTIME_ID " +
-                                             Quote(trace));
+    // The leak checker cannot work under a tracer.
+    const CommandResult r = testsupport::Run(
+        "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 "
+        "strace -f -qq -e trace=clock_gettime -o " +
+        Quote(trace) + " " + QUORELL_CLI +
+        " generate --length 200 >/dev/null && grep -c "
+        "CLOCK_PROCESS_CPUTIME_ID " +
+        Quote(trace));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     // Four characters a 16-byte block, a few more for the draws rejected.
     EXPECT_LT(std::stoi(r.out), 200 / 2) << r.out;

@@ -78,7 +78,16 @@ fi
 if command -v hardening-check >/dev/null; then
   for elf in "$tmp"/root/usr/lib/quorell/quorell "$tmp"/root/usr/lib/quorell/quorell-cli \
     "$tmp"/root/usr/lib/quorell/*.so; do
-    hardening-check --nocfprotection "$elf" >"$tmp/hardening.txt" 2>&1 ||
+    unchecked=
+    if [ "$(basename "$elf")" = quorell-cli ]; then
+      # Its only fortified call is one hardening-check does not know: seen here instead.
+      unchecked=--nofortify
+      imports=$(nm -D --undefined-only "$elf")
+      # grep -c reads to the end: grep -q would cut the pipe, a failure under pipefail.
+      [ "$(grep -v __stack_chk_fail <<<"$imports" | grep -c '_chk@')" -gt 0 ] ||
+        fail "quorell-cli makes no fortified call: is it built with _FORTIFY_SOURCE?"
+    fi
+    hardening-check --nocfprotection $unchecked "$elf" >"$tmp/hardening.txt" 2>&1 ||
       fail "hardening-check $(basename "$elf"): $(grep -v ': yes' "$tmp/hardening.txt" | tr '\n' ' ')"
   done
 else
