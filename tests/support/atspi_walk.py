@@ -1,7 +1,9 @@
 """What the accessibility-bus tests share: their list of failures, waiting
-on a condition while the bus's events are served, and a walk of the tree."""
+on a condition while the bus's events are served, a walk of the tree and
+the program found on the bus."""
 import time
 
+import pyatspi
 from gi.repository import GLib
 
 failures = []
@@ -40,3 +42,17 @@ def walk(node, depth=0):
         except Exception:
             continue
         yield from walk(child, depth + 1)
+
+
+def app_on_bus(name, ready, seconds=30.0):
+    """The application called `name` on the bus once `ready(app)` holds, or None."""
+    app = None
+
+    def found():
+        nonlocal app
+        for candidate in pyatspi.Registry.getDesktop(0):
+            if candidate is not None and candidate.name == name:
+                app = candidate
+        return app is not None and ready(app)
+
+    return app if wait_for(found, seconds) else None

@@ -14,7 +14,7 @@ from gi.repository import GLib
 
 TYPED = "Typed-Secret-42"
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from atspi_walk import check, failures, wait_for, walk  # noqa: E402
+from atspi_walk import app_on_bus, check, failures, wait_for, walk  # noqa: E402
 
 
 def words_of(node):
@@ -51,16 +51,8 @@ def main(program):
     env.pop("NO_AT_BRIDGE", None)
     window = subprocess.Popen([program], env=env)
     try:
-        app = None
-
-        def found():
-            nonlocal app
-            for candidate in pyatspi.Registry.getDesktop(0):
-                if candidate is not None and candidate.name == "quorell":
-                    app = candidate
-            return app is not None and find(app, pyatspi.ROLE_IMAGE) is not None
-
-        if not wait_for(found, 30):
+        app = app_on_bus("quorell", lambda app: find(app, pyatspi.ROLE_IMAGE) is not None)
+        if app is None:
             print("the program never showed up on the accessibility bus")
             return 1
         barcode = find(app, pyatspi.ROLE_IMAGE)

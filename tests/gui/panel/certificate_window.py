@@ -17,7 +17,7 @@ import pyatspi
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from atspi_walk import check, failures, wait_for, walk  # noqa: E402
+from atspi_walk import app_on_bus, check, failures, wait_for, walk  # noqa: E402
 
 
 def top_level(app, name):
@@ -223,16 +223,8 @@ def main(program, fixtures):
         env.pop("LANGUAGE", None)
         window = subprocess.Popen([program], env=env)
         try:
-            app = None
-
-            def found():
-                nonlocal app
-                for candidate in pyatspi.Registry.getDesktop(0):
-                    if candidate is not None and candidate.name == "quorell":
-                        app = candidate
-                return app is not None and find(app, pyatspi.ROLE_IMAGE) is not None
-
-            if not wait_for(found, 30):
+            app = app_on_bus("quorell", lambda app: find(app, pyatspi.ROLE_IMAGE) is not None)
+            if app is None:
                 print("the program never showed up on the accessibility bus")
                 return 1
             summary = "Device: Quorell test device, valid until 2126-11-21."
