@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "cli/Cli.h"
@@ -98,14 +99,11 @@ void ListTemplates(const SheetRequest& request) {
         throw CliFailure("no label template matches " + Quoted(request.listText) +
                          (nearest.empty() ? "" : "; nearest: " + nearest));
     }
-    std::size_t width = 0;
+    // Name, page, label size, labels a sheet and description, each column as
+    // wide as its widest field, so the descriptions line up.
+    std::vector<std::array<std::string, 5>> rows;
+    std::array<std::size_t, 5> widths{};
     for (const LabelTemplate* t : found) {
-        width = std::max(width, Printable(t->Name()).size());
-    }
-    std::string out;
-    for (const LabelTemplate* t : found) {
-        std::string name = Printable(t->Name());
-        name.resize(width, ' ');
         const std::string page = t->paper != "Other" ? Printable(t->paper)
                                                      : Millimetres(t->pageWidth) + " x " +
                                                            Millimetres(t->pageHeight) + " mm";
@@ -115,8 +113,19 @@ void ListTemplates(const SheetRequest& request) {
                       (t->shape == LabelTemplate::Shape::kCd ? " (CD)" : "")
                 : Millimetres(t->width) + " x " + Millimetres(t->height) + " mm" +
                       (t->shape == LabelTemplate::Shape::kEllipse ? " oval" : "");
-        out += name + "  " + page + "  " + label + "  " + std::to_string(t->LabelsPerSheet()) +
-               "  " + Printable(t->description) + "\n";
+        rows.push_back({Printable(t->Name()), page, label, std::to_string(t->LabelsPerSheet()),
+                        Printable(t->description)});
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            widths[c] = std::max(widths[c], rows.back()[c].size());
+        }
+    }
+    std::string out;
+    for (std::array<std::string, 5>& row : rows) {
+        for (std::size_t c = 0; c + 1 < row.size(); ++c) {
+            row[c].resize(widths[c], ' ');
+            out += row[c] + "  ";
+        }
+        out += row.back() + "\n";
     }
     const Status written = AtomicFile::WriteAll(STDOUT_FILENO, out.data(), out.size());
     if (!written) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "support/BarcodeWitness.h"
@@ -372,6 +373,18 @@ TEST_F(CliSheetTemplate, TheListGivesEachMatchingProduct) {
     EXPECT_TRUE(std::regex_search(roll.out, std::regex("^Brother DK-1202  62\\.1 x 99\\.8 mm  "
                                                        "62\\.1 x 99\\.8 mm  1  Shipping")))
         << roll.out;
+    // Each column as wide as its widest field: the descriptions start together.
+    const CommandResult many = Sheet("--list-templates l716");
+    ASSERT_EQ(many.exitCode, 0) << many.out;
+    std::set<std::size_t> starts;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < many.out.size(); ++lines) {
+        const std::string line = many.out.substr(at, many.out.find('\n', at) - at);
+        at += line.size() + 1;
+        starts.insert(line.rfind("  ") + 2);
+    }
+    EXPECT_GT(lines, 5u) << many.out;
+    EXPECT_EQ(starts.size(), 1u) << many.out;
     const CommandResult none = Sheet("--list-templates 'avery l716x'");
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.out.rfind("quorell-cli: no label template matches 'avery l716x'; nearest: "
