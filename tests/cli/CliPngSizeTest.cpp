@@ -17,6 +17,15 @@ std::size_t FileSize(const std::string& path) {
     return testsupport::ReadFile(path).size();
 }
 
+/// `payload` as quorell-cli's PNG at `ours` and as qrencode's of the same
+/// pixels (8-bit mode, level L, 8-pixel modules, 4 of margin, 300 dpi) at `theirs`.
+bool WriteBoth(const std::string& payload, const std::string& ours, const std::string& theirs) {
+    return testsupport::Run(std::string(QUORELL_CLI) + " png -o " + Quote(ours), payload)
+                   .exitCode == 0 &&
+           testsupport::Run("qrencode -8 -l L -s 8 -m 4 -d 300 -o " + Quote(theirs), payload)
+                   .exitCode == 0;
+}
+
 TEST(CliPng, FilesAreNoBiggerThanQrencodesOfTheSamePixels) {
     ASSERT_EQ(testsupport::Run("command -v qrencode >/dev/null").exitCode, 0)
         << "qrencode is the witness (scripts/install-deps.sh installs it)";
@@ -29,12 +38,7 @@ TEST(CliPng, FilesAreNoBiggerThanQrencodesOfTheSamePixels) {
         for (std::size_t i = 0; i < length; ++i) {
             payload += static_cast<char>('a' + (i * 7 + 3) % 26);
         }
-        ASSERT_EQ(
-            testsupport::Run(std::string(QUORELL_CLI) + " png -o " + Quote(ours), payload).exitCode,
-            0);
-        ASSERT_EQ(testsupport::Run("qrencode -8 -l L -s 8 -m 4 -d 300 -o " + Quote(theirs), payload)
-                      .exitCode,
-                  0);
+        ASSERT_TRUE(WriteBoth(payload, ours, theirs)) << Quote(payload);
         EXPECT_EQ(testsupport::Run("compare -metric AE " + Quote(ours) + " " + Quote(theirs) +
                                    " null: 2>&1")
                       .out,
@@ -67,12 +71,7 @@ TEST(CliPng, NoPasswordMakesAFileBiggerThanQrencodes) {
         for (std::size_t j = 0; j < length; ++j) {
             payload += static_cast<char>(std::uniform_int_distribution<int>('!', '~')(rng));
         }
-        ASSERT_EQ(
-            testsupport::Run(std::string(QUORELL_CLI) + " png -o " + Quote(ours), payload).exitCode,
-            0);
-        ASSERT_EQ(testsupport::Run("qrencode -8 -l L -s 8 -m 4 -d 300 -o " + Quote(theirs), payload)
-                      .exitCode,
-                  0);
+        ASSERT_TRUE(WriteBoth(payload, ours, theirs)) << Quote(payload);
         EXPECT_LE(FileSize(ours), FileSize(theirs)) << Quote(payload);
     }
 }

@@ -14,23 +14,13 @@
 
 namespace {
 
-std::string ColonHex(const unsigned char* bytes, std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : ":%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
 std::string Fingerprint(X509* cert, const EVP_MD* digest) {
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (X509_digest(cert, digest, bytes, &length) != 1) {
         return std::string();
     }
-    return ColonHex(bytes, length);
+    return CertificateDetails::ColonHex(bytes, length);
 }
 
 /// One line of UTF-8, as the subject is shown everywhere else.
@@ -92,6 +82,16 @@ std::string KeyText(const EVP_PKEY* key) {
 
 }  // namespace
 
+std::string CertificateDetails::ColonHex(const unsigned char* bytes, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : ":%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
 CertificateDetails CertificateDetails::Of(const OpenSSLX509& certificate) {
     CertificateDetails details;
     X509* cert = certificate.GetX509();
@@ -109,8 +109,8 @@ CertificateDetails CertificateDetails::Of(const OpenSSLX509& certificate) {
     details.notAfter = Seconds(X509_get0_notAfter(cert));
     details.key = KeyText(X509_get0_pubkey(cert));
     if (const ASN1_OCTET_STRING* id = X509_get0_subject_key_id(cert)) {
-        details.keyIdentifier =
-            ColonHex(ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
+        details.keyIdentifier = CertificateDetails::ColonHex(
+            ASN1_STRING_get0_data(id), static_cast<std::size_t>(ASN1_STRING_length(id)));
     }
     details.sha1 = Fingerprint(cert, EVP_sha1());
     details.sha256 = Fingerprint(cert, EVP_sha256());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 
@@ -24,6 +25,9 @@ struct CertificateDetails {
     std::string keyIdentifier;
     std::string sha1;
     std::string sha256;
+
+    /// Bytes as openssl prints a key identifier or a fingerprint: "4F:0A:...:A1".
+    static std::string ColonHex(const unsigned char* bytes, std::size_t length);
 
     /// The details of the held certificate; empty ones (no name) when none is.
     static CertificateDetails Of(const OpenSSLX509& certificate);

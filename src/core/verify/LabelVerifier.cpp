@@ -9,8 +9,8 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/crypto/CertificateDetails.h"
 #include "core/crypto/OpenSSLPtr.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/sheet/CsvFile.h"
@@ -83,7 +83,8 @@ std::vector<std::string> RecipientIds(CMS_ContentInfo* cms) {
             CMS_RecipientInfo_ktri_get0_signer_id(info, &keyId, &issuer, &serial);
             ids.push_back(keyId == nullptr
                               ? std::string()
-                              : LabelVerifier::FormatKeyId(keyId->data, keyId->length));
+                              : CertificateDetails::ColonHex(
+                                    keyId->data, static_cast<std::size_t>(keyId->length)));
         } else if (CMS_RecipientInfo_type(info) == CMS_RECIPINFO_AGREE) {
             STACK_OF(CMS_RecipientEncryptedKey)* keys = CMS_RecipientInfo_kari_get0_reks(info);
             for (int k = 0; k < sk_CMS_RecipientEncryptedKey_num(keys); ++k) {
@@ -93,7 +94,8 @@ std::vector<std::string> RecipientIds(CMS_ContentInfo* cms) {
                                                   &keyId, &date, &other, &issuer, &serial);
                 ids.push_back(keyId == nullptr
                                   ? std::string()
-                                  : LabelVerifier::FormatKeyId(keyId->data, keyId->length));
+                                  : CertificateDetails::ColonHex(
+                                        keyId->data, static_cast<std::size_t>(keyId->length)));
             }
         }
     }
@@ -160,16 +162,6 @@ LabelVerifier::LabelVerifier() : m_parts(std::make_unique<Parts>()) {}
 
 LabelVerifier::~LabelVerifier() = default;
 
-std::string LabelVerifier::FormatKeyId(const unsigned char* bytes, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : ":%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
 Status LabelVerifier::UseManifest(const std::string& path) {
     const bool piped = path == "-";
     Result<std::vector<ManifestDevice>> read =
@@ -191,7 +183,9 @@ Status LabelVerifier::UseManifest(const std::string& path) {
         const ASN1_OCTET_STRING* keyId = X509_get0_subject_key_id(cert.GetX509());
         Device& device = m_parts->devices.emplace_back();
         device.name = entry.name;
-        device.keyId = keyId == nullptr ? std::string() : FormatKeyId(keyId->data, keyId->length);
+        device.keyId = keyId == nullptr ? std::string()
+                                        : CertificateDetails::ColonHex(
+                                              keyId->data, static_cast<std::size_t>(keyId->length));
         device.thumbprint = cert.FormatThumbprint();
         device.thumbprint.erase(
             std::remove(device.thumbprint.begin(), device.thumbprint.end(), '\n'),

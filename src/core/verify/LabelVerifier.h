@@ -44,9 +44,6 @@ public:
     /// What one code carrying `code` is and whether it holds.
     Verdict Check(const std::vector<unsigned char>& code) const;
 
-    /// A key identifier as openssl prints it: "4F:0A:...:A1".
-    static std::string FormatKeyId(const unsigned char* bytes, int length);
-
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;

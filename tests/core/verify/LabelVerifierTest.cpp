@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/crypto/CertificateDetails.h"
 #include "core/crypto/OpenSSLX509.h"
 #include "core/crypto/SealedPayload.h"
 #include "core/verify/CodeImage.h"
@@ -29,8 +30,8 @@ std::vector<unsigned char> SealedFor(const std::string& password, const std::str
 /// The key identifier as openssl prints it.
 std::string KeyId(const std::string& cert) {
     const std::string bytes = cryptotest::WitnessSubjectKeyId(cert);
-    return LabelVerifier::FormatKeyId(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
+    return CertificateDetails::ColonHex(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        bytes.size());
 }
 
 // Devices may share one certificate (a fleet of one model): the code is the
